@@ -1,0 +1,110 @@
+#include "dump/DumpPages.h"
+
+namespace kestrin {
+
+namespace {
+constexpr char UpperDigits[] = "0123456789ABCDEF";
+// Columns 4 to 43 of a blank line; the eight cells of code 0xFF are the letter я.
+constexpr char BlankTemplate[] = ": FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+static_assert(sizeof(BlankTemplate) - 1 == LineWidth - 4);
+} // namespace
+
+std::array<char, 2> HexPair(std::uint8_t v) {
+    return {UpperDigits[v >> 4], UpperDigits[v & 0xF]};
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+std::string BuildPageLine(std::int32_t n) {
+    const auto offset = static_cast<std::uint32_t>(n * BytesPerLine);
+    std::string line(4, '0');
+    for (int d = 0; d < 4; ++d) {
+        line[static_cast<std::size_t>(3 - d)] = UpperDigits[(offset >> (4 * d)) & 0xF];
+    }
+    line += BlankTemplate;
+    return line;
+}
+
+PageText* DumpPages::ActivePage() {
+    if (tabIndex_ < 0 || tabIndex_ >= PageCount) {
+        return nullptr;
+    }
+    return &pages_[static_cast<std::size_t>(tabIndex_)];
+}
+
+PageByte ReadPageByte(DumpPages& pages, std::int32_t i) {
+    PageText* page = pages.ActivePage();
+    PageByte result;
+    if (page == nullptr) {
+        return result;
+    }
+    page->SetSelStart(HexCellPos(i));
+    page->SetSelLength(2);
+    const std::string_view pair = page->SelText();
+    if (pair.size() == 2) {
+        result.Pair = {pair[0], pair[1]};
+    }
+    page->SetSelLength(0);
+    const int high = HexDigitValue(result.Pair[0]);
+    const int low = HexDigitValue(result.Pair[1]);
+    result.Valid = high >= 0 && low >= 0;
+    // A pair that is no longer two digits reads its non-digits as 0.
+    result.Value = static_cast<std::uint8_t>((high < 0 ? 0 : high) << 4 | (low < 0 ? 0 : low));
+    return result;
+}
+
+void WritePageByte(DumpPages& pages, std::int32_t i, std::uint8_t v) {
+    PageText* page = pages.ActivePage();
+    if (page == nullptr) {
+        return;
+    }
+    const char display = DisplayChar(v);
+    page->SetSelStart(CharCellPos(i));
+    page->SetSelLength(1);
+    page->SetSelText(std::string_view(&display, 1));
+    const std::array<char, 2> pair = HexPair(v);
+    page->SetSelStart(HexCellPos(i));
+    page->SetSelLength(2);
+    page->SetSelText(std::string_view(pair.data(), pair.size()));
+}
+
+void ClearPages(DumpPages& pages) {
+    for (PageText& page : pages.Pages()) {
+        page.Clear();
+    }
+}
+
+void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
+                     const std::function<void(int)>& progress) {
+    const std::int32_t lines = chipSize / BytesPerLine;
+    for (PageText& page : pages.Pages()) {
+        page.Reserve(static_cast<std::size_t>(lines * LineStride));
+    }
+    for (std::int32_t n = 0; n < lines; ++n) {
+        const std::string line = BuildPageLine(n);
+        for (PageText& page : pages.Pages()) {
+            page.LinesAdd(line);
+        }
+        if (progress) {
+            progress(n * 800 / chipSize);
+        }
+    }
+    for (PageText& page : pages.Pages()) {
+        page.SetSelStart(LineStride * (lines - 1) + LineWidth);
+        page.SetSelLength(2);
+        page.SetSelText({});
+    }
+}
+
+} // namespace kestrin

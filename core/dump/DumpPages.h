@@ -1,0 +1,93 @@
+// The three dump pages, their line layout and the byte cells within it.
+//
+// Line n of a page holds bytes 8n to 8n+7 of the image:
+//   "0000: FF FF FF FF FF FF FF FF   |   яяяяяяяя" followed by CR LF (none after the last line).
+// Every write replaces one character by one or two by two, so no position ever moves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "dump/PageText.h"
+
+namespace kestrin {
+
+inline constexpr std::int32_t LineStride = 46; // 44 visible positions and CR LF
+inline constexpr std::int32_t LineWidth = 44;  // visible positions of a line
+inline constexpr std::int32_t BytesPerLine = 8;
+inline constexpr std::int32_t HexColumn = 6;          // high digit of byte 0 of a line
+inline constexpr std::int32_t HexColumnStep = 3;      // pair, space
+inline constexpr std::int32_t CharColumn = 36;        // character cell of byte 0 of a line
+inline constexpr std::uint8_t PlaceholderChar = 0x1F; // shown for the values 0x00 to 0x1E
+inline constexpr std::uint8_t BlankByte = 0xFF;
+inline constexpr int PageCount = 3;
+
+constexpr std::int32_t HexCellPos(std::int32_t i) {
+    return (i / BytesPerLine) * LineStride + (i % BytesPerLine) * HexColumnStep + HexColumn;
+}
+
+constexpr std::int32_t CharCellPos(std::int32_t i) {
+    return (i / BytesPerLine) * LineStride + (i % BytesPerLine) + CharColumn;
+}
+
+// The character the character cell shows for a byte value.
+constexpr char DisplayChar(std::uint8_t v) {
+    return static_cast<char>(v < PlaceholderChar ? PlaceholderChar : v);
+}
+
+// Two uppercase hexadecimal digits of v.
+std::array<char, 2> HexPair(std::uint8_t v);
+
+// The value of a hexadecimal digit of either case, or -1.
+int HexDigitValue(char c);
+
+// A line of a blank page: offset of byte 8n and the all-FF template (44 characters).
+std::string BuildPageLine(std::int32_t n);
+
+// Page length for a chip of chipSize bytes: chipSize / 8 lines, no break after the last.
+constexpr std::int32_t PageLength(std::int32_t chipSize) {
+    return chipSize / BytesPerLine * LineStride - 2;
+}
+
+struct PageByte {
+    std::uint8_t Value = 0;
+    std::array<char, 2> Pair{}; // the pair's two characters as they stand
+    bool Valid = false;         // both characters are hexadecimal digits
+};
+
+// The three pages and the selected tab. Operations meant for the active page act on the page
+// of the selected tab, and on nothing when the tab index is not 0, 1 or 2.
+class DumpPages {
+public:
+    std::array<PageText, PageCount>& Pages() { return pages_; }
+    const std::array<PageText, PageCount>& Pages() const { return pages_; }
+    PageText& Page(int index) { return pages_.at(static_cast<std::size_t>(index)); }
+
+    void SetTabIndex(int index) { tabIndex_ = index; }
+    int TabIndex() const { return tabIndex_; }
+    PageText* ActivePage();
+
+private:
+    std::array<PageText, PageCount> pages_;
+    int tabIndex_ = 0;
+};
+
+// Reads byte i of the active page from its hex pair; the caret is left at the pair.
+PageByte ReadPageByte(DumpPages& pages, std::int32_t i);
+
+// Writes byte v to byte i of the active page: the character cell, then the pair.
+// The caret is left just after the pair.
+void WritePageByte(DumpPages& pages, std::int32_t i, std::uint8_t v);
+
+// Empties the three page texts.
+void ClearPages(DumpPages& pages);
+
+// Fills the three (cleared) page texts as blank images of chipSize bytes: appends line n to each
+// page in turn, then calls progress(n * 800 / chipSize), the percentage of lines done before
+// line n; finally removes the break after each last line, leaving each caret at its text's end.
+void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
+                     const std::function<void(int)>& progress);
+
+} // namespace kestrin

@@ -1,0 +1,58 @@
+#include "dump/PageText.h"
+
+#include <algorithm>
+
+namespace kestrin {
+
+namespace {
+constexpr std::string_view LineBreak = "\r\n";
+}
+
+void PageText::Clear() {
+    text_.clear();
+    selStart_ = 0;
+    selLength_ = 0;
+    Changed();
+}
+
+void PageText::LinesAdd(std::string_view line) {
+    text_.append(line);
+    text_.append(LineBreak);
+    Changed();
+}
+
+void PageText::SetSelStart(std::int32_t p) {
+    selStart_ = std::clamp(p, 0, Length());
+    selLength_ = 0;
+    Changed();
+}
+
+void PageText::SetSelLength(std::int32_t n) {
+    selLength_ = std::clamp(n, 0, Length() - selStart_);
+    Changed();
+}
+
+std::string_view PageText::SelText() const {
+    return std::string_view(text_).substr(static_cast<std::size_t>(selStart_),
+                                          static_cast<std::size_t>(selLength_));
+}
+
+void PageText::SetSelText(std::string_view s) {
+    const auto start = static_cast<std::size_t>(selStart_);
+    const auto length = static_cast<std::size_t>(selLength_);
+    if (s.size() == length) {
+        std::copy(s.begin(), s.end(), text_.begin() + static_cast<std::ptrdiff_t>(start));
+    } else {
+        text_.replace(start, length, s);
+    }
+    selStart_ += static_cast<std::int32_t>(s.size());
+    selLength_ = 0;
+    Changed();
+}
+
+void PageText::SetVisible(bool visible) {
+    visible_ = visible;
+    Changed();
+}
+
+} // namespace kestrin

@@ -1,0 +1,96 @@
+#include "chips/ChipCatalogue.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace kestrin {
+namespace {
+
+TEST(ChipCatalogue, MenuOrderWithSeparators) {
+    const std::vector<std::string> expected = {
+        "X24C01",   "-",        "AT24C01A",    "AT24C02",    "AT24C04",    "AT24C08A",
+        "AT24C16A", "-",        "SDA2516",     "SDA2526",    "SDA2546",    "SDA2586",
+        "SDA3526",  "-",        "24E16/25E16", "AT24C32",    "AT24C64",    "AT24C128",
+        "AT24C256", "AT24C512", "-",           "PCF8582-C2", "PCF8594-C2", "PCF8598-C2"};
+    std::vector<std::string> actual;
+    for (const CatalogueLine& line : ChipCatalogue) {
+        actual.emplace_back(line.Kind == LineKind::Separator ? "-" : line.Chip.ChipName);
+    }
+    EXPECT_EQ(actual, expected);
+    ASSERT_EQ(CatalogueChips().size(), static_cast<std::size_t>(ChipCount));
+    EXPECT_EQ(CatalogueChips().front()->Chip.ChipName, "X24C01");
+    EXPECT_EQ(CatalogueChips().back()->Chip.ChipName, "PCF8598-C2");
+}
+
+// The catalogue's own rules, checked entry by entry.
+TEST(ChipCatalogue, EveryEntryKeepsTheRules) {
+    std::vector<bool> kindSeen(ChipCount, false);
+    for (const CatalogueLine* line : CatalogueChips()) {
+        const ChipParams& c = line->Chip;
+        SCOPED_TRACE(std::string(c.ChipName));
+        ASSERT_GE(c.ChipKind, 0);
+        ASSERT_LT(c.ChipKind, ChipCount);
+        EXPECT_FALSE(kindSeen[static_cast<std::size_t>(c.ChipKind)]) << "kind used twice";
+        kindSeen[static_cast<std::size_t>(c.ChipKind)] = true;
+        EXPECT_EQ(c.BlockCount * BlockLength(c), c.ChipSize);
+        EXPECT_EQ(c.ChipSize % c.PageSize, 0);
+        EXPECT_EQ(c.ChipSize % 16, 0);
+        EXPECT_GE(c.ChipSize, 128);
+        EXPECT_LE(c.ChipSize, 65536);
+        EXPECT_EQ(line->Handler, std::string(line->MenuItem) + "Click");
+        const bool sda = KindGroupOf(c) == KindGroup::Sda;
+        EXPECT_EQ(sda, c.ChipKind >= 6 && c.ChipKind <= 10);
+        EXPECT_EQ(line->Picture, sda ? WiringPicture::Sda : WiringPicture::Standard);
+        EXPECT_EQ(c.PageWriteAllowed, sda ? 0 : 1);
+        if (sda) {
+            EXPECT_EQ(c.PageSize, 1);
+        }
+        const bool oneAddressByteOver256 = c.AddrBytes == 1 && c.ChipSize > 256;
+        EXPECT_EQ(c.BlockCount, oneAddressByteOver256 ? c.ChipSize / 256 : 1);
+        EXPECT_EQ(c.AddrBytes, KindGroupOf(c) == KindGroup::TwoByte ? 2 : 1);
+    }
+}
+
+TEST(ChipCatalogue, BlockLengthByKind) {
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"X24C01", 128},      {"AT24C01A", 128},   {"SDA2516", 128},    {"AT24C02", 256},
+        {"AT24C16A", 256},    {"SDA3526", 256},    {"PCF8598-C2", 256}, {"AT24C32", 4096},
+        {"AT24C64", 8192},    {"AT24C128", 16384}, {"AT24C256", 32768}, {"AT24C512", 65536},
+        {"24E16/25E16", 2048}};
+    for (const auto& [name, length] : cases) {
+        const CatalogueLine* line = FindChip(name);
+        ASSERT_NE(line, nullptr) << name;
+        EXPECT_EQ(BlockLength(line->Chip), length) << name;
+    }
+    EXPECT_EQ(FindChip("AT24C03"), nullptr);
+}
+
+TEST(ChipCatalogue, KindGroups) {
+    const std::vector<std::pair<int, KindGroup>> cases = {
+        {0, KindGroup::X24C01},   {1, KindGroup::OneByte24C}, {5, KindGroup::OneByte24C},
+        {6, KindGroup::Sda},      {10, KindGroup::Sda},       {11, KindGroup::TwoByte},
+        {15, KindGroup::TwoByte}, {16, KindGroup::Pcf},       {18, KindGroup::Pcf},
+        {19, KindGroup::TwoByte}};
+    for (const auto& [kind, group] : cases) {
+        EXPECT_EQ(KindGroupOf(kind), group) << kind;
+    }
+}
+
+TEST(ChipCatalogue, DefaultAndSpecialEntries) {
+    const CatalogueLine* def = FindChip(DefaultChipName);
+    ASSERT_NE(def, nullptr);
+    EXPECT_EQ(def->Chip.ChipSize, 256);
+    const ChipParams e16 = FindChip("24E16/25E16")->Chip;
+    EXPECT_EQ(e16.ChipKind, 19);
+    EXPECT_EQ(e16.AddrBytes, 2);
+    EXPECT_EQ(e16.PageSize, 8);
+    // The X24C01's page is four bytes (its address counter rolls over inside four).
+    EXPECT_EQ(FindChip("X24C01")->Chip.PageSize, 4);
+    EXPECT_EQ(PictureFileName(WiringPicture::Standard), "kestrin_1.jpg");
+    EXPECT_EQ(PictureFileName(WiringPicture::Sda), "kestrin_2.jpg");
+}
+
+} // namespace
+} // namespace kestrin

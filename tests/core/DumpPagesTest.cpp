@@ -1,0 +1,149 @@
+#include "dump/DumpPages.h"
+#include "dump/Cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace kestrin {
+namespace {
+
+DumpPages BlankPages(std::int32_t chipSize, std::vector<int>* progress = nullptr) {
+    DumpPages pages;
+    BuildBlankPages(pages, chipSize, [&](int p) {
+        if (progress != nullptr) {
+            progress->push_back(p);
+        }
+    });
+    return pages;
+}
+
+TEST(DumpPages, CellPositions) {
+    EXPECT_EQ(HexCellPos(0), 6);
+    EXPECT_EQ(CharCellPos(0), 36);
+    EXPECT_EQ(HexCellPos(7), 27);
+    EXPECT_EQ(CharCellPos(7), 43);
+    EXPECT_EQ(HexCellPos(9), 55);
+    EXPECT_EQ(CharCellPos(9), 83);
+    EXPECT_EQ(HexCellPos(65535), 8191 * 46 + 27);
+}
+
+TEST(DumpPages, SmallChipLayout) {
+    std::vector<int> progress;
+    DumpPages pages = BlankPages(128, &progress);
+    for (const PageText& page : pages.Pages()) {
+        EXPECT_EQ(page.Length(), 734);
+        EXPECT_EQ(page.Text().substr(0, 44),
+                  "0000: FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+        EXPECT_EQ(page.Text().substr(44, 2), "\r\n");
+        EXPECT_EQ(page.Text().substr(15 * 46, 5), "0078:");
+        EXPECT_NE(page.Text().back(), '\n');
+        EXPECT_EQ(page.SelStart(), 734);
+        EXPECT_EQ(page.SelLength(), 0);
+    }
+    EXPECT_EQ(progress,
+              (std::vector<int>{0, 6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93}));
+}
+
+TEST(DumpPages, LargestChipLayout) {
+    DumpPages pages = BlankPages(65536);
+    const PageText& page = pages.Page(2);
+    EXPECT_EQ(page.Length(), 376830);
+    EXPECT_EQ(page.Text().substr(8191 * 46, 5), "FFF8:");
+    EXPECT_EQ(page.Text().substr(8190 * 46 + 44, 2), "\r\n");
+}
+
+TEST(DumpPages, WriteShowsDisplayCharacterAndPair) {
+    struct Case {
+        std::uint8_t value;
+        const char* pair;
+        char display;
+    };
+    const Case cases[] = {{0x00, "00", '\x1F'}, {0x1E, "1E", '\x1F'}, {0x1F, "1F", '\x1F'},
+                          {0x20, "20", ' '},    {0xA5, "A5", '\xA5'}, {0xFF, "FF", '\xFF'},
+                          {0x41, "41", 'A'}};
+    DumpPages pages = BlankPages(256);
+    for (const Case& c : cases) {
+        WritePageByte(pages, 9, c.value);
+        const std::string& text = pages.Page(0).Text();
+        EXPECT_EQ(text.substr(55, 2), c.pair);
+        EXPECT_EQ(text[83], c.display);
+        EXPECT_EQ(pages.Page(0).SelStart(), 57);
+        EXPECT_EQ(ReadPageByte(pages, 9).Value, c.value);
+        EXPECT_EQ(pages.Page(0).SelStart(), 55);
+        EXPECT_EQ(pages.Page(0).SelLength(), 0);
+    }
+}
+
+TEST(DumpPages, ReadAcceptsBothCases) {
+    DumpPages pages = BlankPages(256);
+    for (const char* pair : {"a5", "A5", "a5"}) {
+        PageText& page = pages.Page(0);
+        page.SetSelStart(HexCellPos(3));
+        page.SetSelLength(2);
+        page.SetSelText(pair);
+        const PageByte b = ReadPageByte(pages, 3);
+        EXPECT_EQ(b.Value, 0xA5);
+        EXPECT_TRUE(b.Valid);
+        EXPECT_EQ(std::string(b.Pair.data(), 2), pair);
+    }
+}
+
+TEST(DumpPages, OnlyTheActivePageChanges) {
+    DumpPages pages = BlankPages(256);
+    const std::string blank = pages.Page(0).Text();
+    pages.SetTabIndex(1);
+    WritePageByte(pages, 0, 0x12);
+    EXPECT_EQ(pages.Page(0).Text(), blank);
+    EXPECT_EQ(pages.Page(2).Text(), blank);
+    EXPECT_EQ(pages.Page(1).Text().substr(6, 2), "12");
+    pages.SetTabIndex(5);
+    EXPECT_EQ(pages.ActivePage(), nullptr);
+    WritePageByte(pages, 0, 0x34);
+    EXPECT_EQ(ReadPageByte(pages, 0).Value, 0);
+    EXPECT_EQ(pages.Page(1).Text().substr(6, 2), "12");
+}
+
+// Random byte writes keep every position of the layout and read back as written.
+TEST(DumpPages, RandomWritesKeepLayout) {
+    DumpPages pages = BlankPages(2048);
+    const std::string blank = pages.Page(0).Text();
+    std::mt19937 rng(7);
+    std::vector<int> image(2048, 0xFF);
+    for (int n = 0; n < 20000; ++n) {
+        const auto i = static_cast<std::int32_t>(rng() % 2048);
+        const auto v = static_cast<std::uint8_t>(rng());
+        WritePageByte(pages, i, v);
+        image[static_cast<std::size_t>(i)] = v;
+    }
+    const std::string& text = pages.Page(0).Text();
+    ASSERT_EQ(text.size(), blank.size());
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        const auto col = static_cast<std::int32_t>(p % LineStride);
+        const bool cell = (col >= 6 && col < 30 && (col - 6) % 3 != 2) || (col >= 36 && col < 44);
+        if (!cell) {
+            ASSERT_EQ(text[p], blank[p]) << "position " << p;
+        }
+    }
+    for (std::int32_t i = 0; i < 2048; ++i) {
+        ASSERT_EQ(ReadPageByte(pages, i).Value, image[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(text[static_cast<std::size_t>(CharCellPos(i))],
+                  DisplayChar(static_cast<std::uint8_t>(image[static_cast<std::size_t>(i)])));
+    }
+}
+
+TEST(Cp1251, RoundTripsEveryCode) {
+    for (int code = 0; code < 256; ++code) {
+        const char16_t u = Cp1251ToUnicode(static_cast<std::uint8_t>(code));
+        EXPECT_EQ(UnicodeToCp1251(u), code);
+    }
+    EXPECT_EQ(Cp1251ToUnicode(0xFF), u'я');
+    EXPECT_EQ(Cp1251ToUnicode(0xC0), u'А');
+    EXPECT_EQ(Cp1251ToUnicode(0xB9), u'№');
+    EXPECT_EQ(UnicodeToCp1251(U'€'), 0x88);
+    EXPECT_EQ(UnicodeToCp1251(U'ä'), std::nullopt);
+}
+
+} // namespace
+} // namespace kestrin
