@@ -23,11 +23,16 @@ std::optional<CaretStep> ArrowStep(std::uint16_t key) {
 
 } // namespace
 
+void ControlKeyDown(PageText& page, std::uint16_t key) {
+    if (const std::optional<CaretStep> step = ArrowStep(key)) {
+        page.SetSelStart(MoveCaret(page.Text(), page.SelStart(), *step));
+    }
+}
+
 void PageKeyDown(CellEditor& editor, DumpPages& pages, std::int32_t chipSize, std::uint16_t key) {
-    const std::optional<CaretStep> step = ArrowStep(editor.RichEdit1KeyDown(pages, chipSize, key));
-    PageText* page = pages.ActivePage();
-    if (step && page != nullptr) {
-        page->SetSelStart(MoveCaret(page->Text(), page->SelStart(), *step));
+    key = editor.RichEdit1KeyDown(pages, chipSize, key);
+    if (PageText* page = pages.ActivePage()) {
+        ControlKeyDown(*page, key);
     }
 }
 

@@ -19,7 +19,11 @@ struct Keystroke {
     std::optional<std::uint8_t> Char;
 };
 
-// The key-down step: runs the handler, then moves the active page's caret for an arrow key.
+// The text control's own part of a key-down, for the key code as the handler left it: an arrow
+// key moves the page's caret one step; any other code changes nothing.
+void ControlKeyDown(PageText& page, std::uint16_t key);
+
+// The key-down step: runs the handler, then lets the active page's control act on the key.
 void PageKeyDown(CellEditor& editor, DumpPages& pages, std::int32_t chipSize, std::uint16_t key);
 
 // The key-press step: runs the handler; whatever character it leaves changes nothing. Gives
