@@ -83,7 +83,6 @@ TEST_F(CellEditing, HexDigitsThreeKeystrokesPerByte) {
     EXPECT_EQ(Page().SelStart(), At(0, 11));
     EXPECT_EQ(rights.Count, 5); // one posted Right arrow per typed character
 
-
     Type(QStringLiteral(" a")); // over the space, then a stored as A
     EXPECT_EQ(Cells(At(0, 12), 2), "AF");
     Type(QStringLiteral("g"));
