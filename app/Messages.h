@@ -33,7 +33,15 @@ inline constexpr char Hex80386[] = "Это HEX-файл от 80386";
 inline constexpr char BadFileFormat[] = "Неправильный формат файла!";
 inline constexpr char NoEndRecord[] = "Не найден конец файла";
 
-// The question of "Save".
+// The question of "Save", also asked before a name that got an extension appended after the
+// save dialog replaces an existing file.
 inline constexpr char OverwriteCurrentFile[] = "Текущий файл будет перезаписан, продолжить?";
+
+// Image files that cannot be opened, read, created or written. The box adds the file's name and
+// the system's reason, each on a line of its own.
+inline constexpr char FileOpenFailed[] = "Не удалось открыть файл";
+inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
+inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
+inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
 
 } // namespace kestrin::msg

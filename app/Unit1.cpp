@@ -151,6 +151,9 @@ void TForm1::BuildMenus() {
     Open1 = File1->addAction(QStringLiteral("Open..."));
     Save2 = File1->addAction(QStringLiteral("Save"));
     Save1 = File1->addAction(QStringLiteral("Save as..."));
+    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     File1->addSeparator()->setObjectName(QStringLiteral("N5"));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);

@@ -6,11 +6,15 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "files/FileNames.h"
+#include "files/FileStatus.h"
+#include "files/LineStore.h"
 
 class QAction;
 class QCheckBox;
@@ -42,6 +46,13 @@ public:
 
     void Exit1Click();
 
+    // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
+    void Open1Click();
+    void Save1Click(); // Save as...
+    void Save2Click(); // Save
+    // Runs the save dialog and sets CurrentFileName; gives the kind to write, none when cancelled.
+    std::optional<FileKind> ChooseSaveName();
+
     // Key handlers of the three pages; they edit the page of the selected tab.
     std::uint16_t RichEdit1KeyDown(std::uint16_t key);
     KeyPressResult RichEdit1KeyPress(std::uint8_t key);
@@ -51,6 +62,11 @@ public:
     DumpPages Pages;
     CellEditor Editor;           // EraseMode
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved
+    LineStore Memo1;             // lines of an Intel HEX file during Open
+
+    // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
+    int OpenDialog1FilterIndex = 1;
+    int SaveDialog1FilterIndex = 1;
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
@@ -99,6 +115,11 @@ private:
     void BuildControls();
     void BuildMenus();
     void LoadPicture(WiringPicture picture);
+
+    // Writes the page of the selected tab to CurrentFileName behind the progress window.
+    void WriteImage(FileKind kind);
+    // The error box of a file that could not be opened, read, created or written.
+    void ShowFileError(const FileStatus& status);
 };
 
 } // namespace kestrin
