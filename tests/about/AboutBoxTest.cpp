@@ -1,0 +1,259 @@
+#include "ProductInfo.h"
+#include "Unit3.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrin {
+namespace {
+
+// One QApplication for the whole run, gone before the program's statics are.
+class QtEnvironment final : public ::testing::Environment {
+public:
+    void SetUp() override { Application = std::make_unique<QApplication>(Argc, Argv); }
+    void TearDown() override { Application.reset(); }
+
+private:
+    int Argc = 1;
+    char Name[12] = "about_tests";
+    char* Argv[2] = {Name, nullptr};
+    std::unique_ptr<QApplication> Application;
+};
+
+[[maybe_unused]] const auto* const Environment =
+    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Remembers every address it was asked to open.
+class RecordingOpener final : public LinkOpener {
+public:
+    explicit RecordingOpener(std::vector<QString>& opened) : Opened(opened) {}
+    void Open(const QString& address) override { Opened.push_back(address); }
+
+private:
+    std::vector<QString>& Opened;
+};
+
+class AboutBoxTest : public ::testing::Test {
+protected:
+    AboutBoxTest() : Box(std::make_unique<TAboutBox>(std::make_unique<RecordingOpener>(Opened))) {}
+
+    // Shows the box as Help, About does, and waits until it has the keyboard.
+    void ShowActive() {
+        Box->show();
+        Box->raise();
+        Box->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Box.get()));
+    }
+
+    QLabel* LabelNamed(const char* name) const {
+        return Box->findChild<QLabel*>(QString::fromLatin1(name));
+    }
+
+    std::vector<QString> Opened;
+    std::unique_ptr<TAboutBox> Box;
+};
+
+TEST_F(AboutBoxTest, IsCreatedHiddenAsAFixedDialogWithoutTitleBarButtons) {
+    EXPECT_FALSE(Box->isVisible());
+    EXPECT_FALSE(Box->isModal());
+    EXPECT_EQ(Box->windowTitle(), QStringLiteral("About Kestrin"));
+    EXPECT_EQ(Box->size(), QSize(258, 251));
+    EXPECT_EQ(Box->minimumSize(), Box->maximumSize());
+    const Qt::WindowFlags flags = Box->windowFlags();
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+    EXPECT_TRUE(flags & Qt::WindowTitleHint);
+    for (Qt::WindowType button :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint}) {
+        EXPECT_FALSE(flags & button) << "title-bar button flag " << button;
+    }
+    ASSERT_FALSE(Box->font().families().isEmpty());
+    EXPECT_EQ(Box->font().families().front(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(Box->font().pointSize(), 8);
+}
+
+// Whatever face stands in for "MS Sans Serif", no text is cut off by the panel's edge and the
+// two labels that share a line do not run into each other.
+TEST_F(AboutBoxTest, EveryTextFitsInsideThePanel) {
+    const QRect inside = Box->Panel1->rect().adjusted(2, 2, -2, -2);
+    for (QLabel* label : Box->Panel1->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_TRUE(inside.contains(label->geometry())) << label->geometry().right();
+    }
+    EXPECT_LT(LabelNamed("Label4")->geometry().right(), Box->Label5->x());
+    EXPECT_LT(LabelNamed("Label8")->geometry().right(), LabelNamed("Label11")->x());
+}
+
+TEST_F(AboutBoxTest, PanelAndButtonSitWhereTheyBelong) {
+    ASSERT_NE(Box->Panel1, nullptr);
+    EXPECT_EQ(Box->Panel1->parentWidget(), Box.get());
+    EXPECT_EQ(Box->Panel1->geometry(), QRect(8, 8, 241, 201));
+    EXPECT_EQ(Box->Panel1->frameShadow(), QFrame::Sunken);
+
+    ASSERT_NE(Box->OKButton, nullptr);
+    EXPECT_EQ(Box->OKButton->parentWidget(), Box.get());
+    EXPECT_EQ(Box->OKButton->geometry(), QRect(91, 220, 75, 25));
+    EXPECT_EQ(Box->OKButton->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(Box->OKButton->isDefault());
+}
+
+struct LabelCase {
+    const char* Name;
+    int Left;
+    int Top;
+    std::string Text; // UTF-8
+};
+
+TEST_F(AboutBoxTest, LabelsShowTheirTextsAtTheirPlaces) {
+    const std::vector<LabelCase> cases{
+        {"Label1", 8, 8, "Бесплатная программа для чтения/записи"},
+        {"Label3", 16, 24, "микросхем EPROM с интерфейсом I2C"},
+        {"Label4", 12, 40, "при помощи"},
+        {"Label5", 80, 40, "шлюза Tolvane"},
+        {"Label6", 24, 72, std::string(AuthorLine)},
+        {"Label7", 72, 88, std::string(MakerSiteAddress)},
+        {"Label2", 8, 112, "Получайте онлайн-консультации по работе"},
+        {"Label9", 16, 128, "программы через нашего telegrram-бота:"},
+        {"Label10", 72, 144, std::string(BotHandle)},
+        {"Label8", 8, 176, "Версия: 2.0"},
+        {"Label11", 156, 176, std::string(RightsNotice)},
+    };
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QLabel* label = LabelNamed(c.Name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->parentWidget(), Box->Panel1);
+        EXPECT_EQ(label->text().toUtf8().toStdString(), c.Text);
+        EXPECT_EQ(label->pos(), QPoint(c.Left, c.Top));
+        EXPECT_EQ(label->height(), 13);
+        EXPECT_EQ(label->width(), label->sizeHint().width());
+    }
+    EXPECT_EQ(Box->Panel1->findChildren<QLabel*>().size(), cases.size());
+}
+
+TEST_F(AboutBoxTest, LinksAreBlueAndOnlyTheWebLinksUnderlined) {
+    const QColor blue(0, 0, 255);
+    struct LookCase {
+        const char* Name;
+        bool Link;
+        bool Underlined;
+    };
+    for (const LookCase& c : {LookCase{"Label1", false, false}, LookCase{"Label5", true, true},
+                              LookCase{"Label6", false, false}, LookCase{"Label7", true, true},
+                              LookCase{"Label10", true, false}, LookCase{"Label8", false, false}}) {
+        SCOPED_TRACE(c.Name);
+        QLabel* label = LabelNamed(c.Name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->palette().color(QPalette::WindowText) == blue, c.Link);
+        EXPECT_EQ(label->font().underline(), c.Underlined);
+    }
+}
+
+TEST_F(AboutBoxTest, OKHidesTheBoxAndItCanBeShownAgain) {
+    ShowActive();
+    QTest::mouseClick(Box->OKButton, Qt::LeftButton);
+    EXPECT_FALSE(Box->isVisible());
+    ShowActive();
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_TRUE(Opened.empty());
+}
+
+TEST_F(AboutBoxTest, EnterPressesOK) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        ShowActive();
+        QSignalSpy clicks(Box->OKButton, &QPushButton::clicked);
+        QTest::keyClick(Box.get(), key);
+        EXPECT_EQ(clicks.count(), 1);
+        EXPECT_FALSE(Box->isVisible());
+    }
+}
+
+TEST_F(AboutBoxTest, EscapeDoesNothing) {
+    ShowActive();
+    QSignalSpy clicks(Box->OKButton, &QPushButton::clicked);
+    QTest::keyClick(Box.get(), Qt::Key_Escape);
+    QTest::keyClick(Box->OKButton, Qt::Key_Escape);
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(Box->result(), 0);
+}
+
+TEST_F(AboutBoxTest, LinksOpenTheirAddressesAndLeaveTheBoxOpen) {
+    struct LinkCase {
+        const char* Name;
+        std::string_view Address;
+    };
+    ShowActive();
+    for (const LinkCase& c : {LinkCase{"Label5", BridgeProductUrl},
+                              LinkCase{"Label7", MakerSiteUrl}, LinkCase{"Label10", BotPageUrl}}) {
+        SCOPED_TRACE(c.Name);
+        Opened.clear();
+        QTest::mouseClick(LabelNamed(c.Name), Qt::LeftButton);
+        ASSERT_EQ(Opened.size(), 1u);
+        EXPECT_EQ(Opened.front(), Utf8(c.Address));
+        EXPECT_TRUE(Box->isVisible());
+    }
+}
+
+TEST_F(AboutBoxTest, OnlyALeftClickOnALinkOpensIt) {
+    ShowActive();
+    QTest::mouseClick(Box->Label7, Qt::RightButton);
+    QTest::mouseClick(LabelNamed("Label6"), Qt::LeftButton);
+    QTest::mouseClick(LabelNamed("Label8"), Qt::LeftButton);
+    // Pressed on the link, released outside it: no click.
+    QTest::mousePress(Box->Label5, Qt::LeftButton);
+    QTest::mouseRelease(Box->Label5, Qt::LeftButton, {}, QPoint(-5, -5));
+    EXPECT_TRUE(Opened.empty());
+}
+
+TEST_F(AboutBoxTest, TheHandPointerShowsOverTheLinksOnly) {
+    ShowActive();
+    const QList<QLabel*> labels = Box->Panel1->findChildren<QLabel*>();
+    for (QLabel* label : labels) {
+        EXPECT_FALSE(label->testAttribute(Qt::WA_SetCursor)) << label->objectName().toStdString();
+    }
+    for (QLabel* label : labels) {
+        QTest::mouseMove(label);
+    }
+    for (QLabel* label : labels) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const bool link = label == Box->Label5 || label == Box->Label7 || label == Box->Label10;
+        EXPECT_EQ(label->testAttribute(Qt::WA_SetCursor), link);
+        EXPECT_EQ(label->cursor().shape(), link ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+    EXPECT_EQ(Box->Panel1->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(Box->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(ProductInfoTest, AddressesLieUnderTheReservedExampleDomain) {
+    for (std::string_view address : {MakerSiteUrl, BridgeProductUrl, BotPageUrl}) {
+        const QUrl url(Utf8(address));
+        SCOPED_TRACE(url.toString().toStdString());
+        EXPECT_TRUE(url.isValid());
+        EXPECT_EQ(url.scheme(), QStringLiteral("https"));
+        EXPECT_TRUE(url.host().endsWith(QStringLiteral(".example")));
+    }
+    // The site address people read is the one the browser opens, and the product page is on it.
+    EXPECT_EQ(QUrl(Utf8(MakerSiteUrl)).host(), Utf8(MakerSiteAddress));
+    EXPECT_EQ(QUrl(Utf8(BridgeProductUrl)).host(), Utf8(MakerSiteAddress));
+    EXPECT_TRUE(Utf8(BotPageUrl).endsWith(Utf8(BotHandle).mid(1)));
+}
+
+} // namespace
+} // namespace kestrin
