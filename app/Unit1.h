@@ -1,0 +1,98 @@
+// The main window: menus, action buttons, chip box, the three dump pages, the wiring picture and
+// the status line. Its handlers run each operation to its end before returning to the event loop.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "chips/ChipCatalogue.h"
+#include "dump/DumpPages.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QWidget;
+
+namespace kestrin {
+
+class DumpPageView;
+class Prompts;
+class TLBar;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and selects the default chip; message boxes go through prompts.
+    explicit TForm1(Prompts& prompts);
+    ~TForm1() override;
+
+    // Makes one catalogue entry the current chip and rebuilds the pages.
+    void SelectChip(const CatalogueLine& entry);
+    void ResetPages();
+
+    void Exit1Click();
+
+    // State of the run, owned here for the whole life of the window.
+    ChipParams CurrentChip;
+    DumpPages Pages;
+    std::string CurrentFileName; // UTF-8 path of the file last opened or saved
+
+    // The progress window of the operation under way (none between operations).
+    std::unique_ptr<TLBar> LBar;
+
+    // Controls.
+    QFrame* Panel1 = nullptr;
+    QPushButton* Button3 = nullptr; // Connect
+    QPushButton* Button4 = nullptr; // Disconnect
+    QComboBox* ComboBox1 = nullptr; // port name
+    QPushButton* Button1 = nullptr; // Read Chip
+    QPushButton* Button2 = nullptr; // Write Chip
+    QLineEdit* Edit1 = nullptr;     // chip name
+    QCheckBox* CheckBox2 = nullptr; // Enable Page Write
+    QLabel* Image1 = nullptr;       // wiring picture
+    QTabWidget* PageControl1 = nullptr;
+    std::array<DumpPageView*, PageCount> RichEdits{};
+    QFrame* Panel2 = nullptr;
+    QLabel* StaticText1 = nullptr; // status line: CurrentFileName
+
+    // Menus.
+    QMenu* File1 = nullptr;
+    QAction* Open1 = nullptr;
+    QAction* Save2 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QMenu* ChipSelect1 = nullptr;
+    QMenu* Help1 = nullptr;
+    QAction* About1 = nullptr;
+
+protected:
+    Prompts& Ui;
+
+    // Connection states of the four action buttons.
+    void SetConnectedButtons();
+    void SetDisconnectedButtons();
+
+    // Progress window protocol of long operations.
+    void CreateLBar();
+    void FreeLBar();
+    void SetPagesVisible(bool visible);
+    void ShowStatus(); // the status line shows CurrentFileName
+
+    void ShowError(const char* text);
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void LoadPicture(WiringPicture picture);
+};
+
+} // namespace kestrin
