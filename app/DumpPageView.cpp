@@ -1,13 +1,17 @@
 #include "DumpPageView.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <algorithm>
 
+#include "PageKeyMap.h"
+#include "dump/CaretMotion.h"
 #include "dump/Cp1251.h"
 #include "dump/DumpPages.h"
+#include "dump/PageKeys.h"
 
 namespace kestrin {
 
@@ -19,31 +23,6 @@ constexpr QChar ControlGlyph(0x00B7); // shown, greyed, for codes without a visi
 // Codes whose character is invisible or would move the text.
 bool IsControlCode(std::uint8_t code) {
     return code < 0x20 || code == 0x7F || code == 0x98;
-}
-
-// Caret motion of the text control: Left and Right step over a line break as a whole;
-// Up and Down keep the column.
-std::int32_t MoveCaret(const std::string& text, std::int32_t pos, int key) {
-    const auto length = static_cast<std::int32_t>(text.size());
-    const auto at = [&](std::int32_t p) { return text[static_cast<std::size_t>(p)]; };
-    switch (key) {
-    case Qt::Key_Left:
-        if (pos >= 2 && at(pos - 1) == '\n' && at(pos - 2) == '\r') {
-            return pos - 2;
-        }
-        return std::max(pos - 1, 0);
-    case Qt::Key_Right:
-        if (pos + 1 < length && at(pos) == '\r' && at(pos + 1) == '\n') {
-            return pos + 2;
-        }
-        return std::min(pos + 1, length);
-    case Qt::Key_Up:
-        return pos >= LineStride ? pos - LineStride : pos;
-    case Qt::Key_Down:
-        return pos + LineStride <= length ? pos + LineStride : pos;
-    default:
-        return pos;
-    }
 }
 
 } // namespace
@@ -104,9 +83,7 @@ void DumpPageView::resizeEvent(QResizeEvent* event) {
 std::int32_t DumpPageView::PositionAt(QPoint point) const {
     const int line = verticalScrollBar()->value() + std::max(0, point.y() - Margin) / LineHeight();
     const int column = (std::max(0, point.x() - Margin) + CharWidth() / 2) / CharWidth();
-    const std::int32_t pos = std::clamp(line, 0, std::max(0, lineCount_ - 1)) * LineStride +
-                             std::clamp(column, 0, LineWidth);
-    return std::min(pos, page_.Length());
+    return CaretAtLineColumn(page_.Text(), line, column);
 }
 
 void DumpPageView::EnsureCaretVisible() {
@@ -165,24 +142,23 @@ void DumpPageView::paintEvent(QPaintEvent*) {
 }
 
 void DumpPageView::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        page_.SetSelStart(MoveCaret(page_.Text(), page_.SelStart(), event->key()));
-        EnsureCaretVisible();
-        event->accept();
-        return;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
+    if (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
-    default:
-        // Nothing typed into a page inserts or removes characters.
-        event->accept();
-        return;
     }
+    event->accept();
+    std::uint16_t key = VirtualKeyOf(*event);
+    if (keyHandlers_.KeyDown) {
+        key = keyHandlers_.KeyDown(key);
+    }
+    ControlKeyDown(page_, key);
+    const std::optional<std::uint8_t> typed = TypedCharOf(*event);
+    if (typed && keyHandlers_.KeyPress && keyHandlers_.KeyPress(*typed).QueueRightArrow) {
+        // The character the handler leaves is never inserted.
+        QCoreApplication::postEvent(this,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+    }
+    EnsureCaretVisible();
 }
 
 void DumpPageView::mousePressEvent(QMouseEvent* event) {

@@ -123,6 +123,8 @@ void TForm1::BuildControls() {
         view->setObjectName(QStringLiteral("RichEdit%1").arg(n + 1));
         view->setGeometry(0, 0, 393, 233);
         view->setFont(PageFont());
+        view->SetKeyHandlers({[this](std::uint16_t key) { return RichEdit1KeyDown(key); },
+                              [this](std::uint8_t key) { return RichEdit1KeyPress(key); }});
         RichEdits[static_cast<std::size_t>(n)] = view;
         PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
     }
@@ -214,6 +216,14 @@ void TForm1::ResetPages() {
 
 void TForm1::Exit1Click() {
     close();
+}
+
+std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
+    return Editor.RichEdit1KeyDown(Pages, CurrentChip.ChipSize, key);
+}
+
+KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
+    return Editor.RichEdit1KeyPress(Pages, CurrentChip.ChipSize, key);
 }
 
 void TForm1::SetConnectedButtons() {

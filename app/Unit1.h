@@ -9,6 +9,7 @@
 #include <string>
 
 #include "chips/ChipCatalogue.h"
+#include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 
 class QAction;
@@ -41,9 +42,14 @@ public:
 
     void Exit1Click();
 
+    // Key handlers of the three pages; they edit the page of the selected tab.
+    std::uint16_t RichEdit1KeyDown(std::uint16_t key);
+    KeyPressResult RichEdit1KeyPress(std::uint8_t key);
+
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
     DumpPages Pages;
+    CellEditor Editor;           // EraseMode
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved
 
     // The progress window of the operation under way (none between operations).

@@ -215,7 +215,7 @@ TEST_F(MainWindow, ProgressWindowLivesOnlyDuringResetPages) {
     EXPECT_EQ(f.Pages.Page(1).Text().substr(8191 * 46, 4), "FFF8");
 }
 
-TEST_F(MainWindow, CaretMovesButTypingChangesNothing) {
+TEST_F(MainWindow, ArrowKeysAndClicksMoveTheCaret) {
     WriteBothPictures();
     TForm1& f = StartForm();
     f.show();
@@ -233,13 +233,6 @@ TEST_F(MainWindow, CaretMovesButTypingChangesNothing) {
     QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Up);
     EXPECT_EQ(page.SelStart(), 44);
-
-    for (const auto key :
-         {Qt::Key_A, Qt::Key_1, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Space}) {
-        QTest::keyClick(view, key);
-    }
-    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(page.Text(), before);
 
     // A click puts the caret on the nearest position of the clicked line.
     const QFontMetrics metrics(view->font());
