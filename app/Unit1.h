@@ -27,6 +27,7 @@ namespace kestrin {
 
 class DumpPageView;
 class Prompts;
+class TAboutBox;
 class TLBar;
 
 class TForm1 : public QMainWindow {
@@ -41,6 +42,7 @@ public:
     void ResetPages();
 
     void Exit1Click();
+    void About1Click();
 
     // Key handlers of the three pages; they edit the page of the selected tab.
     std::uint16_t RichEdit1KeyDown(std::uint16_t key);
@@ -54,6 +56,10 @@ public:
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
+
+    // The About box that Help, About shows; start-up creates it hidden, after this window, and
+    // keeps it for the whole run (not owned here).
+    TAboutBox* AboutBox = nullptr;
 
     // Controls.
     QFrame* Panel1 = nullptr;

@@ -109,6 +109,8 @@ TAboutBox::TAboutBox(std::unique_ptr<LinkOpener> opener) : Opener(std::move(open
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(Text(Caption));
     setFixedSize(ClientWidth, ClientHeight);
+    // The box lives beside the main window; closing the main window alone ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
     QFont boxFont(Text(FontFamily), FontPointSize);
     boxFont.setFamilies({Text(FontFamily), Text(FallbackFontFamily)});
     setFont(boxFont);

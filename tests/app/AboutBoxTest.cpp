@@ -1,11 +1,13 @@
-#include "ProductInfo.h"
-#include "Unit3.h"
-
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -15,24 +17,12 @@
 #include <string_view>
 #include <vector>
 
-namespace kestrin {
+#include "AppFixture.h"
+#include "ProductInfo.h"
+#include "Unit3.h"
+
+namespace kestrin::test {
 namespace {
-
-// One QApplication for the whole run, gone before the program's statics are.
-class QtEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { Application = std::make_unique<QApplication>(Argc, Argv); }
-    void TearDown() override { Application.reset(); }
-
-private:
-    int Argc = 1;
-    char Name[12] = "about_tests";
-    char* Argv[2] = {Name, nullptr};
-    std::unique_ptr<QApplication> Application;
-};
-
-[[maybe_unused]] const auto* const Environment =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -255,5 +245,99 @@ TEST(ProductInfoTest, AddressesLieUnderTheReservedExampleDomain) {
     EXPECT_TRUE(Utf8(BotPageUrl).endsWith(Utf8(BotHandle).mid(1)));
 }
 
+int AboutBoxCount() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        count += qobject_cast<TAboutBox*>(widget) != nullptr ? 1 : 0;
+    }
+    return count;
+}
+
+// The main window on screen, with the About box that start-up gives it.
+class MainWindowAbout : public AppFixture {
+protected:
+    TForm1& Start() {
+        WriteBothPictures();
+        TForm1& form = StartForm();
+        Box = std::make_unique<TAboutBox>(std::make_unique<RecordingOpener>(Opened));
+        form.AboutBox = Box.get();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+        return form;
+    }
+
+    std::vector<QString> Opened;
+    std::unique_ptr<TAboutBox> Box;
+};
+
+TEST_F(MainWindowAbout, HelpAboutShowsTheBoxWithoutMakingItModal) {
+    TForm1& form = Start();
+    EXPECT_FALSE(Box->isVisible());
+
+    form.About1->trigger();
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Box.get()));
+    EXPECT_FALSE(Box->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(form.isEnabled());
+}
+
+TEST_F(MainWindowAbout, ASecondHelpAboutBringsTheSameBoxToTheFront) {
+    TForm1& form = Start();
+    const int boxesBefore = AboutBoxCount();
+    form.About1->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Box.get()));
+
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.About1->trigger();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Box.get()));
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_EQ(AboutBoxCount(), boxesBefore);
+
+    // Hidden by OK, the same box comes back.
+    QTest::mouseClick(Box->OKButton, Qt::LeftButton);
+    EXPECT_FALSE(Box->isVisible());
+    form.About1->trigger();
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_EQ(AboutBoxCount(), boxesBefore);
+}
+
+TEST_F(MainWindowAbout, TheMainWindowStaysUsableWhileTheBoxIsOpen) {
+    TForm1& form = Start();
+    form.About1->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Box.get()));
+
+    // A click through the window system reaches the main window (a modal box would block it) ...
+    const bool checked = form.CheckBox2->isChecked();
+    const QPoint onBox = form.CheckBox2->mapTo(&form, QPoint(6, form.CheckBox2->height() / 2));
+    QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, onBox);
+    EXPECT_NE(form.CheckBox2->isChecked(), checked);
+
+    // ... and an operation started there runs to its end, the box staying open.
+    const CatalogueLine* chip = FindChip("AT24C512");
+    ASSERT_NE(chip, nullptr);
+    form.ChipSelect1->findChild<QAction*>(QString::fromLatin1(chip->MenuItem))->trigger();
+    EXPECT_EQ(form.Edit1->text(), QStringLiteral("AT24C512"));
+    EXPECT_TRUE(Box->isVisible());
+    EXPECT_TRUE(Opened.empty());
+}
+
+TEST_F(MainWindowAbout, ClosingTheMainWindowEndsTheRunWhileTheBoxIsOpen) {
+    TForm1& form = Start();
+    form.About1->trigger();
+    ASSERT_TRUE(Box->isVisible());
+
+    QTimer exit;
+    exit.setSingleShot(true);
+    QObject::connect(&exit, &QTimer::timeout, &form, [&form] { form.Exit1->trigger(); });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    exit.start(0);
+    watchdog.start(5000);
+    EXPECT_EQ(QApplication::exec(), 0) << "the event loop went on after the main window closed";
+}
+
 } // namespace
-} // namespace kestrin
+} // namespace kestrin::test
