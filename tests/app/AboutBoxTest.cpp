@@ -20,6 +20,7 @@
 #include "AppFixture.h"
 #include "ProductInfo.h"
 #include "Unit3.h"
+#include "dump/Cp1251.h"
 
 namespace kestrin::test {
 namespace {
@@ -132,6 +133,10 @@ TEST_F(AboutBoxTest, LabelsShowTheirTextsAtTheirPlaces) {
         EXPECT_EQ(label->pos(), QPoint(c.Left, c.Top));
         EXPECT_EQ(label->height(), 13);
         EXPECT_EQ(label->width(), label->sizeHint().width());
+        // Like every text of the program, it is single-byte Windows-1251.
+        for (QChar ch : label->text()) {
+            EXPECT_TRUE(UnicodeToCp1251(ch.unicode()).has_value()) << int{ch.unicode()};
+        }
     }
     EXPECT_EQ(Box->Panel1->findChildren<QLabel*>().size(), cases.size());
 }
@@ -284,7 +289,6 @@ TEST_F(MainWindowAbout, HelpAboutShowsTheBoxWithoutMakingItModal) {
 
 TEST_F(MainWindowAbout, ASecondHelpAboutBringsTheSameBoxToTheFront) {
     TForm1& form = Start();
-    const int boxesBefore = AboutBoxCount();
     form.About1->trigger();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Box.get()));
 
@@ -293,14 +297,14 @@ TEST_F(MainWindowAbout, ASecondHelpAboutBringsTheSameBoxToTheFront) {
     form.About1->trigger();
     EXPECT_TRUE(QTest::qWaitForWindowActive(Box.get()));
     EXPECT_TRUE(Box->isVisible());
-    EXPECT_EQ(AboutBoxCount(), boxesBefore);
+    EXPECT_EQ(AboutBoxCount(), 1);
 
     // Hidden by OK, the same box comes back.
     QTest::mouseClick(Box->OKButton, Qt::LeftButton);
     EXPECT_FALSE(Box->isVisible());
     form.About1->trigger();
     EXPECT_TRUE(Box->isVisible());
-    EXPECT_EQ(AboutBoxCount(), boxesBefore);
+    EXPECT_EQ(AboutBoxCount(), 1);
 }
 
 TEST_F(MainWindowAbout, TheMainWindowStaysUsableWhileTheBoxIsOpen) {
