@@ -19,6 +19,7 @@
 #include "ProductInfo.h"
 #include "Prompts.h"
 #include "Unit2.h"
+#include "Unit3.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -171,6 +172,7 @@ void TForm1::BuildMenus() {
 
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
 void TForm1::SelectChip(const CatalogueLine& entry) {
@@ -219,6 +221,16 @@ void TForm1::ResetPages() {
 
 void TForm1::Exit1Click() {
     close();
+}
+
+// Shows the About box without making it modal; when it is open already, brings it to the front.
+void TForm1::About1Click() {
+    if (AboutBox == nullptr) {
+        return;
+    }
+    AboutBox->show();
+    AboutBox->raise();
+    AboutBox->activateWindow();
 }
 
 std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {

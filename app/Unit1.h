@@ -31,6 +31,7 @@ namespace kestrin {
 
 class DumpPageView;
 class Prompts;
+class TAboutBox;
 class TLBar;
 
 class TForm1 : public QMainWindow {
@@ -45,6 +46,7 @@ public:
     void ResetPages();
 
     void Exit1Click();
+    void About1Click();
 
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
@@ -70,6 +72,10 @@ public:
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
+
+    // The About box that Help, About shows; start-up creates it hidden, after this window, and
+    // keeps it for the whole run (not owned here).
+    TAboutBox* AboutBox = nullptr;
 
     // Controls.
     QFrame* Panel1 = nullptr;

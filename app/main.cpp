@@ -8,6 +8,7 @@
 
 #include "QtPrompts.h"
 #include "Unit1.h"
+#include "Unit3.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int main(int argc, char* argv[]) {
     try {
         kestrin::QtPrompts prompts;
         kestrin::TForm1 form(prompts);
+        kestrin::TAboutBox aboutBox; // hidden until Help, About
+        form.AboutBox = &aboutBox;
         form.show();
         return app.exec();
     } catch (const std::exception& error) {
