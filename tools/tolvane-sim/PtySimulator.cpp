@@ -1,0 +1,222 @@
+#include "PtySimulator.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <sys/prctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+namespace kestrin::sim {
+
+namespace {
+
+SimTime Now() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+constexpr std::size_t ReadChunk = 4096;
+// While the host has no side of the terminal open, look again this often.
+constexpr std::chrono::milliseconds IdleRetry{10};
+
+ChipModel MakeChip(const ChipParams& chip, const SimSettings& settings) {
+    ChipModelParams params = ModelParamsFor(chip);
+    if (settings.WriteCycle) {
+        params.WriteCycle = *settings.WriteCycle;
+    }
+    return ChipModel(params);
+}
+
+} // namespace
+
+PtySimulator::PtySimulator(const ChipParams& chip, SimSettings settings)
+    : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
+      line_(settings.LineTiming) {
+    protocol_.SetFrameLog(std::move(settings.FrameLog));
+}
+
+PtySimulator::~PtySimulator() {
+    Stop();
+}
+
+void PtySimulator::Load(std::span<const std::uint8_t> image) {
+    const std::lock_guard lock(mutex_);
+    chip_.Load(image);
+}
+
+bool PtySimulator::Start() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+        error_ = std::string("no pseudo-terminal: ") + std::strerror(errno);
+        CloseTerminal();
+        return false;
+    }
+    std::array<char, 128> name{};
+    if (::ptsname_r(master_, name.data(), name.size()) != 0) {
+        error_ = std::string("no pseudo-terminal name: ") + std::strerror(errno);
+        CloseTerminal();
+        return false;
+    }
+    portPath_ = name.data();
+    // Holding the other side open keeps the terminal alive between the host's connects.
+    heldSlave_ = ::open(portPath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (heldSlave_ < 0 || wake_ < 0) {
+        error_ = std::string("cannot hold the pseudo-terminal: ") + std::strerror(errno);
+        CloseTerminal();
+        return false;
+    }
+    termios t{};
+    if (::tcgetattr(heldSlave_, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::tcsetattr(heldSlave_, TCSANOW, &t);
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void PtySimulator::Stop() {
+    if (thread_.joinable()) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+        thread_.join();
+    }
+    CloseTerminal();
+    if (wake_ >= 0) {
+        ::close(wake_);
+        wake_ = -1;
+    }
+}
+
+void PtySimulator::CloseTerminal() {
+    if (master_ >= 0) {
+        ::close(master_);
+        master_ = -1;
+    }
+    if (heldSlave_ >= 0) {
+        ::close(heldSlave_);
+        heldSlave_ = -1;
+    }
+}
+
+std::vector<std::uint8_t> PtySimulator::Memory() const {
+    const std::lock_guard lock(mutex_);
+    return chip_.Memory();
+}
+
+std::uint64_t PtySimulator::Frames() const {
+    const std::lock_guard lock(mutex_);
+    return protocol_.Frames();
+}
+
+bool PtySimulator::SetupSeen() const {
+    const std::lock_guard lock(mutex_);
+    return protocol_.SetupSeen();
+}
+
+bool PtySimulator::WaitUntil(SimTime t) {
+    while (true) {
+        const SimTime left = t - Now();
+        pollfd p{.fd = wake_, .events = POLLIN, .revents = 0};
+        const timespec ts{
+            .tv_sec = static_cast<time_t>(std::max<long long>(left.count(), 0) / 1000000000),
+            .tv_nsec = static_cast<long>(std::max<long long>(left.count(), 0) % 1000000000)};
+        const int ready = ::ppoll(&p, 1, &ts, nullptr);
+        if (ready > 0) {
+            return false;
+        }
+        if (ready == 0 || Now() >= t) {
+            return true;
+        }
+    }
+}
+
+bool PtySimulator::SendReply(const Response& response, SimTime commandTime) {
+    SimTime due = line_.Reply(commandTime, response.Reply.size());
+    if (response.Late) {
+        due += LateReplyDelay;
+    }
+    if ((line_.Modelled() || response.Late) && !WaitUntil(due)) {
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < response.Reply.size()) {
+        const ssize_t n =
+            ::write(master_, response.Reply.data() + done, response.Reply.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break; // the host's side is gone; the reply is lost as on a pulled cable
+        } else if (!WaitUntil(Now() + std::chrono::milliseconds(1))) {
+            return false;
+        }
+    }
+    line_.ReplyWritten(Now());
+    return true;
+}
+
+void PtySimulator::Run() {
+    // Reply times are a tenth of a millisecond apart: ask the kernel not to round sleeps up.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    std::array<std::uint8_t, ReadChunk> buffer{};
+    while (true) {
+        std::array<pollfd, 2> fds{pollfd{.fd = master_, .events = POLLIN, .revents = 0},
+                                  pollfd{.fd = wake_, .events = POLLIN, .revents = 0}};
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        if (fds[1].revents != 0) {
+            break;
+        }
+        if ((fds[0].revents & POLLIN) == 0) {
+            if (!WaitUntil(Now() + IdleRetry)) {
+                break;
+            }
+            continue;
+        }
+        const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+        if (n <= 0) {
+            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                continue;
+            }
+            if (!WaitUntil(Now() + IdleRetry)) {
+                break;
+            }
+            continue;
+        }
+        line_.ChunkArrived(Now());
+        bool hangUp = false;
+        bool stopped = false;
+        for (ssize_t k = 0; k < n && !hangUp && !stopped; ++k) {
+            const SimTime t = line_.NextByte();
+            Response response;
+            {
+                const std::lock_guard lock(mutex_);
+                response = protocol_.Feed(buffer[static_cast<std::size_t>(k)], t);
+            }
+            if (!response.Reply.empty()) {
+                stopped = !SendReply(response, t);
+            }
+            hangUp = response.HangUp;
+        }
+        if (stopped) {
+            break;
+        }
+        if (hangUp) {
+            CloseTerminal();
+            finished_ = true;
+            break;
+        }
+    }
+}
+
+} // namespace kestrin::sim
