@@ -15,10 +15,10 @@ namespace kestrin::sim {
 
 // Misbehaviour on request, to exercise the host's failure paths. Counts start at 1.
 struct Faults {
-    std::optional<std::uint64_t> StopAnsweringAfter; // read commands answered, then silence
-    std::optional<std::uint64_t> HangUpAfter;        // frames taken, then the line is dropped
-    std::optional<std::uint64_t> ExtraByteAfter;     // this reply is followed by one more byte
-    std::optional<std::uint64_t> AnswerLateAfter;    // replies after this many come late
+    std::optional<std::uint64_t> StopAnsweringAfter{}; // read commands answered, then silence
+    std::optional<std::uint64_t> HangUpAfter{};        // frames taken, then the line is dropped
+    std::optional<std::uint64_t> ExtraByteAfter{};     // this reply is followed by one more byte
+    std::optional<std::uint64_t> AnswerLateAfter{};    // replies after this many come late
 };
 
 inline constexpr std::chrono::milliseconds LateReplyDelay{1500};
