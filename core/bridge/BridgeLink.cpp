@@ -65,22 +65,18 @@ bool BridgeLink::ReceiveReply() {
     if (!IsOpen()) {
         return false;
     }
+    // Each poll waits for input first, so that a reply on its way is taken the moment it
+    // arrives; the wait ends early then, and otherwise lasts one poll interval.
     for (int poll = 0; poll < ReplyPollCount; ++poll) {
-        const std::optional<std::size_t> waiting = PortHandle->WaitingBytes();
-        if (!waiting) {
+        PortHandle->WaitForInput(ReplyPollInterval);
+        const std::optional<std::size_t> got = PortHandle->Read(RxBuffer);
+        if (!got) {
             return false;
         }
-        if (*waiting > 0) {
-            const std::size_t wanted = std::min(*waiting, RxBuffer.size());
-            const std::optional<std::size_t> got =
-                PortHandle->Read(std::span<std::uint8_t>(RxBuffer.data(), wanted));
-            if (!got || *got == 0) {
-                return false;
-            }
+        if (*got > 0) {
             RxLength = static_cast<std::int32_t>(*got);
             return true;
         }
-        PortHandle->WaitForInput(ReplyPollInterval);
     }
     return false;
 }

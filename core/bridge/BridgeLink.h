@@ -54,7 +54,8 @@ public:
     [[nodiscard]] bool SendCommand();
     // Collects the bytes waiting (at most LinkBufferSize) into RxBuffer and RxLength. Polls at
     // most ReplyPollCount times, each a wait of up to ReplyPollInterval that ends as soon as a
-    // byte arrives. False with RxLength 0 when nothing came or the read failed.
+    // byte arrives, then a read of what is waiting. False with RxLength 0 when nothing came or
+    // the read failed.
     [[nodiscard]] bool ReceiveReply();
 
     // Puts frame into TxBuffer and TxLength and sends it.

@@ -176,8 +176,9 @@ bool PosixSerialPort::SetSettings(const LineSettings& s) {
         t.c_oflag &= ~OPOST;
         t.c_lflag &= ~RawLocalOff;
     }
-    // Reads never block: the link asks how many bytes wait before it reads them.
-    t.c_cc[VMIN] = 0;
+    // The descriptor is non-blocking, so a read takes what is waiting and never waits; with a
+    // minimum of one byte, "nothing waiting" is EAGAIN and an empty read means hang-up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(PortHandle, TCSANOW, &t) != 0) {
         return false;
@@ -259,17 +260,9 @@ void PosixSerialPort::Drain() {
     }
 }
 
-std::optional<std::size_t> PosixSerialPort::WaitingBytes() {
-    int waiting = 0;
-    if (!IsOpen() || ::ioctl(PortHandle, FIONREAD, &waiting) != 0 || waiting < 0) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(waiting);
-}
-
-void PosixSerialPort::WaitForInput(std::chrono::microseconds timeout) {
+bool PosixSerialPort::WaitForInput(std::chrono::microseconds timeout) {
     if (!IsOpen()) {
-        return;
+        return false;
     }
     pollfd p{.fd = PortHandle, .events = POLLIN, .revents = 0};
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
@@ -277,7 +270,7 @@ void PosixSerialPort::WaitForInput(std::chrono::microseconds timeout) {
         .tv_sec = static_cast<time_t>(seconds.count()),
         .tv_nsec = static_cast<long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(timeout - seconds).count())};
-    ::ppoll(&p, 1, &ts, nullptr);
+    return ::ppoll(&p, 1, &ts, nullptr) > 0;
 }
 
 std::optional<std::size_t> PosixSerialPort::Read(std::span<std::uint8_t> into) {
@@ -288,8 +281,11 @@ std::optional<std::size_t> PosixSerialPort::Read(std::span<std::uint8_t> into) {
     do {
         n = ::read(PortHandle, into.data(), into.size());
     } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return 0;
+    }
     if (n <= 0) {
-        return std::nullopt;
+        return std::nullopt; // an error, or the end of input: the line was hung up
     }
     return static_cast<std::size_t>(n);
 }

@@ -31,8 +31,7 @@ public:
     [[nodiscard]] bool Write(std::span<const std::uint8_t> bytes) override;
     void Drain() override;
 
-    [[nodiscard]] std::optional<std::size_t> WaitingBytes() override;
-    void WaitForInput(std::chrono::microseconds timeout) override;
+    bool WaitForInput(std::chrono::microseconds timeout) override;
     [[nodiscard]] std::optional<std::size_t> Read(std::span<std::uint8_t> into) override;
 
     // The open descriptor, or InvalidPortHandle.

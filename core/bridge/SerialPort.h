@@ -1,5 +1,5 @@
 // The serial port as the bridge link uses it: open exclusively, read and apply the line
-// settings, purge, write a frame, count and read the bytes waiting, wait for input, close.
+// settings, purge, write a frame, wait for input, take the bytes waiting, close.
 #pragma once
 
 #include <chrono>
@@ -56,11 +56,12 @@ public:
     // Waits until the bytes written have left the port.
     virtual void Drain() = 0;
 
-    // Number of received bytes waiting; nothing when the device cannot be queried.
-    [[nodiscard]] virtual std::optional<std::size_t> WaitingBytes() = 0;
-    // Waits until input arrives or timeout has passed, whichever is first.
-    virtual void WaitForInput(std::chrono::microseconds timeout) = 0;
-    // Reads up to into.size() waiting bytes; the count read, nothing on failure or hang-up.
+    // Waits until input arrives or timeout has passed, whichever is first; true when there is
+    // something to read (a hang-up counts: the read then fails).
+    virtual bool WaitForInput(std::chrono::microseconds timeout) = 0;
+    // Takes the received bytes waiting, up to into.size(), without waiting for more: the count
+    // taken, 0 when none were waiting, nothing on failure or hang-up. (Counting the waiting bytes
+    // first and then reading them would cost a terminal as much again as the read itself.)
     [[nodiscard]] virtual std::optional<std::size_t> Read(std::span<std::uint8_t> into) = 0;
 };
 

@@ -72,20 +72,13 @@ private:
     std::filesystem::path notSerial_;
 };
 
-// The waiting bytes once count of them have arrived (or what came within a generous wait).
+// The bytes that arrived, once count of them have (or what came within a generous wait).
 std::vector<std::uint8_t> ReadArrived(SerialPort& port, std::size_t count) {
     std::vector<std::uint8_t> bytes;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (bytes.size() < count && std::chrono::steady_clock::now() < deadline) {
-        const std::optional<std::size_t> waiting = port.WaitingBytes();
-        if (!waiting) {
-            break;
-        }
-        if (*waiting == 0) {
-            port.WaitForInput(std::chrono::milliseconds(1));
-            continue;
-        }
-        std::vector<std::uint8_t> chunk(*waiting);
+        port.WaitForInput(std::chrono::milliseconds(1));
+        std::vector<std::uint8_t> chunk(1024);
         const std::optional<std::size_t> got = port.Read(chunk);
         if (!got) {
             break;
@@ -95,21 +88,15 @@ std::vector<std::uint8_t> ReadArrived(SerialPort& port, std::size_t count) {
     return bytes;
 }
 
-// The count of waiting bytes once it reaches count (or what it is after a generous wait).
-std::optional<std::size_t> WaitUntilWaiting(SerialPort& port, std::size_t count) {
-    std::optional<std::size_t> waiting;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (std::chrono::steady_clock::now() < deadline) {
-        waiting = port.WaitingBytes();
-        if (!waiting || *waiting >= count) {
-            break;
-        }
-        port.WaitForInput(std::chrono::milliseconds(1));
-        if (*waiting > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // the rest is on its way
+// Waits until input has arrived and then a little longer, so that all of it is waiting.
+bool InputWaiting(SerialPort& port) {
+    for (int poll = 0; poll < 2000; ++poll) {
+        if (port.WaitForInput(std::chrono::milliseconds(1))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            return true;
         }
     }
-    return waiting;
+    return false;
 }
 
 const LineSettings BridgeLine{.BaudRate = 115200,
@@ -188,24 +175,37 @@ TYPED_TEST(SerialPortContract, AllByteValuesCrossBothWays) {
     EXPECT_EQ(ReadArrived(*port, all.size()), all);
 }
 
-TYPED_TEST(SerialPortContract, WaitingBytesAreCountedAndReadAtOnce) {
+TYPED_TEST(SerialPortContract, WaitingBytesAreTakenInOneRead) {
     std::unique_ptr<SerialPort> port = this->OpenLine();
+    std::vector<std::uint8_t> buffer(1024);
+    EXPECT_EQ(port->Read(buffer), 0u); // nothing waiting is not a failure
     const std::vector<std::uint8_t> three = {0x11, 0x13, 0x0D};
     this->harness.PeerSend(three);
-    ASSERT_EQ(WaitUntilWaiting(*port, three.size()), three.size());
-    std::vector<std::uint8_t> buffer(1024);
+    ASSERT_TRUE(InputWaiting(*port));
     ASSERT_EQ(port->Read(buffer), three.size());
     EXPECT_TRUE(std::equal(three.begin(), three.end(), buffer.begin()));
-    EXPECT_EQ(port->WaitingBytes(), 0u);
+    EXPECT_EQ(port->Read(buffer), 0u);
+}
+
+TYPED_TEST(SerialPortContract, ReadTakesNoMoreThanItsBuffer) {
+    std::unique_ptr<SerialPort> port = this->OpenLine();
+    const std::vector<std::uint8_t> five = {1, 2, 3, 4, 5};
+    this->harness.PeerSend(five);
+    ASSERT_TRUE(InputWaiting(*port));
+    std::vector<std::uint8_t> buffer(2);
+    ASSERT_EQ(port->Read(buffer), 2u);
+    EXPECT_EQ(buffer, (std::vector<std::uint8_t>{1, 2}));
+    EXPECT_EQ(ReadArrived(*port, 3), (std::vector<std::uint8_t>{3, 4, 5}));
 }
 
 TYPED_TEST(SerialPortContract, PurgeDiscardsWaitingInput) {
     std::unique_ptr<SerialPort> port = this->OpenLine();
     const std::vector<std::uint8_t> stale = {1, 2, 3};
     this->harness.PeerSend(stale);
-    ASSERT_EQ(WaitUntilWaiting(*port, stale.size()), stale.size());
+    ASSERT_TRUE(InputWaiting(*port));
     port->Purge();
-    EXPECT_EQ(port->WaitingBytes(), 0u);
+    std::vector<std::uint8_t> buffer(16);
+    EXPECT_EQ(port->Read(buffer), 0u);
 }
 
 TYPED_TEST(SerialPortContract, HangUpFailsWritesAndReads) {
@@ -223,7 +223,9 @@ TYPED_TEST(SerialPortContract, ClosedPortDoesNothing) {
     LineSettings settings;
     EXPECT_FALSE(port->Write(frame));
     EXPECT_FALSE(port->GetSettings(settings));
-    EXPECT_FALSE(port->WaitingBytes());
+    EXPECT_FALSE(port->WaitForInput(std::chrono::milliseconds(1)));
+    std::vector<std::uint8_t> buffer(16);
+    EXPECT_FALSE(port->Read(buffer));
     port->Close();
     EXPECT_FALSE(port->IsOpen());
 }

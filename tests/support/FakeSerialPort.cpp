@@ -106,17 +106,13 @@ void FakeLine::Deliver() {
     }
 }
 
-std::optional<std::size_t> FakeSerialPort::WaitingBytes() {
-    if (!open_ || line_.HungUp) {
-        return std::nullopt;
+bool FakeSerialPort::WaitForInput(std::chrono::microseconds timeout) {
+    if (!open_) {
+        return false;
     }
     line_.Deliver();
-    return line_.ToHost.size();
-}
-
-void FakeSerialPort::WaitForInput(std::chrono::microseconds timeout) {
-    if (!open_ || !line_.ToHost.empty()) {
-        return;
+    if (!line_.ToHost.empty() || line_.HungUp) {
+        return true;
     }
     Clock::Duration wait = timeout;
     if (!line_.Scheduled.empty()) {
@@ -125,12 +121,14 @@ void FakeSerialPort::WaitForInput(std::chrono::microseconds timeout) {
     }
     line_.Clock.Advance(wait);
     line_.Deliver();
+    return !line_.ToHost.empty();
 }
 
 std::optional<std::size_t> FakeSerialPort::Read(std::span<std::uint8_t> into) {
-    if (!open_ || line_.HungUp || line_.FailRead || line_.ToHost.empty()) {
+    if (!open_ || line_.HungUp || line_.FailRead) {
         return std::nullopt;
     }
+    line_.Deliver();
     const std::size_t n = std::min(into.size(), line_.ToHost.size());
     std::copy_n(line_.ToHost.begin(), n, into.begin());
     line_.ToHost.erase(line_.ToHost.begin(), line_.ToHost.begin() + static_cast<long>(n));

@@ -57,7 +57,7 @@ struct FakeLine {
     // Failures on request.
     std::optional<int> FailWriteNumber; // the n-th write (from 1) fails
     int Writes = 0;
-    bool HungUp = false; // writes, counts and reads fail
+    bool HungUp = false; // writes and reads fail
     bool FailRead = false;
 
     // Queues bytes that reach the host at time at (not before any scheduled earlier).
@@ -86,8 +86,7 @@ public:
     [[nodiscard]] bool Write(std::span<const std::uint8_t> bytes) override;
     void Drain() override;
 
-    [[nodiscard]] std::optional<std::size_t> WaitingBytes() override;
-    void WaitForInput(std::chrono::microseconds timeout) override;
+    bool WaitForInput(std::chrono::microseconds timeout) override;
     [[nodiscard]] std::optional<std::size_t> Read(std::span<std::uint8_t> into) override;
 
 private:

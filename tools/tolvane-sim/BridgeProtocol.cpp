@@ -35,17 +35,24 @@ void BridgeProtocol::FrameDone(Response& response, const std::string& text) {
 void BridgeProtocol::Read(bool ack, SimTime t, Response& response) {
     ++readCommands_;
     const std::uint8_t v = chip_.Receive(ack, t);
-    std::string text = std::string(ack ? "READ_ACK" : "READ_NACK") + " -> " + Hex(v);
-    if (faults_.StopAnsweringAfter && readCommands_ > *faults_.StopAnsweringAfter) {
-        text += " (not answered: fault injection)";
-    } else {
+    const bool silent = faults_.StopAnsweringAfter && readCommands_ > *faults_.StopAnsweringAfter;
+    if (!silent) {
         response.Reply.push_back(v);
         if (faults_.ExtraByteAfter && readCommands_ == *faults_.ExtraByteAfter) {
             response.Reply.push_back(ExtraByteValue);
+        }
+        response.Late = faults_.AnswerLateAfter && readCommands_ > *faults_.AnswerLateAfter;
+    }
+    std::string text;
+    if (log_) { // one line per byte read: built only when someone reads it
+        text = std::string(ack ? "READ_ACK" : "READ_NACK") + " -> " + Hex(v);
+        if (silent) {
+            text += " (not answered: fault injection)";
+        }
+        if (response.Reply.size() > 1) {
             text += " + extra " + Hex(ExtraByteValue) + " (fault injection)";
         }
-        if (faults_.AnswerLateAfter && readCommands_ > *faults_.AnswerLateAfter) {
-            response.Late = true;
+        if (response.Late) {
             text += " (late: fault injection)";
         }
     }
@@ -61,7 +68,7 @@ Response BridgeProtocol::Feed(std::uint8_t byte, SimTime t) {
     case State::WriteData: {
         state_ = State::Command;
         const bool ack = chip_.Transmit(byte, t);
-        FrameDone(response, "WRITE " + Hex(byte) + (ack ? " ack" : " nack"));
+        FrameDone(response, log_ ? "WRITE " + Hex(byte) + (ack ? " ack" : " nack") : "");
         return response;
     }
     case State::Setup:

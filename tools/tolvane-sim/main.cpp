@@ -146,7 +146,6 @@ int main(int argc, char** argv) {
         Complain(sim.Error());
         return 1;
     }
-    std::cout << sim.PortPath() << std::endl;
     bool linked = false;
     if (options.LinkPath) {
         linked = MakeLink(*options.LinkPath, sim.PortPath());
@@ -155,6 +154,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Everything is in place once the path is out: a script may connect as soon as it reads it.
+    std::cout << sim.PortPath() << std::endl;
     std::cerr << "tolvane-sim: " << chip.ChipName << " on " << sim.PortPath()
               << (linked ? " (also " + *options.LinkPath + ")" : std::string())
               << ". Type this port into Kestrin and press Connect; Ctrl+C ends.\n";
