@@ -1,0 +1,47 @@
+// Every text the program shows in a message box, and the captions of the boxes.
+// The sources hold them as UTF-8; QString::fromUtf8 turns them into what the screen shows.
+#pragma once
+
+namespace kestrin::msg {
+
+// Captions.
+inline constexpr char CaptionError[] = "Error";
+inline constexpr char CaptionOk[] = "OK";
+inline constexpr char CaptionNone[] = "";
+
+// Chip selection. The maker's site address follows after one space.
+inline constexpr char MissingPicture[] =
+    "Невозможно отобразить схему подключения,\n(не найден файл "
+    "картинки). Или подключайте\nпо даташиту, или скачайте "
+    "полную версию\nпрограммы с сайта";
+
+// Bridge link.
+inline constexpr char PortOpenFailed[] = "Ошибка открытия порта";
+inline constexpr char PortGetStateFailed[] = "Ошибка получения параметров порта";
+inline constexpr char PortSetStateFailed[] = "Ошибка установки параметров порта";
+inline constexpr char BridgeSetupFailed[] = "Ошибка настройки шлюза";
+
+// Chip read and write.
+inline constexpr char SendFailed[] = "Ошибка передачи";
+inline constexpr char ReceiveFailed[] = "Ошибка приёма";
+inline constexpr char ReadDone[] = "Чтение завершено";
+inline constexpr char WriteDone[] = "Запись завершена";
+
+// Intel HEX import.
+inline constexpr char Hex8086[] = "Это HEX-файл от 8086/80186";
+inline constexpr char Hex80386[] = "Это HEX-файл от 80386";
+inline constexpr char BadFileFormat[] = "Неправильный формат файла!";
+inline constexpr char NoEndRecord[] = "Не найден конец файла";
+
+// The question of "Save", also asked before a name that got an extension appended after the
+// save dialog replaces an existing file.
+inline constexpr char OverwriteCurrentFile[] = "Текущий файл будет перезаписан, продолжить?";
+
+// Image files that cannot be opened, read, created or written. The box adds the file's name and
+// the system's reason, each on a line of its own.
+inline constexpr char FileOpenFailed[] = "Не удалось открыть файл";
+inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
+inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
+inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
+
+} // namespace kestrin::msg

@@ -1,0 +1,22 @@
+// The first step of a page's key chain: what a Qt key event means to the page handlers. The
+// key-down handler sees a virtual-key code; the key-press handler sees the typed character in
+// Windows-1251.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QKeyEvent;
+
+namespace kestrin {
+
+// Backspace 8, Enter 13, the arrows 37 to 40, Delete 46; every other key `KeyUnmapped`.
+[[nodiscard]] std::uint16_t VirtualKeyOf(const QKeyEvent& event);
+
+// The character the keystroke types: Backspace 8, Enter 13 (10 with Ctrl), Escape 27, Ctrl with
+// a letter its control code (1 to 26), Ctrl with @ [ \ ] ^ _ the codes 0 and 27 to 31, otherwise
+// the event's text as one Windows-1251 code. Nothing for keys that type no character, for Alt
+// combinations, and for a character without a Windows-1251 code.
+[[nodiscard]] std::optional<std::uint8_t> TypedCharOf(const QKeyEvent& event);
+
+} // namespace kestrin

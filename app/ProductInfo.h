@@ -1,0 +1,22 @@
+// Addresses and names of the product, kept in one place: the About box and the
+// missing-picture message use them. Texts are UTF-8.
+#pragma once
+
+namespace kestrin {
+
+inline constexpr char ProgramVersion[] = "2.0";
+inline constexpr char AuthorLine[] = "Авторы: команда Kestrin";
+inline constexpr char RightsNotice[] = "© 2026 Kestrin";
+
+// The maker's web site as people type it, and as a browser opens it.
+inline constexpr char MakerSiteAddress[] = "www.tolvane.example";
+inline constexpr char MakerSiteUrl[] = "https://www.tolvane.example/";
+
+// The product page of the Tolvane serial-to-I2C bridge on the maker's site.
+inline constexpr char BridgeProductUrl[] = "https://www.tolvane.example/bridge/";
+
+// The maker's help bot on the messenger service: its handle and its web page.
+inline constexpr char BotHandle[] = "@TolvaneHelpBot";
+inline constexpr char BotPageUrl[] = "https://messenger.example/TolvaneHelpBot";
+
+} // namespace kestrin

@@ -1,0 +1,281 @@
+#include "Unit1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFrame>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabWidget>
+
+#include "DumpPageView.h"
+#include "Messages.h"
+#include "ProductInfo.h"
+#include "Prompts.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "chips/JpegImage.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr QSize ClientSize(401, 385);
+constexpr int PortCount = 10;
+
+QFont FormFont(int pointSize) {
+    QFont font(QStringLiteral("MS Sans Serif"), pointSize);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+QFont PageFont() {
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    return font;
+}
+
+QFrame* MakePanel(QWidget* parent, QRect geometry) {
+    auto* panel = new QFrame(parent);
+    panel->setGeometry(geometry);
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    return panel;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, QRect geometry) {
+    auto* button = new QPushButton(QString::fromLatin1(text), parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+TForm1::TForm1(Prompts& prompts) : Ui(prompts) {
+    // Where the requested faces are missing, fontconfig's nearest match for "MS Sans Serif" is
+    // wider; Liberation Sans keeps the captions inside their controls.
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    setWindowTitle(QStringLiteral("Kestrin"));
+    setFont(FormFont(8));
+    BuildControls();
+    BuildMenus();
+
+    // The window fits the panels exactly and cannot be resized.
+    centralWidget()->setFixedSize(ClientSize);
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = this->screen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    SetDisconnectedButtons();
+    SelectChip(*FindChip(DefaultChipName));
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    auto* client = new QWidget(this);
+    setCentralWidget(client);
+
+    Panel1 = MakePanel(client, QRect(0, 0, 401, 361));
+    Button3 = MakeButton(Panel1, "Connect", QRect(8, 8, 73, 25));
+    Button4 = MakeButton(Panel1, "Disconnect", QRect(80, 8, 73, 25));
+
+    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1->setGeometry(160, 8, 81, 24);
+    ComboBox1->setEditable(true);
+    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
+    ComboBox1->setFont(FormFont(10));
+    for (int n = 1; n <= PortCount; ++n) {
+        ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
+    }
+    ComboBox1->setCurrentIndex(0);
+
+    Button1 = MakeButton(Panel1, "Read Chip", QRect(8, 40, 73, 25));
+    Button2 = MakeButton(Panel1, "Write Chip", QRect(80, 40, 73, 25));
+
+    Edit1 = new QLineEdit(Panel1);
+    Edit1->setGeometry(160, 40, 81, 24);
+    Edit1->setReadOnly(true);
+    Edit1->setFont(FormFont(10));
+
+    CheckBox2 = new QCheckBox(QStringLiteral("Enable Page Write"), Panel1);
+    CheckBox2->setGeometry(8, 72, 113, 17);
+    CheckBox2->setChecked(true);
+
+    Image1 = new QLabel(Panel1);
+    Image1->setGeometry(248, 8, 145, 81);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setScaledContents(false);
+
+    PageControl1 = new QTabWidget(Panel1);
+    PageControl1->setGeometry(0, 96, 401, 265);
+    for (int n = 0; n < PageCount; ++n) {
+        auto* sheet = new QWidget;
+        sheet->setObjectName(QStringLiteral("TabSheet%1").arg(n + 1));
+        auto* view = new DumpPageView(Pages.Page(n), sheet);
+        view->setObjectName(QStringLiteral("RichEdit%1").arg(n + 1));
+        view->setGeometry(0, 0, 393, 233);
+        view->setFont(PageFont());
+        view->SetKeyHandlers({[this](std::uint16_t key) { return RichEdit1KeyDown(key); },
+                              [this](std::uint8_t key) { return RichEdit1KeyPress(key); }});
+        RichEdits[static_cast<std::size_t>(n)] = view;
+        PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
+    }
+    PageControl1->setCurrentIndex(0);
+    connect(PageControl1, &QTabWidget::currentChanged, this,
+            [this](int index) { Pages.SetTabIndex(index); });
+
+    Panel2 = MakePanel(client, QRect(0, 360, 401, 25));
+    StaticText1 = new QLabel(Panel2);
+    StaticText1->setGeometry(4, 4, 393, 17);
+    StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Edit1);
+    setTabOrder(Edit1, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, ComboBox1);
+    setTabOrder(ComboBox1, CheckBox2);
+    setTabOrder(CheckBox2, PageControl1);
+}
+
+void TForm1::BuildMenus() {
+    File1 = menuBar()->addMenu(QStringLiteral("File"));
+    Open1 = File1->addAction(QStringLiteral("Open..."));
+    Save2 = File1->addAction(QStringLiteral("Save"));
+    Save1 = File1->addAction(QStringLiteral("Save as..."));
+    connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
+    connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
+    connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    File1->addSeparator()->setObjectName(QStringLiteral("N5"));
+    Exit1 = File1->addAction(QStringLiteral("Exit"));
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+
+    ChipSelect1 = menuBar()->addMenu(QStringLiteral("Chip Select"));
+    for (const CatalogueLine& line : ChipCatalogue) {
+        QAction* action = line.Kind == LineKind::Separator
+                              ? ChipSelect1->addSeparator()
+                              : ChipSelect1->addAction(QString::fromLatin1(line.Chip.ChipName));
+        action->setObjectName(QString::fromLatin1(line.MenuItem));
+        if (line.Kind == LineKind::Chip) {
+            connect(action, &QAction::triggered, this, [this, &line] { SelectChip(line); });
+        }
+    }
+
+    Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    About1 = Help1->addAction(QStringLiteral("About"));
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+void TForm1::SelectChip(const CatalogueLine& entry) {
+    CurrentChip = entry.Chip;
+    ResetPages();
+    LoadPicture(entry.Picture);
+}
+
+void TForm1::LoadPicture(WiringPicture picture) {
+    const std::string name(PictureFileName(picture));
+    if (QFile::exists(QString::fromStdString(name))) {
+        if (const std::optional<RgbImage> rgb = DecodeJpegFile(name)) {
+            const QImage image(rgb->Rgb.data(), rgb->Width, rgb->Height, rgb->Width * 3,
+                               QImage::Format_RGB888);
+            Image1->setPixmap(QPixmap::fromImage(image.copy()));
+            return;
+        }
+    }
+    // A missing or undecodable picture: say so, then show no picture of an earlier choice.
+    Ui.Message(this,
+               QString::fromUtf8(msg::MissingPicture) + QLatin1Char(' ') +
+                   QString::fromLatin1(MakerSiteAddress),
+               QString::fromLatin1(msg::CaptionError));
+    Image1->clear();
+}
+
+void TForm1::ResetPages() {
+    ClearPages(Pages);
+    SetPagesVisible(false);
+    CreateLBar();
+    BuildBlankPages(Pages, CurrentChip.ChipSize,
+                    [this](int position) { LBar->SetPosition(position); });
+    if (CurrentChip.PageWriteAllowed == 1) {
+        CheckBox2->setEnabled(true);
+        CheckBox2->setChecked(true);
+    } else {
+        CheckBox2->setChecked(false);
+        CheckBox2->setEnabled(false);
+    }
+    FreeLBar();
+    Edit1->setText(QString::fromLatin1(CurrentChip.ChipName));
+    SetPagesVisible(true);
+    CurrentFileName.clear();
+    ShowStatus();
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+// Shows the About box without making it modal; when it is open already, brings it to the front.
+void TForm1::About1Click() {
+    if (AboutBox == nullptr) {
+        return;
+    }
+    AboutBox->show();
+    AboutBox->raise();
+    AboutBox->activateWindow();
+}
+
+std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
+    return Editor.RichEdit1KeyDown(Pages, CurrentChip.ChipSize, key);
+}
+
+KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
+    return Editor.RichEdit1KeyPress(Pages, CurrentChip.ChipSize, key);
+}
+
+void TForm1::SetConnectedButtons() {
+    Button1->setEnabled(true);
+    Button2->setEnabled(true);
+    Button3->setEnabled(false);
+    Button4->setEnabled(true);
+}
+
+void TForm1::SetDisconnectedButtons() {
+    Button1->setEnabled(false);
+    Button2->setEnabled(false);
+    Button3->setEnabled(true);
+    Button4->setEnabled(false);
+}
+
+void TForm1::CreateLBar() {
+    LBar = std::make_unique<TLBar>();
+    LBar->ShowNow();
+}
+
+void TForm1::FreeLBar() {
+    LBar.reset();
+}
+
+void TForm1::SetPagesVisible(bool visible) {
+    for (PageText& page : Pages.Pages()) {
+        page.SetVisible(visible);
+    }
+}
+
+void TForm1::ShowStatus() {
+    StaticText1->setText(QString::fromStdString(CurrentFileName));
+}
+
+void TForm1::ShowError(const char* text) {
+    Ui.Message(this, QString::fromUtf8(text), QString::fromLatin1(msg::CaptionError));
+}
+
+} // namespace kestrin

@@ -1,0 +1,65 @@
+// Keystrokes on the largest page (64 KiB, 8192 lines): typing in the hex and character areas,
+// holding Backspace, and the arrow keys, each through the whole key chain of a page.
+#include "dump/CellEditor.h"
+#include "dump/PageKeys.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string_view>
+
+namespace {
+
+using namespace kestrin;
+
+constexpr std::int32_t LargestChip = 65536;
+
+DumpPages LargestPages() {
+    DumpPages pages;
+    BuildBlankPages(pages, LargestChip, {});
+    return pages;
+}
+
+void RunKeys(benchmark::State& state, std::int32_t startColumn, const auto& nextKeystroke) {
+    DumpPages pages = LargestPages();
+    pages.Page(0).SetSelStart(startColumn);
+    CellEditor editor;
+    std::size_t n = 0;
+    for (auto _ : state) {
+        ApplyKeystroke(editor, pages, LargestChip, nextKeystroke(n++));
+    }
+    benchmark::DoNotOptimize(pages.Page(0).Text().data());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["final caret"] = static_cast<double>(pages.Page(0).SelStart());
+}
+
+// Three keystrokes per byte, wrapping from line to line and from the last line to the first.
+void TypeHex(benchmark::State& state) {
+    constexpr std::string_view Digits = "0123456789abcdef";
+    RunKeys(state, HexColumn, [&](std::size_t n) {
+        return Keystroke{KeyUnmapped, static_cast<std::uint8_t>(Digits[n % Digits.size()])};
+    });
+}
+
+// One keystroke per byte, Windows-1251 letters and control codes alike.
+void TypeCharacters(benchmark::State& state) {
+    RunKeys(state, CharColumn, [](std::size_t n) {
+        return Keystroke{KeyUnmapped, static_cast<std::uint8_t>(n * 7 + 1)};
+    });
+}
+
+void HoldBackspace(benchmark::State& state) {
+    RunKeys(state, LineWidth, [](std::size_t) { return Keystroke{KeyBackspace, CharBackspace}; });
+}
+
+void ArrowsUpAndDown(benchmark::State& state) {
+    RunKeys(state, CharColumn, [](std::size_t n) {
+        return Keystroke{n % 16000 < 8000 ? KeyDown : KeyUp, std::nullopt};
+    });
+}
+
+} // namespace
+
+BENCHMARK(TypeHex);
+BENCHMARK(TypeCharacters);
+BENCHMARK(HoldBackspace);
+BENCHMARK(ArrowsUpAndDown);

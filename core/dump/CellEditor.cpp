@@ -1,0 +1,172 @@
+#include "dump/CellEditor.h"
+
+#include <optional>
+#include <string_view>
+
+namespace kestrin {
+
+namespace {
+
+enum class Area { Hex, Character };
+
+// The byte cell a column belongs to: its area and the byte's place within the line.
+struct ColumnCell {
+    Area CellArea = Area::Hex;
+    std::int32_t ByteOfLine = 0;
+};
+
+constexpr std::int32_t HexAreaEnd = HexColumn + BytesPerLine * HexColumnStep - 1; // 29
+constexpr std::int32_t CharAreaEnd = CharColumn + BytesPerLine;                   // 44
+static_assert(HexAreaEnd == ColumnAfterHex && CharAreaEnd == ColumnLineEnd);
+
+// The cell map of a column; nothing for the offset, the separators and the line break.
+constexpr std::optional<ColumnCell> CellOfColumn(std::int32_t col) {
+    if (col >= HexColumn && col < HexAreaEnd) {
+        const std::int32_t k = (col - HexColumn) / HexColumnStep;
+        if ((col - HexColumn) % HexColumnStep < 2) {
+            return ColumnCell{Area::Hex, k};
+        }
+        return std::nullopt;
+    }
+    if (col >= CharColumn && col < CharAreaEnd) {
+        return ColumnCell{Area::Character, col - CharColumn};
+    }
+    return std::nullopt;
+}
+
+bool IsHexDigit(std::uint8_t ch) {
+    return HexDigitValue(static_cast<char>(ch)) >= 0;
+}
+
+char UpperHexDigit(std::uint8_t ch) {
+    return ch >= 'a' && ch <= 'f' ? static_cast<char>(ch - 'a' + 'A') : static_cast<char>(ch);
+}
+
+// Replaces the s.size() positions at p by s. A page whose text ends before them is left as it
+// is, so that a write never inserts.
+void ReplaceAt(PageText& page, std::int32_t p, std::string_view s) {
+    page.SetSelStart(p);
+    page.SetSelLength(static_cast<std::int32_t>(s.size()));
+    if (page.SelStart() == p && page.SelLength() == static_cast<std::int32_t>(s.size())) {
+        page.SetSelText(s);
+    }
+}
+
+void ReplaceAt(PageText& page, std::int32_t p, char c) {
+    ReplaceAt(page, p, std::string_view(&c, 1));
+}
+
+std::int32_t LastLine(std::int32_t chipSize) {
+    return chipSize > 0 ? (chipSize - 1) / BytesPerLine : 0;
+}
+
+// Column `column` of the line after `line`, or of the first line after the last.
+std::int32_t NextLinePos(std::int32_t line, std::int32_t last, std::int32_t column) {
+    return (line >= last ? 0 : line + 1) * LineStride + column;
+}
+
+// Column `column` of the line before `line`, or of the last line before the first.
+std::int32_t PreviousLinePos(std::int32_t line, std::int32_t last, std::int32_t column) {
+    return (line <= 0 ? last : line - 1) * LineStride + column;
+}
+
+} // namespace
+
+void CellEditor::EditCell(DumpPages& pages, std::int32_t pos, std::int32_t col, std::int32_t line,
+                          std::uint8_t ch) {
+    PageText* page = pages.ActivePage();
+    const std::optional<ColumnCell> cell = CellOfColumn(col);
+    if (page == nullptr || !cell) {
+        return;
+    }
+    const bool erase = ch == CharErase || eraseMode_ != 0;
+    const std::int32_t byteIndex = line * BytesPerLine + cell->ByteOfLine;
+    switch (cell->CellArea) {
+    case Area::Hex: {
+        if (!erase && !IsHexDigit(ch)) {
+            return;
+        }
+        ReplaceAt(*page, pos, erase ? ErasedDigit : UpperHexDigit(ch));
+        const std::uint8_t value = ReadPageByte(pages, byteIndex).Value;
+        ReplaceAt(*page, CharCellPos(byteIndex), DisplayChar(value));
+        break;
+    }
+    case Area::Character: {
+        const std::uint8_t code = erase ? ErasedChar : ch;
+        ReplaceAt(*page, pos, static_cast<char>(code));
+        const std::array<char, 2> pair = HexPair(code);
+        ReplaceAt(*page, HexCellPos(byteIndex), std::string_view(pair.data(), pair.size()));
+        break;
+    }
+    }
+    page->SetSelStart(pos);
+}
+
+std::uint16_t CellEditor::RichEdit1KeyDown(DumpPages& pages, std::int32_t chipSize,
+                                           std::uint16_t key) {
+    PageText* page = pages.ActivePage();
+    std::int32_t pos = page != nullptr ? page->SelStart() : 0;
+    const std::int32_t line = pos / LineStride;
+    const std::int32_t col = pos % LineStride;
+    const std::int32_t last = LastLine(chipSize);
+    const auto putCaret = [&] {
+        if (page != nullptr) {
+            page->SetSelStart(pos);
+        }
+    };
+    eraseMode_ = 0;
+    switch (key) {
+    case KeyBackspace:
+        key = KeyLeft;
+        if (col == HexColumn) {
+            pos = PreviousLinePos(line, last, ColumnAfterHex);
+            key = KeyNone;
+        } else if (col == CharColumn) {
+            pos = PreviousLinePos(line, last, ColumnLineEnd);
+            key = KeyNone;
+        }
+        putCaret();
+        eraseMode_ = 1;
+        return key;
+    case KeyLeft:
+    case KeyUp:
+    case KeyRight:
+    case KeyDown:
+        return key;
+    case KeyDelete:
+        EditCell(pages, pos, col, line, CharErase);
+        if (col == ColumnAfterHex) {
+            pos = NextLinePos(line, last, ColumnBeforeHex);
+        } else if (col == ColumnLineEnd) {
+            pos = NextLinePos(line, last, ColumnBeforeChars);
+        }
+        putCaret();
+        return KeyRight;
+    default:
+        return KeyNone;
+    }
+}
+
+KeyPressResult CellEditor::RichEdit1KeyPress(DumpPages& pages, std::int32_t chipSize,
+                                             std::uint8_t key) {
+    PageText* page = pages.ActivePage();
+    const std::int32_t pos = page != nullptr ? page->SelStart() : 0;
+    const std::int32_t line = pos / LineStride;
+    const std::int32_t col = pos % LineStride;
+    if (key == CharCarriageReturn) {
+        return {CharNone, false};
+    }
+    EditCell(pages, pos, col, line, key);
+    if (eraseMode_ != 0) {
+        return {key, false};
+    }
+    const std::int32_t last = LastLine(chipSize);
+    if (page != nullptr && col == ColumnAfterHex) {
+        page->SetSelStart(NextLinePos(line, last, ColumnBeforeHex));
+    } else if (page != nullptr && col == ColumnLineEnd) {
+        page->SetSelStart(NextLinePos(line, last, ColumnBeforeChars));
+    }
+    return {CharNone, true};
+}
+
+} // namespace kestrin

@@ -1,0 +1,80 @@
+// In-place editing of the active dump page from the keyboard, in overwrite mode.
+//
+// A hex digit typed in the hex area replaces the digit under the caret (stored uppercase) and the
+// byte's character cell follows; any character typed in the character area replaces the cell and
+// the byte's pair becomes its code. The full stop and Delete erase forwards, Backspace erases
+// backwards (a digit to "F", a character cell to code 0xFF with the pair "FF"). Every change
+// replaces one character by one or a pair by a pair, so no position ever moves.
+//
+// The handlers work on the page of the selected tab and on nothing when there is none.
+#pragma once
+
+#include <cstdint>
+
+#include "dump/DumpPages.h"
+
+namespace kestrin {
+
+// Virtual-key codes of the key-down handler.
+inline constexpr std::uint16_t KeyNone = 0; // the control does nothing with the key
+inline constexpr std::uint16_t KeyBackspace = 8;
+inline constexpr std::uint16_t KeyEnter = 13;
+inline constexpr std::uint16_t KeyLeft = 37;
+inline constexpr std::uint16_t KeyUp = 38;
+inline constexpr std::uint16_t KeyRight = 39;
+inline constexpr std::uint16_t KeyDown = 40;
+inline constexpr std::uint16_t KeyDelete = 46;
+// Any key without a code of its own above; the key-down handler withholds it.
+inline constexpr std::uint16_t KeyUnmapped = 0xFF;
+
+// Character codes of the key-press handler.
+inline constexpr std::uint8_t CharNone = 0; // as a result: the control does nothing with it
+inline constexpr std::uint8_t CharBackspace = 8;
+inline constexpr std::uint8_t CharCarriageReturn = 13;
+// The full stop erases, as Delete does; both arrive at `EditCell` as this code.
+inline constexpr std::uint8_t CharErase = 46;
+
+// What an erase writes: a hex digit becomes this digit, a character cell this code.
+inline constexpr char ErasedDigit = 'F';
+inline constexpr std::uint8_t ErasedChar = 0xFF;
+
+// Columns of a line (position mod `LineStride`) with a role in the editing rules.
+inline constexpr std::int32_t ColumnBeforeHex = 5;       // just before the first hex digit
+inline constexpr std::int32_t ColumnAfterHex = 29;       // just after the last hex pair
+inline constexpr std::int32_t ColumnBeforeChars = 35;    // just before the first character cell
+inline constexpr std::int32_t ColumnLineEnd = LineWidth; // just after the last character cell
+
+struct KeyPressResult {
+    std::uint8_t Key = CharNone; // the character as the handler leaves it for the control
+    // One Right-arrow key-down is to be queued: it reaches the page after the current character
+    // and after any keyboard input already waiting, and passes through the key-down handler.
+    bool QueueRightArrow = false;
+};
+
+// The editing state shared by the three pages: `EraseMode`, set by the key-down of Backspace so
+// that the character it produces erases, and cleared by every key-down.
+class CellEditor {
+public:
+    // Applies the character code ch at the caret position pos (col = pos mod `LineStride`,
+    // line = pos div `LineStride`) of the active page. Changes at most the two cells of one
+    // byte and then leaves the caret at pos; when it changes nothing the selection stays.
+    void EditCell(DumpPages& pages, std::int32_t pos, std::int32_t col, std::int32_t line,
+                  std::uint8_t ch);
+
+    // Key-down handler of the three pages. Gives the key code as left for the control: 0 (the
+    // control does nothing) or an arrow key (the control moves the caret).
+    [[nodiscard]] std::uint16_t RichEdit1KeyDown(DumpPages& pages, std::int32_t chipSize,
+                                                 std::uint16_t key);
+
+    // Key-press handler of the three pages, for the character of a keystroke (after its
+    // key-down, also when that was withheld).
+    [[nodiscard]] KeyPressResult RichEdit1KeyPress(DumpPages& pages, std::int32_t chipSize,
+                                                   std::uint8_t key);
+
+    std::uint8_t EraseMode() const { return eraseMode_; }
+
+private:
+    std::uint8_t eraseMode_ = 0;
+};
+
+} // namespace kestrin

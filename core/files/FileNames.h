@@ -1,0 +1,42 @@
+// The rules that pick the kind of an image file from its name, and the extension rule of the
+// save dialog.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrin {
+
+enum class FileKind { Binary, IntelHex };
+
+inline constexpr std::string_view HexSuffix = "HEX";
+inline constexpr std::string_view BinSuffix = "BIN";
+inline constexpr std::string_view HexExtension = ".hex";
+inline constexpr std::string_view BinExtension = ".bin";
+
+// Filter entries of the save dialog, counted from 1: "*.bin" first, then "*.hex".
+inline constexpr int SaveFilterBinary = 1;
+
+// The last three characters of a file name (the whole name when shorter), with the ASCII
+// letters a-z turned into A-Z. Characters are UTF-8 sequences; a byte that is not valid UTF-8
+// counts as one character.
+std::string NameSuffix(std::string_view fileName);
+
+// Open reads Intel HEX text only from names whose suffix is "HEX", raw binary from all others.
+FileKind OpenKindForName(std::string_view fileName);
+
+// Save writes a raw binary image only to names whose suffix is "BIN", Intel HEX to all others.
+FileKind SaveKindForName(std::string_view fileName);
+
+struct SaveName {
+    std::string FileName; // the name to write
+    FileKind Kind = FileKind::Binary;
+    bool ExtensionAdded = false; // FileName is the chosen name with ".bin" or ".hex" appended
+};
+
+// What a name chosen in the save dialog with the given filter entry becomes: the "*.bin" entry
+// gives a binary file and appends ".bin" unless the suffix is already "BIN"; any other entry
+// gives Intel HEX and appends ".hex" unless the suffix is already "HEX".
+SaveName SaveNameForChoice(std::string_view chosenPath, int filterEntry);
+
+} // namespace kestrin

@@ -1,0 +1,78 @@
+#include "files/ImageExport.h"
+
+#include "files/FileIo.h"
+#include "files/IntelHex.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::int32_t ProgressStride = 16;
+
+void ReportProgress(const FileProgress& progress, std::int32_t i, std::int32_t chipSize) {
+    if (progress && i % ProgressStride == 0) {
+        progress(static_cast<int>(static_cast<std::int64_t>(i) * 100 / chipSize));
+    }
+}
+
+void AppendPair(std::string& text, std::uint8_t value) {
+    const std::array<char, 2> pair = HexPair(value);
+    text.append(pair.data(), pair.size());
+}
+
+} // namespace
+
+std::string BinaryImageBytes(DumpPages& pages, std::int32_t chipSize,
+                             const FileProgress& progress) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(chipSize));
+    for (std::int32_t i = 0; i < chipSize; ++i) {
+        bytes.push_back(static_cast<char>(ReadPageByte(pages, i).Value));
+        ReportProgress(progress, i, chipSize);
+    }
+    return bytes;
+}
+
+std::string HexImageText(DumpPages& pages, std::int32_t chipSize, const FileProgress& progress) {
+    std::string text;
+    text.reserve(HexImageLength(chipSize));
+    unsigned sum = 0;
+    for (std::int32_t j = 0; j < chipSize; ++j) {
+        if (j % HexRecordBytes == 0) {
+            const auto high = static_cast<std::uint8_t>(j / 256);
+            const auto low = static_cast<std::uint8_t>(j % 256);
+            text.push_back(HexStartCode);
+            AppendPair(text, static_cast<std::uint8_t>(HexRecordBytes));
+            AppendPair(text, high);
+            AppendPair(text, low);
+            AppendPair(text, static_cast<std::uint8_t>(HexRecordType::Data));
+            sum = HexRecordBytes + high + low;
+        }
+        const PageByte cell = ReadPageByte(pages, j);
+        if (cell.Valid) {
+            text.append(cell.Pair.data(), cell.Pair.size());
+        } else {
+            AppendPair(text, cell.Value);
+        }
+        sum += cell.Value;
+        if ((j + 1) % HexRecordBytes == 0) {
+            AppendPair(text, static_cast<std::uint8_t>((256 - sum % 256) % 256));
+            text.append(HexLineEnd);
+        }
+        ReportProgress(progress, j, chipSize);
+    }
+    text.append(HexEndRecord);
+    return text;
+}
+
+FileStatus WriteBinaryImage(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+                            const FileProgress& progress) {
+    return ReplaceFile(fileName, BinaryImageBytes(pages, chipSize, progress));
+}
+
+FileStatus WriteHexImage(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+                         const FileProgress& progress) {
+    return ReplaceFile(fileName, HexImageText(pages, chipSize, progress));
+}
+
+} // namespace kestrin

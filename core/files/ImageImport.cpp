@@ -1,0 +1,164 @@
+#include "files/ImageImport.h"
+
+#include <array>
+#include <optional>
+
+#include "files/FileIo.h"
+#include "files/IntelHex.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr std::int32_t ProgressStride = 16; // the bar moves once every 16 bytes
+constexpr std::size_t ReadChunk = 4096;
+constexpr std::string_view WhiteSpace = " \t\v\f";
+
+void ReportProgress(const FileProgress& progress, std::int64_t done, std::int64_t total) {
+    if (progress) {
+        progress(static_cast<int>(done * 100 / total));
+    }
+}
+
+// The byte of the digit pair at column, if both characters are hexadecimal digits.
+std::optional<std::uint8_t> PairAt(std::string_view line, std::size_t column) {
+    if (column + 2 > line.size()) {
+        return std::nullopt;
+    }
+    const int high = HexDigitValue(line[column]);
+    const int low = HexDigitValue(line[column + 1]);
+    if (high < 0 || low < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(high << 4 | low);
+}
+
+// True when every character of the run is part of a hexadecimal digit pair.
+bool DigitPairsAt(std::string_view line, std::size_t column, std::size_t pairs) {
+    for (std::size_t k = 0; k < pairs; ++k) {
+        if (!PairAt(line, column + 2 * k)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The 16-bit value of the two digit pairs at column (high byte first), both checked before.
+std::uint64_t WordAt(std::string_view line, std::size_t column) {
+    return *PairAt(line, column) * 256u + *PairAt(line, column + 2);
+}
+
+// Writes a pair exactly as given into the cells of address a of the active page, the display
+// character first; leaves the caret at the first hex digit of the page.
+void PlaceHexPair(DumpPages& pages, std::int32_t a, std::string_view pair, std::uint8_t value) {
+    PageText* page = pages.ActivePage();
+    if (page == nullptr) {
+        return;
+    }
+    const char display = DisplayChar(value);
+    page->SetSelStart(CharCellPos(a));
+    page->SetSelLength(1);
+    page->SetSelText(std::string_view(&display, 1));
+    page->SetSelLength(0);
+    page->SetSelStart(HexCellPos(a));
+    page->SetSelLength(2);
+    page->SetSelText(pair);
+    page->SetSelStart(HexCellPos(0));
+}
+
+} // namespace
+
+FileStatus ImportBinaryFile(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+                            const FileProgress& progress) {
+    ReadOnlyFile file(fileName);
+    if (!file.OpenStatus().Ok()) {
+        return file.OpenStatus();
+    }
+    std::array<char, ReadChunk> buffer{};
+    std::int32_t i = 0;
+    while (i < chipSize) {
+        // Never read past the chip: the rest of a longer file is not touched.
+        const auto wanted = std::min(buffer.size(), static_cast<std::size_t>(chipSize - i));
+        std::size_t count = 0;
+        if (FileStatus status = file.Read(buffer.data(), wanted, count); !status.Ok()) {
+            return status;
+        }
+        if (count == 0) {
+            ReportProgress(progress, chipSize, chipSize);
+            break;
+        }
+        for (std::size_t k = 0; k < count; ++k, ++i) {
+            WritePageByte(pages, i, static_cast<std::uint8_t>(buffer[k]));
+            if (i % ProgressStride == 0) {
+                ReportProgress(progress, i, chipSize);
+            }
+        }
+    }
+    return {};
+}
+
+HexImportResult ImportHexLines(DumpPages& pages, std::int32_t chipSize,
+                               std::span<const std::string_view> lines,
+                               const FileProgress& progress) {
+    std::uint64_t linearBase = 0;
+    std::uint64_t segmentBase = 0;
+    const auto count = static_cast<std::int64_t>(lines.size());
+    for (std::int64_t n = 0; n < count; ++n) {
+        std::string_view line = lines[static_cast<std::size_t>(n)];
+        const std::size_t end = line.find_last_not_of(WhiteSpace);
+        if (end == std::string_view::npos) {
+            continue; // blank line
+        }
+        line = line.substr(0, end + 1);
+
+        if (!DigitPairsAt(line, HexCountColumn, (HexHeaderLength - HexCountColumn) / 2)) {
+            return HexImportResult::UnknownFormat;
+        }
+        const std::uint8_t byteCount = *PairAt(line, HexCountColumn);
+        const std::uint64_t offset = WordAt(line, HexOffsetColumn);
+        const std::uint8_t type = *PairAt(line, HexTypeColumn);
+
+        switch (static_cast<HexRecordType>(type)) {
+        case HexRecordType::Data: {
+            if (!DigitPairsAt(line, HexDataColumn, byteCount)) {
+                return HexImportResult::UnknownFormat;
+            }
+            for (std::size_t k = 0; k < byteCount; ++k) {
+                const std::uint64_t a = linearBase + segmentBase + offset + k;
+                if (a >= static_cast<std::uint64_t>(chipSize)) {
+                    continue;
+                }
+                const std::size_t column = HexDataColumn + 2 * k;
+                PlaceHexPair(pages, static_cast<std::int32_t>(a), line.substr(column, 2),
+                             *PairAt(line, column));
+            }
+            break;
+        }
+        case HexRecordType::EndOfFile:
+            return HexImportResult::EndRecord;
+        case HexRecordType::ExtendedSegmentAddress:
+        case HexRecordType::ExtendedLinearAddress: {
+            if (!DigitPairsAt(line, HexDataColumn, HexAddressValueLength / 2)) {
+                return HexImportResult::UnknownFormat;
+            }
+            const std::uint64_t value = WordAt(line, HexDataColumn);
+            if (static_cast<HexRecordType>(type) == HexRecordType::ExtendedSegmentAddress) {
+                segmentBase = value * SegmentBaseScale;
+            } else {
+                linearBase = value * LinearBaseScale;
+            }
+            break;
+        }
+        case HexRecordType::StartSegmentAddress:
+            return HexImportResult::StartSegmentAddress;
+        case HexRecordType::StartLinearAddress:
+            return HexImportResult::StartLinearAddress;
+        default:
+            return HexImportResult::UnknownFormat;
+        }
+        ReportProgress(progress, n, count);
+    }
+    return HexImportResult::NoEndRecord;
+}
+
+} // namespace kestrin

@@ -1,0 +1,239 @@
+// Editing a dump page with real key events: each keystroke goes through the event loop, so the
+// Right arrow a typed character asks for arrives as a posted key event.
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QTabWidget>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "DumpPageView.h"
+#include "PageKeyMap.h"
+
+namespace kestrin::test {
+namespace {
+
+constexpr std::int32_t At(std::int32_t line, std::int32_t col) {
+    return line * LineStride + col;
+}
+
+// Counts the Right-arrow key events that reach a view.
+class RightArrowCounter : public QObject {
+public:
+    explicit RightArrowCounter(QObject* view) { view->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Right) {
+            ++Count;
+        }
+        return false;
+    }
+};
+
+class CellEditing : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteBothPictures();
+        StartForm().show();
+        view = form->RichEdits[0];
+        view->setFocus();
+        blank = Page().Text();
+    }
+
+    PageText& Page() { return form->Pages.Page(0); }
+    std::string Cells(std::int32_t pos, std::size_t n) {
+        return Page().Text().substr(static_cast<std::size_t>(pos), n);
+    }
+
+    // One keystroke, then the event loop runs until the queue is empty, as after a human key.
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(view, key, modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    // Types each character of s with its own keystroke.
+    void Type(const QString& s) {
+        for (const QChar c : s) {
+            const char latin = c.toLatin1();
+            const Qt::Key key = c.unicode() < 0x80 ? QTest::asciiToKey(latin) : Qt::Key_unknown;
+            QTest::sendKeyEvent(QTest::Click, view, key, QString(c), Qt::NoModifier);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    DumpPageView* view = nullptr;
+    std::string blank;
+};
+
+TEST_F(CellEditing, HexDigitsThreeKeystrokesPerByte) {
+    RightArrowCounter rights(view);
+    Page().SetSelStart(At(0, 6));
+    Type(QStringLiteral("12 34"));
+    EXPECT_EQ(Cells(At(0, 6), 5), "12 34");
+    EXPECT_EQ(Cells(At(0, 36), 2), "\x1F"
+                                   "4");
+    EXPECT_EQ(Page().SelStart(), At(0, 11));
+    EXPECT_EQ(rights.Count, 5); // one posted Right arrow per typed character
+
+    Type(QStringLiteral(" a")); // over the space, then a stored as A
+    EXPECT_EQ(Cells(At(0, 12), 2), "AF");
+    Type(QStringLiteral("g"));
+    EXPECT_EQ(Cells(At(0, 12), 2), "AF");
+    EXPECT_EQ(Page().SelStart(), At(0, 14));
+}
+
+// Two characters handled before their Right arrows land on the same cell; the two posted
+// Right arrows then follow, through the key-down handler.
+TEST_F(CellEditing, PostedRightArrowComesAfterTheCharacters) {
+    Page().SetSelStart(At(0, 6));
+    QTest::keyClick(view, '1');
+    QTest::keyClick(view, '2');
+    EXPECT_EQ(Cells(At(0, 6), 2), "2F");
+    EXPECT_EQ(Page().SelStart(), At(0, 6));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Page().SelStart(), At(0, 8));
+
+    // Backspace sets the erase mode and its character erases; the Right arrow posted for the
+    // earlier character arrives after both and clears the mode, as any key-down does.
+    WritePageByte(form->Pages, 1, 0x34);
+    Page().SetSelStart(At(0, 10));
+    QTest::keyClick(view, '5');
+    EXPECT_EQ(form->Editor.EraseMode(), 0);
+    QTest::keyPress(view, Qt::Key_Backspace);
+    EXPECT_EQ(form->Editor.EraseMode(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->Editor.EraseMode(), 0);
+    EXPECT_EQ(Cells(At(0, 9), 2), "F5");
+    EXPECT_EQ(Page().SelStart(), At(0, 10));
+}
+
+TEST_F(CellEditing, CharacterAreaInWindows1251) {
+    Page().SetSelStart(At(1, 36));
+    // Cyrillic Zhe, the euro sign and a letter without a Windows-1251 code, which types nothing.
+    Type(QString::fromUtf8("\u0416\u20AC\u00E4A"));
+    EXPECT_EQ(Cells(At(1, 6), 11), "C6 88 41 FF");
+    EXPECT_EQ(Cells(At(1, 36), 4), "\xC6\x88"
+                                   "A\xFF");
+    EXPECT_EQ(Page().SelStart(), At(1, 39));
+}
+
+TEST_F(CellEditing, ControlCodesAreStoredAndNothingIsPasted) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("XYZ"));
+    Page().SetSelStart(At(2, 36));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_Escape);
+    Key(Qt::Key_2, Qt::ControlModifier);      // code 0
+    Key(Qt::Key_Return, Qt::ControlModifier); // code 10, a line feed inside the line
+    EXPECT_EQ(Cells(At(2, 6), 11), "16 1B 00 0A");
+    EXPECT_EQ(Cells(At(2, 36), 4), std::string("\x16\x1B\0\n", 4));
+    EXPECT_EQ(Page().SelStart(), At(2, 40));
+    EXPECT_EQ(Page().Length(), static_cast<std::int32_t>(blank.size()));
+    EXPECT_EQ(Cells(At(2, 44), 2), "\r\n");
+    // The line feed is one position: the arrows step over it like any cell.
+    Key(Qt::Key_Left);
+    EXPECT_EQ(Page().SelStart(), At(2, 39));
+    // In the hex area control codes are not taken.
+    Page().SetSelStart(At(3, 6));
+    Key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Cells(At(3, 6), 2), "FF");
+    EXPECT_EQ(Page().SelStart(), At(3, 7));
+}
+
+TEST_F(CellEditing, BackspaceDeleteAndWithheldKeys) {
+    WritePageByte(form->Pages, 16, 0x12);
+    WritePageByte(form->Pages, 17, 0x34);
+    Page().SetSelStart(At(2, 8));
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Cells(At(2, 6), 2), "1F");
+    EXPECT_EQ(Page().SelStart(), At(2, 7));
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Cells(At(2, 6), 2), "FF");
+    Key(Qt::Key_Backspace);
+    EXPECT_EQ(Page().SelStart(), At(1, 29));
+
+    Page().SetSelStart(At(2, 9));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Cells(At(2, 9), 2), "F4");
+    EXPECT_EQ(Cells(At(2, 37), 1), "\xF4");
+    EXPECT_EQ(Page().SelStart(), At(2, 10));
+
+    const std::int32_t last = form->CurrentChip.ChipSize / BytesPerLine - 1;
+    Page().SetSelStart(At(last, 44));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Page().SelStart(), At(0, 36));
+
+    const std::string before = Page().Text();
+    Page().SetSelStart(At(4, 10));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Home, Qt::Key_End,
+                              Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Insert, Qt::Key_F2}) {
+        Key(key);
+    }
+    Key(Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(Page().Text(), before);
+    EXPECT_EQ(Page().SelStart(), At(4, 10));
+}
+
+TEST_F(CellEditing, EditsThePageOfTheSelectedTab) {
+    form->PageControl1->setCurrentIndex(1);
+    view = form->RichEdits[1];
+    view->setFocus();
+    form->Pages.Page(1).SetSelStart(At(0, 36));
+    Type(QStringLiteral("Z"));
+    EXPECT_EQ(form->Pages.Page(1).Text().substr(At(0, 6), 2), "5A");
+    EXPECT_EQ(form->Pages.Page(1).SelStart(), At(0, 37));
+    EXPECT_EQ(form->Pages.Page(0).Text(), blank);
+    EXPECT_EQ(form->Pages.Page(2).Text(), blank);
+}
+
+TEST(PageKeyMap, KeysAndCharacters) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        std::uint16_t virtualKey;
+        std::optional<std::uint8_t> typed;
+    };
+    const QString none;
+    const Case cases[] = {
+        {Qt::Key_Backspace, {}, QStringLiteral("\b"), KeyBackspace, 8},
+        {Qt::Key_Return, {}, QStringLiteral("\r"), KeyEnter, 13},
+        {Qt::Key_Enter, Qt::KeypadModifier, QStringLiteral("\r"), KeyEnter, 13},
+        {Qt::Key_Return, Qt::ControlModifier, none, KeyEnter, 10},
+        {Qt::Key_Left, {}, none, KeyLeft, std::nullopt},
+        {Qt::Key_Up, {}, none, KeyUp, std::nullopt},
+        {Qt::Key_Right, {}, none, KeyRight, std::nullopt},
+        {Qt::Key_Down, {}, none, KeyDown, std::nullopt},
+        {Qt::Key_Delete, {}, QStringLiteral("\x7f"), KeyDelete, std::nullopt},
+        {Qt::Key_Escape, {}, QStringLiteral("\x1b"), KeyUnmapped, 27},
+        {Qt::Key_Home, {}, none, KeyUnmapped, std::nullopt},
+        {Qt::Key_Period, {}, QStringLiteral("."), KeyUnmapped, 46},
+        {Qt::Key_A, {}, QStringLiteral("a"), KeyUnmapped, 'a'},
+        {Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"), KeyUnmapped, 'A'},
+        {Qt::Key_V, Qt::ControlModifier, none, KeyUnmapped, 0x16},
+        {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x16"), KeyUnmapped,
+         0x16},
+        {Qt::Key_BracketLeft, Qt::ControlModifier, none, KeyUnmapped, 0x1B},
+        {Qt::Key_1, Qt::ControlModifier, none, KeyUnmapped, std::nullopt},
+        {Qt::Key_X, Qt::AltModifier, QStringLiteral("x"), KeyUnmapped, std::nullopt},
+        {Qt::Key_unknown, {}, QString::fromUtf8("\u044F"), KeyUnmapped, 0xFF},
+        {Qt::Key_unknown, {}, QString::fromUtf8("\u00E4"), KeyUnmapped, std::nullopt},
+        {Qt::Key_unknown, {}, QString::fromUtf8("\U0001F600"), KeyUnmapped, std::nullopt},
+        {Qt::Key_Shift, Qt::ShiftModifier, none, KeyUnmapped, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);
+        EXPECT_EQ(VirtualKeyOf(event), c.virtualKey) << c.key;
+        EXPECT_EQ(TypedCharOf(event), c.typed) << c.key;
+    }
+}
+
+} // namespace
+} // namespace kestrin::test

@@ -1,0 +1,365 @@
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+
+#include <string>
+#include <vector>
+
+#include "../core/FileTestSupport.h"
+#include "AppFixture.h"
+#include "DumpPageView.h"
+#include "Messages.h"
+#include "Unit2.h"
+#include "files/IntelHex.h"
+
+namespace kestrin::test {
+namespace {
+
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+void WriteBytes(const QString& path, const std::string& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes.data(), static_cast<qint64>(bytes.size())),
+              static_cast<qint64>(bytes.size()));
+}
+
+std::string ReadBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return "(missing)";
+    }
+    return file.readAll().toStdString();
+}
+
+std::string BlankPageText(std::int32_t chipSize) {
+    return filetest::BlankPages(chipSize).Page(0).Text();
+}
+
+using filetest::PageImage;
+using filetest::RandomBytes;
+
+class FileMenu : public AppFixture {
+protected:
+    TForm1& Start() {
+        WriteBothPictures();
+        TForm1& f = StartForm();
+        f.show();
+        // How the window stood whenever a message box came up.
+        prompts.OnMessage = [this](const FakePrompts::Shown&) {
+            bool hidden = true;
+            for (const PageText& page : form->Pages.Pages()) {
+                hidden = hidden && !page.Visible();
+            }
+            BoxesOverProgress.push_back(form->LBar != nullptr && hidden);
+        };
+        return f;
+    }
+
+    void Open(const QString& path, int filterIndex = 0) {
+        prompts.OpenAnswers.push_back({path, filterIndex});
+        form->Open1->trigger();
+    }
+
+    void SaveAs(const QString& path, int filterIndex) {
+        prompts.SaveAnswers.push_back({path, filterIndex});
+        form->Save1->trigger();
+    }
+
+    // Every operation ends with the progress window gone and the pages shown.
+    void ExpectWoundUp() {
+        EXPECT_EQ(form->LBar, nullptr);
+        for (const PageText& page : form->Pages.Pages()) {
+            EXPECT_TRUE(page.Visible());
+        }
+        for (DumpPageView* view : form->RichEdits) {
+            EXPECT_FALSE(view->isHidden());
+        }
+        EXPECT_EQ(form->Memo1.Count(), 0u);
+    }
+
+    void ExpectOneError(const QString& text) {
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text, text);
+        EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("Error"));
+        EXPECT_EQ(BoxesOverProgress, std::vector<bool>{true});
+    }
+
+    QString Status() const { return form->StaticText1->text(); }
+
+    std::vector<bool> BoxesOverProgress;
+};
+
+TEST_F(FileMenu, OpenCancelledChangesNothing) {
+    TForm1& f = Start();
+    f.Open1->trigger();
+    EXPECT_EQ(prompts.DialogFilters, std::vector<QString>{"hex files|*.hex|binary files|*.bin"});
+    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_EQ(Status(), QString());
+    EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
+    EXPECT_TRUE(prompts.Messages.empty());
+    ExpectWoundUp();
+}
+
+TEST_F(FileMenu, OpenBinaryFillsTheSelectedPage) {
+    TForm1& f = Start();
+    const std::string bytes = RandomBytes(100, 1);
+    const QString path = Path(QStringLiteral("image.bin"));
+    WriteBytes(path, bytes);
+    f.PageControl1->setCurrentIndex(1);
+    Open(path, 2);
+
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(f.CurrentFileName, path.toStdString());
+    EXPECT_EQ(Status(), path);
+    EXPECT_EQ(PageImage(f.Pages.Page(1), 256), bytes + std::string(156, '\xFF'));
+    EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
+    ExpectWoundUp();
+
+    // The next run starts with the filter entry chosen last; a cancelled run keeps it.
+    f.Open1->trigger();
+    f.Open1->trigger();
+    EXPECT_EQ(prompts.PreselectedFilters, (std::vector<int>{1, 2, 2}));
+}
+
+TEST_F(FileMenu, OpenHexKeepsLowercaseDigits) {
+    TForm1& f = Start();
+    const QString path = Path(QStringLiteral("image.HEX"));
+    WriteBytes(path, ":01000300ab51\r\n:00000001FF\r\n");
+    Open(path);
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(Status(), path);
+    EXPECT_EQ(f.Pages.Page(0).Text().substr(static_cast<std::size_t>(HexCellPos(3)), 2), "ab");
+    EXPECT_EQ(f.Pages.Page(0).Text()[static_cast<std::size_t>(CharCellPos(3))], '\xAB');
+    EXPECT_EQ(f.Pages.Page(0).SelStart(), 6);
+    ExpectWoundUp();
+}
+
+TEST_F(FileMenu, HexImportErrorsKeepEarlierDataAndTheStatusLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+        bool firstBytePlaced;
+    };
+    const Case cases[] = {
+        {":0100000011EE\n:0400000300001234B3\n:00000001FF\n", msg::Hex8086, true},
+        {":0100000011EE\n:04000005000000FFF8\n:00000001FF\n", msg::Hex80386, true},
+        {":0100000011EE\n:00000006FA\n:00000001FF\n", msg::BadFileFormat, true},
+        {":0100000011EE\n:0200010011\n:00000001FF\n", msg::BadFileFormat, true},
+        {":0100000011EE\n", msg::NoEndRecord, true},
+        {"", msg::NoEndRecord, false},
+    };
+    TForm1& f = Start();
+    const QString good = Path(QStringLiteral("good.bin"));
+    WriteBytes(good, "");
+    for (const Case& c : cases) {
+        f.SelectChip(*FindChip("AT24C02"));
+        Open(good);
+        ASSERT_EQ(Status(), good);
+        prompts.Messages.clear();
+        BoxesOverProgress.clear();
+
+        const QString bad = Path(QStringLiteral("bad.hex"));
+        WriteBytes(bad, c.text);
+        Open(bad);
+        ExpectOneError(Utf8(c.message));
+        EXPECT_EQ(f.CurrentFileName, bad.toStdString()) << c.text;
+        EXPECT_EQ(Status(), good) << c.text;
+        EXPECT_EQ(f.Pages.Page(0).Text().substr(6, 2), c.firstBytePlaced ? "11" : "FF") << c.text;
+        ExpectWoundUp();
+    }
+}
+
+TEST_F(FileMenu, OpenFailuresNameTheFileAndWindUp) {
+    struct Case {
+        const char* name;
+        bool folder;
+        const char* message;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"none.hex", false, msg::FileOpenFailed, "No such file or directory"},
+        {"none.bin", false, msg::FileOpenFailed, "No such file or directory"},
+        {"folder.bin", true, msg::FileReadFailed, "Is a directory"},
+        {"folder.hex", true, msg::FileReadFailed, "Is a directory"},
+    };
+    TForm1& f = Start();
+    for (const Case& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name));
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        }
+        prompts.Messages.clear();
+        BoxesOverProgress.clear();
+        Open(path);
+        ExpectOneError(Utf8(c.message) + '\n' + path + '\n' + QString::fromLatin1(c.reason));
+        EXPECT_EQ(f.CurrentFileName, path.toStdString());
+        EXPECT_EQ(Status(), QString());
+        EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
+        ExpectWoundUp();
+    }
+}
+
+TEST_F(FileMenu, SaveAsAppliesTheExtensionRule) {
+    struct Case {
+        const char* chosen;
+        int filterIndex;
+        const char* written;
+        bool hex;
+    };
+    const Case cases[] = {
+        {"a.txt", 1, "a.txt.bin", false},
+        {"b.bin", 2, "b.bin.hex", true},
+        {"c.BIN", 1, "c.BIN", false},
+        {"d.HEX", 2, "d.HEX", true},
+    };
+    TForm1& f = Start();
+    for (const Case& c : cases) {
+        SaveAs(Path(QString::fromLatin1(c.chosen)), c.filterIndex);
+        const QString written = Path(QString::fromLatin1(c.written));
+        EXPECT_EQ(f.CurrentFileName, written.toStdString());
+        EXPECT_EQ(Status(), written);
+        const std::string bytes = ReadBytes(written);
+        EXPECT_EQ(bytes.size(), c.hex ? HexImageLength(256) : 256u) << c.chosen;
+        EXPECT_EQ(bytes.substr(0, 9), c.hex ? ":10000000" : std::string(9, '\xFF')) << c.chosen;
+        ExpectWoundUp();
+    }
+    EXPECT_TRUE(prompts.Questions.empty());
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(prompts.DialogFilters.front(), QStringLiteral("*.bin|*.bin|*.hex|*.hex"));
+    EXPECT_EQ(prompts.LastDefaultSuffix, QStringLiteral("bin"));
+    EXPECT_EQ(prompts.PreselectedFilters, (std::vector<int>{1, 1, 2, 1}));
+}
+
+TEST_F(FileMenu, SaveAsCancelledChangesNothing) {
+    TForm1& f = Start();
+    f.Save1->trigger();
+    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_EQ(QDir(Path({})).entryList(QDir::Files),
+              QStringList({"kestrin_1.jpg", "kestrin_2.jpg"}));
+    ExpectWoundUp();
+}
+
+TEST_F(FileMenu, SaveWithoutANameRunsTheDialogWithoutAsking) {
+    TForm1& f = Start();
+    prompts.SaveAnswers.push_back({Path(QStringLiteral("first")), 1});
+    f.Save2->trigger();
+    EXPECT_TRUE(prompts.Questions.empty());
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("first.bin"))), std::string(256, '\xFF'));
+
+    // Choosing a chip forgets the name: the next Save asks for one again.
+    f.SelectChip(*FindChip("AT24C01A"));
+    EXPECT_TRUE(f.CurrentFileName.empty());
+    prompts.SaveAnswers.push_back({Path(QStringLiteral("second.hex")), 2});
+    f.Save2->trigger();
+    EXPECT_TRUE(prompts.Questions.empty());
+    EXPECT_EQ(ReadBytes(Path(QStringLiteral("second.hex"))).size(), HexImageLength(128));
+}
+
+TEST_F(FileMenu, SaveAsksAndPicksTheKindByTheName) {
+    struct Case {
+        const char* name;
+        bool hex;
+    };
+    const Case cases[] = {
+        {"image.bin", false}, {"IMAGE.BIN", false}, {"image.hex", true}, {"image.eep", true}};
+    TForm1& f = Start();
+    for (const Case& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name));
+        WriteBytes(path, "old");
+        f.CurrentFileName = path.toStdString();
+        prompts.Questions.clear();
+
+        prompts.ConfirmAnswers = {false};
+        f.Save2->trigger();
+        ASSERT_EQ(prompts.Questions.size(), 1u);
+        EXPECT_EQ(prompts.Questions[0].Text, Utf8(msg::OverwriteCurrentFile));
+        EXPECT_EQ(prompts.Questions[0].Caption, QString());
+        EXPECT_EQ(ReadBytes(path), "old") << c.name;
+
+        prompts.ConfirmAnswers = {true};
+        f.Save2->trigger();
+        const std::string bytes = ReadBytes(path);
+        EXPECT_EQ(bytes.size(), c.hex ? HexImageLength(256) : 256u) << c.name;
+        EXPECT_EQ(f.CurrentFileName, path.toStdString()) << c.name;
+        EXPECT_EQ(Status(), path);
+        ExpectWoundUp();
+    }
+    EXPECT_TRUE(prompts.DialogFilters.empty());
+}
+
+TEST_F(FileMenu, AppendedExtensionAsksBeforeReplacing) {
+    TForm1& f = Start();
+    const QString longer = Path(QStringLiteral("a.txt.bin"));
+    WriteBytes(longer, "old");
+
+    prompts.ConfirmAnswers = {false};
+    SaveAs(Path(QStringLiteral("a.txt")), 1);
+    ASSERT_EQ(prompts.Questions.size(), 1u);
+    EXPECT_EQ(prompts.Questions[0].Text, Utf8(msg::OverwriteCurrentFile));
+    EXPECT_EQ(ReadBytes(longer), "old");
+    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_EQ(Status(), QString());
+
+    prompts.ConfirmAnswers = {true};
+    SaveAs(Path(QStringLiteral("a.txt")), 1);
+    EXPECT_EQ(ReadBytes(longer), std::string(256, '\xFF'));
+    EXPECT_EQ(Status(), longer);
+
+    // A name the dialog itself asked about is not asked about again.
+    SaveAs(longer, 1);
+    EXPECT_EQ(prompts.Questions.size(), 2u);
+}
+
+TEST_F(FileMenu, SaveFailureNamesTheFileAndKeepsTheStatusLine) {
+    TForm1& f = Start();
+    const QString good = Path(QStringLiteral("good.bin"));
+    SaveAs(good, 1);
+    ASSERT_EQ(Status(), good);
+
+    const QString bad = Path(QStringLiteral("missing/a.bin"));
+    SaveAs(bad, 1);
+    ExpectOneError(Utf8(msg::FileCreateFailed) + '\n' + bad +
+                   QStringLiteral("\nNo such file or directory"));
+    EXPECT_EQ(f.CurrentFileName, bad.toStdString());
+    EXPECT_EQ(Status(), good);
+    ExpectWoundUp();
+}
+
+TEST_F(FileMenu, SaveWritesTheSelectedTabIntoTheCurrentFile) {
+    TForm1& f = Start();
+    const QString path = Path(QStringLiteral("image.bin"));
+    WriteBytes(path, RandomBytes(256, 2));
+    Open(path);
+    f.PageControl1->setCurrentIndex(1);
+    WritePageByte(f.Pages, 5, 0x42);
+    prompts.ConfirmAnswers = {true};
+    f.Save2->trigger();
+    EXPECT_EQ(ReadBytes(path), PageImage(f.Pages.Page(1), 256));
+    EXPECT_EQ(ReadBytes(path)[5], '\x42');
+}
+
+TEST_F(FileMenu, SavedHexOpensBackToTheSamePage) {
+    TForm1& f = Start();
+    f.SelectChip(*FindChip("AT24C512"));
+    const QString source = Path(QStringLiteral("source.bin"));
+    WriteBytes(source, RandomBytes(65536, 3));
+    Open(source);
+    const QString lower = Path(QStringLiteral("lower.hex"));
+    WriteBytes(lower, ":04FFF000abcdef0179\n:00000001FF");
+    Open(lower);
+    const std::string page = f.Pages.Page(0).Text();
+
+    SaveAs(Path(QStringLiteral("saved")), 2);
+    f.SelectChip(*FindChip("AT24C512"));
+    Open(Path(QStringLiteral("saved.hex")));
+    EXPECT_EQ(f.Pages.Page(0).Text(), page);
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+} // namespace
+} // namespace kestrin::test

@@ -1,0 +1,664 @@
+#include "dump/CellEditor.h"
+#include "dump/CaretMotion.h"
+#include "dump/PageKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrin {
+namespace {
+
+constexpr std::int32_t SmallChip = 128; // 16 lines, the last is line 15
+constexpr std::int32_t SmallLast = 15;
+constexpr std::int32_t LargestChip = 65536;
+constexpr std::int32_t LargestLast = 8191;
+
+constexpr std::int32_t At(std::int32_t line, std::int32_t col) {
+    return line * LineStride + col;
+}
+
+// Keys that the handlers withhold, with their virtual-key codes.
+constexpr std::uint16_t KeyEscape = 27;
+constexpr std::uint16_t KeyPageUp = 33;
+constexpr std::uint16_t KeyPageDown = 34;
+constexpr std::uint16_t KeyEnd = 35;
+constexpr std::uint16_t KeyHome = 36;
+constexpr std::uint16_t KeyFullStop = 190;
+
+// A typed character: the key-down of its key, then the character.
+Keystroke Type(char c) {
+    std::uint16_t key = KeyUnmapped;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || c == ' ') {
+        key = static_cast<std::uint16_t>(c);
+    } else if (c >= 'a' && c <= 'z') {
+        key = static_cast<std::uint16_t>(c - 'a' + 'A');
+    } else if (c == '.') {
+        key = KeyFullStop;
+    }
+    return {key, static_cast<std::uint8_t>(c)};
+}
+
+Keystroke Code(std::uint16_t key, std::uint8_t ch) {
+    return {key, ch};
+}
+
+std::vector<Keystroke> TypeAll(std::string_view s) {
+    std::vector<Keystroke> keys;
+    for (char c : s) {
+        keys.push_back(Type(c));
+    }
+    return keys;
+}
+
+std::vector<Keystroke> Repeat(const Keystroke& k, int n) {
+    return std::vector<Keystroke>(static_cast<std::size_t>(n), k);
+}
+
+const Keystroke Backspace = Code(KeyBackspace, CharBackspace);
+const Keystroke Delete{KeyDelete, std::nullopt};
+const Keystroke Enter = Code(KeyEnter, CharCarriageReturn);
+const Keystroke Escape = Code(KeyEscape, 27);
+const Keystroke CtrlV = Code('V', 0x16);
+const Keystroke CtrlAt = Code('2', 0x00);         // Ctrl+@ types code 0
+const Keystroke CtrlEnter = Code(KeyEnter, 0x0A); // Ctrl+Enter types a line feed
+const Keystroke Left{KeyLeft, std::nullopt};
+const Keystroke Right{KeyRight, std::nullopt};
+const Keystroke Up{KeyUp, std::nullopt};
+const Keystroke Down{KeyDown, std::nullopt};
+const Keystroke Home{KeyHome, std::nullopt};
+const Keystroke End{KeyEnd, std::nullopt};
+const Keystroke PageUp{KeyPageUp, std::nullopt};
+const Keystroke PageDown{KeyPageDown, std::nullopt};
+
+DumpPages BlankPages(std::int32_t chipSize) {
+    DumpPages pages;
+    BuildBlankPages(pages, chipSize, {});
+    return pages;
+}
+
+// Characters expected at a position, replacing as many as they are long.
+struct Change {
+    std::int32_t Pos;
+    std::string Text;
+};
+
+struct Script {
+    std::string Name;
+    std::int32_t ChipSize = SmallChip;
+    std::vector<std::pair<std::int32_t, std::uint8_t>> Bytes; // written before the keys
+    std::int32_t Start = 0;
+    std::vector<Keystroke> Keys;
+    std::vector<Change> Changes; // against the page as it was before the keys
+    std::int32_t Caret = 0;
+};
+
+const std::string FFFFs = "FF FF FF FF FF FF FF FF";
+const std::string EightFF(8, '\xFF');
+
+std::vector<Script> Scripts() {
+    std::vector<Script> s;
+    const auto add = [&](Script script) { s.push_back(std::move(script)); };
+
+    // Hex area.
+    add({"hex 1 2 space 3 4",
+         SmallChip,
+         {},
+         At(0, 6),
+         TypeAll("12 34"),
+         {{At(0, 6), "12 34"},
+          {At(0, 36), "\x1F"
+                      "4"}},
+         At(0, 11)});
+    add({"hex a stored as A",
+         SmallChip,
+         {},
+         At(0, 6),
+         TypeAll("a"),
+         {{At(0, 6), "A"}, {At(0, 36), "\xAF"}},
+         At(0, 7)});
+    add({"hex low digit c",
+         SmallChip,
+         {},
+         At(0, 7),
+         TypeAll("c"),
+         {{At(0, 7), "C"}, {At(0, 36), "\xFC"}},
+         At(0, 8)});
+    add({"hex g not taken", SmallChip, {}, At(0, 6), TypeAll("g"), {}, At(0, 7)});
+    add({"hex 3 over FF",
+         SmallChip,
+         {},
+         At(0, 6),
+         TypeAll("3"),
+         {{At(0, 6), "3"}, {At(0, 36), "?"}},
+         At(0, 7)});
+    add({"hex full stop erases digit",
+         SmallChip,
+         {{0, 0x41}},
+         At(0, 6),
+         TypeAll("."),
+         {{At(0, 6), "F"}, {At(0, 36), "\xF1"}},
+         At(0, 7)});
+    add({"hex full stop erases low digit",
+         SmallChip,
+         {{0, 0x41}},
+         At(0, 7),
+         TypeAll("."),
+         {{At(0, 7), "F"}, {At(0, 36), "O"}},
+         At(0, 8)});
+    add({"hex code 0 and 10 not taken",
+         SmallChip,
+         {},
+         At(0, 6),
+         {CtrlAt, CtrlEnter},
+         {},
+         At(0, 8)});
+    add({"hex bytes to the line end and on",
+         SmallChip,
+         {},
+         At(0, 24),
+         TypeAll("ab cd "),
+         {{At(0, 24), "AB CD"}, {At(0, 42), "\xAB\xCD"}},
+         At(1, 6)});
+    add({"hex wrap at column 29", SmallChip, {}, At(3, 29), TypeAll("5"), {}, At(4, 6)});
+    add({"hex wrap from the last line",
+         SmallChip,
+         {},
+         At(SmallLast, 29),
+         TypeAll("5"),
+         {},
+         At(0, 6)});
+    add({"hex wrap from the last line of 64 KiB",
+         LargestChip,
+         {},
+         At(LargestLast, 29),
+         TypeAll("5"),
+         {},
+         At(0, 6)});
+    add({"offset, colon and separators step on",
+         SmallChip,
+         {},
+         At(2, 0),
+         TypeAll("7"),
+         {},
+         At(2, 1)});
+    add({"column 5 steps onto the first digit",
+         SmallChip,
+         {},
+         At(2, 5),
+         TypeAll("7"),
+         {},
+         At(2, 6)});
+    add({"column 35 steps onto the first cell",
+         SmallChip,
+         {},
+         At(2, 35),
+         TypeAll("x"),
+         {},
+         At(2, 36)});
+
+    // Character area.
+    add({"char A",
+         SmallChip,
+         {},
+         At(0, 36),
+         TypeAll("A"),
+         {{At(0, 6), "41"}, {At(0, 36), "A"}},
+         At(0, 37)});
+    add({"char Hi",
+         SmallChip,
+         {},
+         At(1, 36),
+         TypeAll("Hi"),
+         {{At(1, 6), "48 69"}, {At(1, 36), "Hi"}},
+         At(1, 38)});
+    add({"char space",
+         SmallChip,
+         {},
+         At(1, 40),
+         TypeAll(" "),
+         {{At(1, 18), "20"}, {At(1, 40), " "}},
+         At(1, 41)});
+    add({"char Escape",
+         SmallChip,
+         {},
+         At(0, 36),
+         {Escape},
+         {{At(0, 6), "1B"}, {At(0, 36), "\x1B"}},
+         At(0, 37)});
+    add({"char Ctrl+V",
+         SmallChip,
+         {},
+         At(0, 36),
+         {CtrlV},
+         {{At(0, 6), "16"}, {At(0, 36), "\x16"}},
+         At(0, 37)});
+    add({"char Cyrillic A",
+         SmallChip,
+         {},
+         At(0, 37),
+         {Code(KeyUnmapped, 0xC0)},
+         {{At(0, 9), "C0"}, {At(0, 37), "\xC0"}},
+         At(0, 38)});
+    add({"char full stop erases",
+         SmallChip,
+         {{0, 0x41}},
+         At(0, 36),
+         TypeAll("."),
+         {{At(0, 6), "FF"}, {At(0, 36), "\xFF"}},
+         At(0, 37)});
+    add({"char code 0",
+         SmallChip,
+         {},
+         At(0, 36),
+         {CtrlAt},
+         {{At(0, 6), "00"}, {At(0, 36), std::string(1, '\0')}},
+         At(0, 37)});
+    add({"char code 10 in the last cell, then on",
+         SmallChip,
+         {},
+         At(0, 43),
+         {CtrlEnter, Type('x')},
+         {{At(0, 27), "0A"}, {At(0, 43), "\n"}},
+         At(1, 36)});
+    add({"char wrap at column 44", SmallChip, {}, At(3, 44), TypeAll("x"), {}, At(4, 36)});
+    add({"char wrap from the end of the text",
+         SmallChip,
+         {},
+         At(SmallLast, 44),
+         TypeAll("x"),
+         {},
+         At(0, 36)});
+
+    // Backspace.
+    add({"backspace once",
+         SmallChip,
+         {{16, 0x12}},
+         At(2, 8),
+         {Backspace},
+         {{At(2, 7), "F"}, {At(2, 36), "\x1F"}},
+         At(2, 7)});
+    add({"backspace twice",
+         SmallChip,
+         {{16, 0x12}},
+         At(2, 8),
+         Repeat(Backspace, 2),
+         {{At(2, 6), "FF"}, {At(2, 36), "\xFF"}},
+         At(2, 6)});
+    add({"backspace three times",
+         SmallChip,
+         {{16, 0x12}},
+         At(2, 8),
+         Repeat(Backspace, 3),
+         {{At(2, 6), "FF"}, {At(2, 36), "\xFF"}},
+         At(1, 29)});
+    add({"backspace three times on line 0",
+         SmallChip,
+         {{0, 0x12}},
+         At(0, 8),
+         Repeat(Backspace, 3),
+         {{At(0, 6), "FF"}, {At(0, 36), "\xFF"}},
+         At(SmallLast, 29)});
+    add({"backspace at column 36 of line 0",
+         SmallChip,
+         {},
+         At(0, 36),
+         {Backspace},
+         {},
+         At(SmallLast, 44)});
+    add({"backspace at column 36 of line 0, 64 KiB",
+         LargestChip,
+         {},
+         At(0, 36),
+         {Backspace},
+         {},
+         At(LargestLast, 44)});
+    add({"backspace in the character area",
+         SmallChip,
+         {{0, 0x41}, {1, 0x42}},
+         At(0, 38),
+         {Backspace},
+         {{At(0, 9), "FF"}, {At(0, 37), "\xFF"}},
+         At(0, 37)});
+    add({"backspace from a line start", SmallChip, {}, At(2, 0), {Backspace}, {}, At(1, 44)});
+    add({"backspace at the start of the text", SmallChip, {}, 0, {Backspace}, {}, 0});
+    add({"holding backspace over the hex area",
+         SmallChip,
+         {{8, 0x00}, {11, 0x31}, {15, 0x07}},
+         At(1, 29),
+         Repeat(Backspace, 23),
+         {{At(1, 6), FFFFs}, {At(1, 36), EightFF}},
+         At(1, 6)});
+    add({"holding backspace past the hex area",
+         SmallChip,
+         {{8, 0x00}, {15, 0x07}},
+         At(1, 29),
+         Repeat(Backspace, 24),
+         {{At(1, 6), FFFFs}, {At(1, 36), EightFF}},
+         At(0, 29)});
+    add({"holding backspace over the character area",
+         SmallChip,
+         {{8, 0x00}, {15, 0x41}},
+         At(1, 44),
+         Repeat(Backspace, 9),
+         {{At(1, 6), FFFFs}, {At(1, 36), EightFF}},
+         At(0, 44)});
+
+    // Delete.
+    add({"delete at column 9",
+         SmallChip,
+         {{1, 0x34}},
+         At(0, 9),
+         {Delete},
+         {{At(0, 9), "F"}, {At(0, 37), "\xF4"}},
+         At(0, 10)});
+    add({"delete at column 36",
+         SmallChip,
+         {{0, 0x41}},
+         At(0, 36),
+         {Delete},
+         {{At(0, 6), "FF"}, {At(0, 36), "\xFF"}},
+         At(0, 37)});
+    add({"delete at column 44 of the last line",
+         SmallChip,
+         {},
+         At(SmallLast, 44),
+         {Delete},
+         {},
+         At(0, 36)});
+    add({"delete at column 44", SmallChip, {}, At(3, 44), {Delete}, {}, At(4, 36)});
+    add({"delete at column 29", SmallChip, {}, At(3, 29), {Delete}, {}, At(4, 6)});
+    add({"delete at column 29 of the last line",
+         SmallChip,
+         {},
+         At(SmallLast, 29),
+         {Delete},
+         {},
+         At(0, 6)});
+    add({"delete on a space", SmallChip, {{0, 0x12}}, At(0, 8), {Delete}, {}, At(0, 9)});
+
+    // Withheld keys and arrows.
+    add({"enter home end page keys, hex area",
+         SmallChip,
+         {},
+         At(2, 10),
+         {Enter, Home, End, PageUp, PageDown},
+         {},
+         At(2, 10)});
+    add({"enter home end page keys, character area",
+         SmallChip,
+         {},
+         At(2, 40),
+         {Enter, Home, End, PageUp, PageDown},
+         {},
+         At(2, 40)});
+    add({"left over a line break", SmallChip, {}, At(1, 0), {Left}, {}, At(0, 44)});
+    add({"right over a line break", SmallChip, {}, At(0, 44), {Right}, {}, At(1, 0)});
+    add({"up on the first line stays", SmallChip, {}, At(0, 10), {Up}, {}, At(0, 10)});
+    add({"down on the last line stays",
+         SmallChip,
+         {},
+         At(SmallLast, 10),
+         {Down},
+         {},
+         At(SmallLast, 10)});
+    add({"up and down keep the column",
+         SmallChip,
+         {},
+         At(3, 10),
+         {Up, Up, Down, Down, Down},
+         {},
+         At(4, 10)});
+    add({"right at the end of the text stays",
+         SmallChip,
+         {},
+         At(SmallLast, 44),
+         {Right},
+         {},
+         At(SmallLast, 44)});
+    add({"left at the start of the text stays", SmallChip, {}, 0, {Left}, {}, 0});
+    return s;
+}
+
+TEST(CellEditor, KeystrokeScripts) {
+    for (const Script& script : Scripts()) {
+        SCOPED_TRACE(script.Name);
+        DumpPages pages = BlankPages(script.ChipSize);
+        for (const auto& [index, value] : script.Bytes) {
+            WritePageByte(pages, index, value);
+        }
+        std::string expected = pages.Page(0).Text();
+        for (const Change& change : script.Changes) {
+            expected.replace(static_cast<std::size_t>(change.Pos), change.Text.size(), change.Text);
+        }
+        pages.Page(0).SetSelStart(script.Start);
+        CellEditor editor;
+        for (const Keystroke& key : script.Keys) {
+            ApplyKeystroke(editor, pages, script.ChipSize, key);
+        }
+        const PageText& page = pages.Page(0);
+        EXPECT_EQ(page.Text(), expected);
+        EXPECT_EQ(page.SelStart(), script.Caret) << "line " << page.SelStart() / LineStride
+                                                 << " column " << page.SelStart() % LineStride;
+        EXPECT_EQ(page.SelLength(), 0);
+    }
+}
+
+TEST(CellEditor, HandlersHandBackTheKeyForTheControl) {
+    DumpPages pages = BlankPages(SmallChip);
+    CellEditor editor;
+    PageText& page = pages.Page(0);
+
+    page.SetSelStart(At(1, 6));
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyBackspace), KeyNone);
+    EXPECT_EQ(page.SelStart(), At(0, 29));
+    EXPECT_EQ(editor.EraseMode(), 1);
+    // The Backspace character is left for the control, which does nothing with it.
+    KeyPressResult press = editor.RichEdit1KeyPress(pages, SmallChip, CharBackspace);
+    EXPECT_EQ(press.Key, CharBackspace);
+    EXPECT_FALSE(press.QueueRightArrow);
+
+    page.SetSelStart(At(1, 8));
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyBackspace), KeyLeft);
+    EXPECT_EQ(page.SelStart(), At(1, 8)); // the control moves it
+
+    for (std::uint16_t arrow : {KeyLeft, KeyUp, KeyRight, KeyDown}) {
+        EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, arrow), arrow);
+        EXPECT_EQ(editor.EraseMode(), 0);
+    }
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyDelete), KeyRight);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyEnter), KeyNone);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyUnmapped), KeyNone);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, 'V'), KeyNone);
+
+    press = editor.RichEdit1KeyPress(pages, SmallChip, '5');
+    EXPECT_EQ(press.Key, CharNone);
+    EXPECT_TRUE(press.QueueRightArrow);
+    press = editor.RichEdit1KeyPress(pages, SmallChip, CharCarriageReturn);
+    EXPECT_EQ(press.Key, CharNone);
+    EXPECT_FALSE(press.QueueRightArrow);
+}
+
+// EraseMode lasts from the key-down of Backspace to the next key-down: whatever character
+// arrives in between erases.
+TEST(CellEditor, EraseModeLastsUntilTheNextKeyDown) {
+    DumpPages pages = BlankPages(SmallChip);
+    CellEditor editor;
+    WritePageByte(pages, 0, 0x12);
+    pages.Page(0).SetSelStart(At(0, 8));
+    PageKeyDown(editor, pages, SmallChip, KeyBackspace);
+    EXPECT_FALSE(PageKeyPress(editor, pages, SmallChip, '5'));
+    EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "1F");
+    EXPECT_EQ(pages.Page(0).SelStart(), At(0, 7));
+    PageKeyDown(editor, pages, SmallChip, KeyUnmapped);
+    EXPECT_EQ(editor.EraseMode(), 0);
+    EXPECT_TRUE(PageKeyPress(editor, pages, SmallChip, '5'));
+    EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "15");
+}
+
+// Characters typed faster than they are handled land where the caret stands when each is
+// handled; the queued Right arrows follow them.
+TEST(CellEditor, CharactersAheadOfTheirRightArrows) {
+    DumpPages pages = BlankPages(SmallChip);
+    CellEditor editor;
+    pages.Page(0).SetSelStart(At(0, 6));
+    int queued = 0;
+    for (char c : {'1', '2'}) {
+        PageKeyDown(editor, pages, SmallChip, static_cast<std::uint16_t>(c));
+        queued += PageKeyPress(editor, pages, SmallChip, static_cast<std::uint8_t>(c)) ? 1 : 0;
+    }
+    EXPECT_EQ(queued, 2);
+    for (int i = 0; i < queued; ++i) {
+        PageKeyDown(editor, pages, SmallChip, KeyRight);
+    }
+    EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "2F");
+    EXPECT_EQ(pages.Page(0).SelStart(), At(0, 8));
+}
+
+TEST(CellEditor, EditsOnlyTheActivePage) {
+    DumpPages pages = BlankPages(SmallChip);
+    const std::string blank = pages.Page(0).Text();
+    CellEditor editor;
+    pages.SetTabIndex(1);
+    pages.Page(1).SetSelStart(At(0, 6));
+    for (const Keystroke& key : TypeAll("4")) {
+        ApplyKeystroke(editor, pages, SmallChip, key);
+    }
+    EXPECT_EQ(pages.Page(0).Text(), blank);
+    EXPECT_EQ(pages.Page(2).Text(), blank);
+    EXPECT_EQ(pages.Page(1).Text().substr(At(0, 6), 2), "4F");
+    EXPECT_EQ(pages.Page(1).SelStart(), At(0, 7));
+
+    pages.SetTabIndex(-1);
+    const std::string edited = pages.Page(1).Text();
+    for (const Keystroke& key : {Type('7'), Backspace, Delete, Right, Code(KeyUnmapped, 'x')}) {
+        ApplyKeystroke(editor, pages, SmallChip, key);
+    }
+    EXPECT_EQ(pages.Page(0).Text(), blank);
+    EXPECT_EQ(pages.Page(1).Text(), edited);
+    EXPECT_EQ(pages.Page(2).Text(), blank);
+}
+
+// A page whose text ends early (not a page of this chip) is never extended by a write.
+TEST(CellEditor, ShortTextIsNeverExtended) {
+    DumpPages pages;
+    PageText& page = pages.Page(0);
+    page.LinesAdd("0000: FF FF");
+    const std::string text = page.Text();
+    CellEditor editor;
+    page.SetSelStart(At(0, 6));
+    ApplyKeystroke(editor, pages, SmallChip, Type('1'));
+    EXPECT_EQ(page.Text().size(), text.size());
+    EXPECT_EQ(page.Text().substr(6, 2), "1F");
+}
+
+// Every offset, colon, space, bar and line break where a page has them; every pair two
+// uppercase digits; every character cell the pair's display character or the character of the
+// pair's code (typed in the character area).
+testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipSize) {
+    const std::int32_t lines = chipSize / BytesPerLine;
+    if (static_cast<std::int32_t>(text.size()) != PageLength(chipSize)) {
+        return testing::AssertionFailure() << "length " << text.size();
+    }
+    for (std::int32_t n = 0; n < lines; ++n) {
+        const std::string blank = BuildPageLine(n);
+        const std::string line = text.substr(static_cast<std::size_t>(n * LineStride), LineWidth);
+        for (std::int32_t col = 0; col < LineWidth; ++col) {
+            const bool hexCell =
+                col >= HexColumn && col < ColumnAfterHex && (col - HexColumn) % HexColumnStep != 2;
+            const bool charCell = col >= CharColumn;
+            if (!hexCell && !charCell && line[col] != blank[col]) {
+                return testing::AssertionFailure() << "line " << n << " column " << col;
+            }
+        }
+        if (n + 1 < lines &&
+            text.substr(static_cast<std::size_t>(n * LineStride + LineWidth), 2) != "\r\n") {
+            return testing::AssertionFailure() << "line break after line " << n;
+        }
+    }
+    for (std::int32_t i = 0; i < chipSize; ++i) {
+        const char high = text[static_cast<std::size_t>(HexCellPos(i))];
+        const char low = text[static_cast<std::size_t>(HexCellPos(i) + 1)];
+        const auto upper = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
+        if (!upper(high) || !upper(low)) {
+            return testing::AssertionFailure() << "pair of byte " << i;
+        }
+        const auto v = static_cast<std::uint8_t>(HexDigitValue(high) << 4 | HexDigitValue(low));
+        const char cell = text[static_cast<std::size_t>(CharCellPos(i))];
+        if (cell != DisplayChar(v) && cell != static_cast<char>(v)) {
+            return testing::AssertionFailure() << "cell of byte " << i << " for " << int{v};
+        }
+    }
+    return testing::AssertionSuccess();
+}
+
+Keystroke RandomKeystroke(std::mt19937& rng) {
+    static constexpr std::string_view HexDigits = "0123456789abcdefABCDEF";
+    const int kind = std::uniform_int_distribution<int>(0, 99)(rng);
+    const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    if (kind < 35) {
+        return Type(HexDigits[static_cast<std::size_t>(pick(22))]);
+    }
+    if (kind < 55) {
+        return Code(KeyUnmapped, static_cast<std::uint8_t>(pick(256)));
+    }
+    if (kind < 67) {
+        return Backspace;
+    }
+    if (kind < 75) {
+        return Delete;
+    }
+    if (kind < 78) {
+        return Type('.');
+    }
+    if (kind < 90) {
+        const std::uint16_t arrows[] = {KeyLeft, KeyUp, KeyRight, KeyDown};
+        return {arrows[pick(4)], std::nullopt};
+    }
+    if (kind < 94) {
+        return Enter;
+    }
+    if (kind < 96) {
+        return CtrlEnter;
+    }
+    const std::uint16_t withheld[] = {KeyHome, KeyEnd, KeyPageUp, KeyPageDown, KeyEscape};
+    return {withheld[pick(5)], std::nullopt};
+}
+
+TEST(CellEditor, RandomKeystrokesKeepThePageSound) {
+    for (const std::int32_t chipSize : {SmallChip, 1024}) {
+        SCOPED_TRACE(chipSize);
+        std::mt19937 rng(20240517u + static_cast<unsigned>(chipSize));
+        DumpPages pages = BlankPages(chipSize);
+        PageText& page = pages.Page(0);
+        const std::int32_t lines = chipSize / BytesPerLine;
+        CellEditor editor;
+        page.SetSelStart(At(0, 6));
+        for (int step = 0; step < 6000; ++step) {
+            if (std::uniform_int_distribution<int>(0, 49)(rng) == 0) {
+                // A click somewhere, past the line ends included.
+                page.SetSelStart(CaretAtLineColumn(
+                    page.Text(), std::uniform_int_distribution<std::int32_t>(0, lines)(rng),
+                    std::uniform_int_distribution<std::int32_t>(0, LineStride + 4)(rng)));
+            }
+            ApplyKeystroke(editor, pages, chipSize, RandomKeystroke(rng));
+            const std::int32_t caret = page.SelStart();
+            ASSERT_EQ(page.SelLength(), 0) << "step " << step;
+            ASSERT_TRUE(caret >= 0 && caret <= page.Length() && caret % LineStride <= LineWidth)
+                << "step " << step << " caret " << caret;
+            ASSERT_TRUE(PageIsSound(page.Text(), chipSize)) << "step " << step;
+        }
+        // The run did edit: some bytes are no longer FF.
+        int edited = 0;
+        for (std::int32_t i = 0; i < chipSize; ++i) {
+            edited += ReadPageByte(pages, i).Value != BlankByte ? 1 : 0;
+        }
+        EXPECT_GT(edited, chipSize / 8);
+    }
+}
+
+} // namespace
+} // namespace kestrin

@@ -1,0 +1,85 @@
+#include "files/FileNames.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrin {
+namespace {
+
+TEST(FileNames, NameSuffix) {
+    struct Case {
+        const char* name;
+        const char* suffix;
+    };
+    const Case cases[] = {
+        {"image.hex", "HEX"},
+        {"IMAGE.HEX", "HEX"},
+        {"a.Hex", "HEX"},
+        {"dumphex", "HEX"},
+        {"a.bin", "BIN"},
+        {"a.ihx", "IHX"},
+        {"/tmp/x.eep", "EEP"},
+        {"ab", "AB"},
+        {"", ""},
+        {"a.h-x", "H-X"},
+        {"файл.hex", "HEX"},
+        {"ф.яя", ".яя"},
+        {"файл", "айл"},
+        {"a.\xFF\xFE", ".\xFF\xFE"},
+        {"z.TxT", "TXT"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NameSuffix(c.name), c.suffix) << c.name;
+    }
+}
+
+TEST(FileNames, OpenAndSaveDecideOppositeWays) {
+    struct Case {
+        const char* name;
+        FileKind open;
+        FileKind save;
+    };
+    const Case cases[] = {
+        {"image.hex", FileKind::IntelHex, FileKind::IntelHex},
+        {"IMAGE.HEX", FileKind::IntelHex, FileKind::IntelHex},
+        {"image.bin", FileKind::Binary, FileKind::Binary},
+        {"IMAGE.BIN", FileKind::Binary, FileKind::Binary},
+        {"image.eep", FileKind::Binary, FileKind::IntelHex},
+        {"image.ihx", FileKind::Binary, FileKind::IntelHex},
+        {"hex", FileKind::IntelHex, FileKind::IntelHex},
+        {"", FileKind::Binary, FileKind::IntelHex},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenKindForName(c.name), c.open) << c.name;
+        EXPECT_EQ(SaveKindForName(c.name), c.save) << c.name;
+    }
+}
+
+TEST(FileNames, SaveDialogExtensionRule) {
+    struct Case {
+        const char* chosen;
+        int filterEntry;
+        const char* fileName;
+        FileKind kind;
+        bool added;
+    };
+    const Case cases[] = {
+        {"a.BIN", 1, "a.BIN", FileKind::Binary, false},
+        {"a.bin", 1, "a.bin", FileKind::Binary, false},
+        {"a.txt", 1, "a.txt.bin", FileKind::Binary, true},
+        {"a.hex", 1, "a.hex.bin", FileKind::Binary, true},
+        {"abin", 1, "abin", FileKind::Binary, false},
+        {"a.bin", 2, "a.bin.hex", FileKind::IntelHex, true},
+        {"a.HEX", 2, "a.HEX", FileKind::IntelHex, false},
+        {"/d/a", 2, "/d/a.hex", FileKind::IntelHex, true},
+        {"a.eep", 3, "a.eep.hex", FileKind::IntelHex, true},
+    };
+    for (const Case& c : cases) {
+        const SaveName name = SaveNameForChoice(c.chosen, c.filterEntry);
+        EXPECT_EQ(name.FileName, c.fileName) << c.chosen;
+        EXPECT_EQ(name.Kind, c.kind) << c.chosen;
+        EXPECT_EQ(name.ExtensionAdded, c.added) << c.chosen;
+    }
+}
+
+} // namespace
+} // namespace kestrin

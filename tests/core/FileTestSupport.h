@@ -1,0 +1,106 @@
+// Shared pieces of the image file tests: a temporary folder, blank pages and page inspection.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "dump/DumpPages.h"
+
+namespace kestrin::filetest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kestrin-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            ADD_FAILURE() << "cannot create a temporary folder";
+        }
+        path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Names of the entries of the folder, sorted.
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+inline void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << fileName;
+}
+
+inline std::string ReadFileBytes(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline DumpPages BlankPages(std::int32_t chipSize) {
+    DumpPages pages;
+    BuildBlankPages(pages, chipSize, {});
+    return pages;
+}
+
+// The pair of byte i of a page, read from the text without touching the selection.
+inline std::string PairOf(const PageText& page, std::int32_t i) {
+    return page.Text().substr(static_cast<std::size_t>(HexCellPos(i)), 2);
+}
+
+inline char CharOf(const PageText& page, std::int32_t i) {
+    return page.Text()[static_cast<std::size_t>(CharCellPos(i))];
+}
+
+// The image of a page as bytes, from its pairs.
+inline std::string PageImage(const PageText& page, std::int32_t chipSize) {
+    std::string bytes;
+    for (std::int32_t i = 0; i < chipSize; ++i) {
+        const std::string pair = PairOf(page, i);
+        bytes.push_back(static_cast<char>(HexDigitValue(pair[0]) << 4 | HexDigitValue(pair[1])));
+    }
+    return bytes;
+}
+
+// Random bytes from a fixed seed.
+inline std::string RandomBytes(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    std::mt19937 rng(seed);
+    for (char& b : bytes) {
+        b = static_cast<char>(rng() & 0xFF);
+    }
+    return bytes;
+}
+
+// Runs a shell command; gives its exit status.
+inline int RunCommand(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace kestrin::filetest
