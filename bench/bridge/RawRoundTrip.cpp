@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,16 +9,17 @@
 #include <array>
 #include <thread>
 
+#include "PseudoTerminal.h"
+
 namespace kestrin::bench {
 
 std::chrono::duration<double, std::micro> RawRoundTrip(int count) {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    std::array<char, 128> name{};
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ||
-        ::ptsname_r(master, name.data(), name.size()) != 0) {
+    sim::PseudoTerminal terminal;
+    if (!terminal.Ok()) {
         return {};
     }
-    const int host = ::open(name.data(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int master = terminal.Master();
+    const int host = ::open(terminal.Path().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios t{};
     ::tcgetattr(host, &t);
     ::cfmakeraw(&t);
@@ -58,7 +58,6 @@ std::chrono::duration<double, std::micro> RawRoundTrip(int count) {
     answerer.join();
     ::close(stop);
     ::close(host);
-    ::close(master);
     return std::chrono::duration<double, std::micro>(elapsed) / count;
 }
 

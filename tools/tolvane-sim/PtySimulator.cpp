@@ -1,11 +1,8 @@
 #include "PtySimulator.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <array>
@@ -50,33 +47,16 @@ void PtySimulator::Load(std::span<const std::uint8_t> image) {
 }
 
 bool PtySimulator::Start() {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-        error_ = std::string("no pseudo-terminal: ") + std::strerror(errno);
-        CloseTerminal();
-        return false;
-    }
-    std::array<char, 128> name{};
-    if (::ptsname_r(master_, name.data(), name.size()) != 0) {
-        error_ = std::string("no pseudo-terminal name: ") + std::strerror(errno);
-        CloseTerminal();
-        return false;
-    }
-    portPath_ = name.data();
-    // Holding the other side open keeps the terminal alive between the host's connects.
-    heldSlave_ = ::open(portPath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    terminal_ = std::make_unique<PseudoTerminal>();
     wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (heldSlave_ < 0 || wake_ < 0) {
-        error_ = std::string("cannot hold the pseudo-terminal: ") + std::strerror(errno);
-        CloseTerminal();
+    if (!terminal_->Ok() || wake_ < 0) {
+        error_ = terminal_->Ok() ? std::string("no event descriptor: ") + std::strerror(errno)
+                                 : terminal_->Error();
+        terminal_.reset();
         return false;
     }
-    termios t{};
-    if (::tcgetattr(heldSlave_, &t) == 0) {
-        ::cfmakeraw(&t);
-        ::tcsetattr(heldSlave_, TCSANOW, &t);
-    }
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    portPath_ = terminal_->Path();
+    master_ = terminal_->Master();
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -95,14 +75,10 @@ void PtySimulator::Stop() {
 }
 
 void PtySimulator::CloseTerminal() {
-    if (master_ >= 0) {
-        ::close(master_);
-        master_ = -1;
+    if (terminal_) {
+        terminal_->Close();
     }
-    if (heldSlave_ >= 0) {
-        ::close(heldSlave_);
-        heldSlave_ = -1;
-    }
+    master_ = -1;
 }
 
 std::vector<std::uint8_t> PtySimulator::Memory() const {

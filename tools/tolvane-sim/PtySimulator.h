@@ -1,12 +1,12 @@
 // The bridge with one chip on its bus, answering on a pseudo-terminal from a thread of its own.
 //
-// Connect a serial port to PortPath(). The simulator holds the terminal's other side open
-// itself, so the host may close and reopen the port as often as it likes.
+// Connect a serial port to PortPath(); the host may close and reopen it as often as it likes.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -17,6 +17,7 @@
 #include "BridgeProtocol.h"
 #include "ChipModel.h"
 #include "LineClock.h"
+#include "PseudoTerminal.h"
 
 namespace kestrin::sim {
 
@@ -65,8 +66,8 @@ private:
     mutable std::mutex mutex_; // guards chip_ and protocol_
     std::string portPath_;
     std::string error_;
-    int master_ = -1;
-    int heldSlave_ = -1;
+    std::unique_ptr<PseudoTerminal> terminal_;
+    int master_ = -1; // the terminal's master side while it is served
     int wake_ = -1;
     std::thread thread_;
     std::atomic<bool> finished_{false};
