@@ -18,7 +18,7 @@ SimTime Now() {
 }
 
 constexpr std::size_t ReadChunk = 4096;
-// While the host has no side of the terminal open, look again this often.
+// When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
 
 ChipModel MakeChip(const ChipParams& chip, const SimSettings& settings) {
@@ -84,16 +84,6 @@ void PtySimulator::CloseTerminal() {
 std::vector<std::uint8_t> PtySimulator::Memory() const {
     const std::lock_guard lock(mutex_);
     return chip_.Memory();
-}
-
-std::uint64_t PtySimulator::Frames() const {
-    const std::lock_guard lock(mutex_);
-    return protocol_.Frames();
-}
-
-bool PtySimulator::SetupSeen() const {
-    const std::lock_guard lock(mutex_);
-    return protocol_.SetupSeen();
 }
 
 bool PtySimulator::WaitUntil(SimTime t) {

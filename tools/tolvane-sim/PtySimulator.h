@@ -50,8 +50,6 @@ public:
     bool Finished() const { return finished_.load(); }
 
     std::vector<std::uint8_t> Memory() const;
-    std::uint64_t Frames() const;
-    bool SetupSeen() const;
 
 private:
     void Run();

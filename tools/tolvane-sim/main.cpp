@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
     }
     const ChipParams chip = FindChip(options.ChipName)->Chip;
 
+    // A reader of standard output that went away must not end the program before it saves.
+    std::signal(SIGPIPE, SIG_IGN);
     // Signals are taken by the main thread only, with sigtimedwait below.
     sigset_t signals;
     sigemptyset(&signals);
