@@ -281,6 +281,7 @@ TEST_F(LinkWindow, WriteFailingInPage5ReportsAndDisconnects) {
 // The window's own link on a real pseudo-terminal, with the simulator as the bridge.
 TEST_F(LinkWindow, ConnectWriteReadAndDisconnectThroughTheSimulator) {
     sim::SimSettings settings;
+    settings.WriteCycle = std::chrono::microseconds(0); // real pauses, but no race with them
     std::vector<std::string> log;
     std::mutex logMutex;
     settings.FrameLog = [&](std::string_view line) {
@@ -300,7 +301,7 @@ TEST_F(LinkWindow, ConnectWriteReadAndDisconnectThroughTheSimulator) {
         WritePageByte(f.Pages, i, static_cast<std::uint8_t>(i ^ 0x3C));
     }
     const std::vector<std::uint8_t> written = kestrin::testing::PageImage(f.Pages, 0, 256);
-    f.Button2->click(); // page mode, real pauses, the chip's real write cycle
+    f.Button2->click(); // page mode
     f.PageControl1->setCurrentIndex(1);
     f.Button1->click();
     ASSERT_EQ(prompts.Messages.size(), 2u);

@@ -5,7 +5,6 @@
 
 #include "PageImages.h"
 #include "PtySimulator.h"
-#include "VirtualClock.h"
 #include "bridge/PosixSerialPort.h"
 
 namespace kestrin {
@@ -13,14 +12,16 @@ namespace {
 
 class FaultInjection : public ::testing::Test {
 protected:
-    // Starts the simulator with an AT24C02 holding image and connects to it.
-    void Connect(const sim::Faults& faults, Clock& clock = TheSystemClock()) {
+    // Starts the simulator with an AT24C02 holding image and connects to it. The link pauses
+    // in real time, which paces a write so that the simulator keeps up with it.
+    void Connect(const sim::Faults& faults) {
         sim::SimSettings settings;
         settings.FaultInjection = faults;
+        settings.WriteCycle = std::chrono::microseconds(0); // pauses are not the question here
         sim = std::make_unique<sim::PtySimulator>(chip, settings);
         sim->Load(image);
         ASSERT_TRUE(sim->Start()) << sim->Error();
-        link = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), clock);
+        link = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), TheSystemClock());
         ASSERT_EQ(link->ConnectBridge(sim->PortPath()), ConnectResult::Connected);
     }
 

@@ -105,7 +105,9 @@ TEST(InVirtualTime, ChipStillBusyWhenThePauseEndsLosesPages) {
 }
 
 // The simulator on a pseudo-terminal, its write cycle off: the engines' pauses run on a
-// virtual clock, so only the frames and replies take real time.
+// virtual clock, so only the frames and replies take real time. (Whether the pauses outlast the
+// chips' write cycles is the virtual-time suite's question: on a pseudo-terminal the simulator
+// sees a frame when its thread gets to read it, so a busy machine can close up any gap.)
 class OnPseudoTerminal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OnPseudoTerminal, ImageComesBack) {
@@ -126,22 +128,6 @@ TEST_P(OnPseudoTerminal, ImageComesBack) {
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, OnPseudoTerminal, ::testing::ValuesIn(EveryChipInBothModes()),
                          CaseName);
-
-TEST(OnPseudoTerminal, RealPausesOutlastTheChipsWriteCycles) {
-    // Real time, the simulator's own write cycles (5 ms, 10 ms for the PCF chips): the fixed
-    // pauses are long enough for every page.
-    for (std::string_view name : {"AT24C02", "PCF8582-C2"}) {
-        const ChipParams chip = FindChip(name)->Chip;
-        sim::PtySimulator sim(chip, {});
-        ASSERT_TRUE(sim.Start()) << sim.Error();
-        BridgeLink link(std::make_unique<PosixSerialPort>(), TheSystemClock());
-        ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-        const RoundTrip trip = WriteThenRead(link, chip, WriteMode::Page);
-        ASSERT_EQ(trip.writeResult, TransferResult::Done) << name;
-        ASSERT_EQ(trip.readResult, TransferResult::Done) << name;
-        EXPECT_EQ(trip.read, trip.written) << name;
-    }
-}
 
 } // namespace
 } // namespace kestrin
