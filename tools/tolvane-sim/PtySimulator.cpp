@@ -178,8 +178,8 @@ void PtySimulator::Run() {
             break;
         }
         if (hangUp) {
+            finished_ = true; // first: whoever sees the line drop may ask at once
             CloseTerminal();
-            finished_ = true;
             break;
         }
     }
