@@ -18,6 +18,7 @@ SimTime Now() {
 }
 
 constexpr std::size_t ReadChunk = 4096;
+constexpr SimTime SpinBefore = std::chrono::microseconds(150);
 // When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
 
@@ -87,20 +88,20 @@ std::vector<std::uint8_t> PtySimulator::Memory() const {
 }
 
 bool PtySimulator::WaitUntil(SimTime t) {
-    while (true) {
-        const SimTime left = t - Now();
+    // Sleep until shortly before t, then spin: a modelled reply is due a tenth of a millisecond
+    // after its command, finer than a sleeping thread wakes on a busy machine.
+    while (t - Now() > SpinBefore) {
+        const SimTime left = t - Now() - SpinBefore;
         pollfd p{.fd = wake_, .events = POLLIN, .revents = 0};
-        const timespec ts{
-            .tv_sec = static_cast<time_t>(std::max<long long>(left.count(), 0) / 1000000000),
-            .tv_nsec = static_cast<long>(std::max<long long>(left.count(), 0) % 1000000000)};
-        const int ready = ::ppoll(&p, 1, &ts, nullptr);
-        if (ready > 0) {
+        const timespec ts{.tv_sec = static_cast<time_t>(left.count() / 1000000000),
+                          .tv_nsec = static_cast<long>(left.count() % 1000000000)};
+        if (::ppoll(&p, 1, &ts, nullptr) > 0) {
             return false;
         }
-        if (ready == 0 || Now() >= t) {
-            return true;
-        }
     }
+    while (Now() < t) {
+    }
+    return true;
 }
 
 bool PtySimulator::SendReply(const Response& response, SimTime commandTime) {
