@@ -129,5 +129,21 @@ TEST_P(OnPseudoTerminal, ImageComesBack) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, OnPseudoTerminal, ::testing::ValuesIn(EveryChipInBothModes()),
                          CaseName);
 
+TEST(OnPseudoTerminal, LineTimingChangesWhenBytesArriveNotWhichBytes) {
+    const ChipParams chip = FindChip("AT24C02")->Chip;
+    sim::SimSettings settings;
+    settings.LineTiming = true;
+    settings.WriteCycle = std::chrono::microseconds(0);
+    sim::PtySimulator sim(chip, settings);
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    VirtualClock clock;
+    BridgeLink link(std::make_unique<PosixSerialPort>(), clock);
+    ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
+    const RoundTrip trip = WriteThenRead(link, chip, WriteMode::Page);
+    ASSERT_EQ(trip.writeResult, TransferResult::Done);
+    ASSERT_EQ(trip.readResult, TransferResult::Done);
+    EXPECT_EQ(trip.read, trip.written);
+}
+
 } // namespace
 } // namespace kestrin
