@@ -20,6 +20,7 @@
 #include "Prompts.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "bridge/PortNames.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -27,7 +28,6 @@ namespace kestrin {
 namespace {
 
 constexpr QSize ClientSize(401, 385);
-constexpr int PortCount = 10;
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -65,6 +65,7 @@ TForm1::TForm1(Prompts& prompts) : Ui(prompts) {
     setFont(FormFont(8));
     BuildControls();
     BuildMenus();
+    BindLinkHandlers();
 
     // The window fits the panels exactly and cannot be resized.
     centralWidget()->setFixedSize(ClientSize);
@@ -93,8 +94,8 @@ void TForm1::BuildControls() {
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setFont(FormFont(10));
-    for (int n = 1; n <= PortCount; ++n) {
-        ComboBox1->addItem(QStringLiteral("COM%1").arg(n));
+    for (const std::string& port : PortList()) {
+        ComboBox1->addItem(QString::fromStdString(port));
     }
     ComboBox1->setCurrentIndex(0);
 
@@ -220,6 +221,9 @@ void TForm1::ResetPages() {
 }
 
 void TForm1::Exit1Click() {
+    if (Link->IsOpen()) {
+        DisconnectBridge();
+    }
     close();
 }
 

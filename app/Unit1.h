@@ -9,12 +9,14 @@
 #include <optional>
 #include <string>
 
+#include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 #include "files/FileNames.h"
 #include "files/FileStatus.h"
 #include "files/LineStore.h"
+#include "transfer/ChipTransfer.h"
 
 class QAction;
 class QCheckBox;
@@ -55,6 +57,18 @@ public:
     // Runs the save dialog and sets CurrentFileName; gives the kind to write, none when cancelled.
     std::optional<FileKind> ChooseSaveName();
 
+    // Bridge link and chip transfers (Unit1Link.cpp).
+    void Button3Click();    // Connect
+    void Button4Click();    // Disconnect
+    void ComboBox1Change(); // the port text changed: a connected port is closed
+    void Button1Click();    // Read Chip: the chip into the page of the selected tab
+    void Button2Click();    // Write Chip: the page of the selected tab into the chip
+    // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
+    // its failures itself.
+    void ConnectBridge();
+    // Closes the port and switches the buttons to the disconnected state.
+    void DisconnectBridge();
+
     // Key handlers of the three pages; they edit the page of the selected tab.
     std::uint16_t RichEdit1KeyDown(std::uint16_t key);
     KeyPressResult RichEdit1KeyPress(std::uint8_t key);
@@ -69,6 +83,10 @@ public:
     // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
     int OpenDialog1FilterIndex = 1;
     int SaveDialog1FilterIndex = 1;
+
+    // The link to the bridge for the whole run, on the serial port the port box names. Tests
+    // may put a link on another port in its place while it is closed.
+    std::unique_ptr<BridgeLink> Link = SerialLink();
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
@@ -118,6 +136,11 @@ protected:
     void ShowError(const char* text);
 
 private:
+    static std::unique_ptr<BridgeLink> SerialLink();
+    void BindLinkHandlers();
+    // The end of a transfer: its message box, the progress window freed, a failed link closed.
+    void FinishTransfer(TransferResult result, const char* doneText);
+
     void BuildControls();
     void BuildMenus();
     void LoadPicture(WiringPicture picture);

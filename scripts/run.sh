@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Kestrin and starts it in the current directory.
+# Installs what is missing, builds Kestrin and starts it, with the bridge simulator beside it.
+#
+# The simulator stands in for the Tolvane bridge with one chip on its bus (AT24C02, or the chip
+# named in TOLVANE_CHIP, e.g. TOLVANE_CHIP=AT24C512). It answers on a pseudo-terminal that
+# build/tolvane points to; the chip's contents are kept in build/tolvane-<chip>.bin between runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,5 +15,25 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   exit 1
 fi
 
+chip=${TOLVANE_CHIP:-AT24C02}
+port="$PWD/build/tolvane"
+image="$PWD/build/tolvane-${chip//\//_}.bin"
+output="$PWD/build/tolvane-sim.out"
+build/tools/tolvane-sim/tolvane-sim --chip "$chip" --image "$image" --link "$port" \
+  >"$output" 2>/dev/null &
+sim=$!
+# The simulator saves the chip when it is told to stop.
+trap 'kill -TERM "$sim" 2>/dev/null || true; wait "$sim" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [ -s "$output" ] && break
+  kill -0 "$sim" 2>/dev/null || { echo "The bridge simulator did not start."; exit 1; }
+  sleep 0.1
+done
+
+echo "Bridge simulator running with the chip $chip on its bus."
+echo "In Kestrin, type this port name into the box next to Disconnect, then press Connect:"
+echo "    $port"
+echo "and choose $chip in the Chip Select menu."
+
 cd build/app
-exec ./kestrin "$@"
+./kestrin "$@"

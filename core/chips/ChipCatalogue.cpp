@@ -245,6 +245,19 @@ std::int32_t BlockLength(const ChipParams& chip) {
     return chip.ChipSize / chip.BlockCount;
 }
 
+std::chrono::milliseconds PageDelay(const ChipParams& chip) {
+    switch (KindGroupOf(chip)) {
+    case KindGroup::Pcf:
+        return PcfPageDelay;
+    case KindGroup::X24C01:
+    case KindGroup::OneByte24C:
+    case KindGroup::Sda:
+    case KindGroup::TwoByte:
+        return StandardPageDelay;
+    }
+    return StandardPageDelay;
+}
+
 std::string_view PictureFileName(WiringPicture picture) {
     switch (picture) {
     case WiringPicture::Standard:

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -63,6 +64,11 @@ inline KindGroup KindGroupOf(const ChipParams& chip) {
 
 // Bytes per device-address block: read per block and written per block in byte mode.
 std::int32_t BlockLength(const ChipParams& chip);
+
+// The write-cycle pause after each page of a page-mode write: the PCF chips need longer.
+inline constexpr std::chrono::milliseconds StandardPageDelay{11};
+inline constexpr std::chrono::milliseconds PcfPageDelay{32};
+std::chrono::milliseconds PageDelay(const ChipParams& chip);
 
 // File name of a wiring picture, looked up in the current directory.
 std::string_view PictureFileName(WiringPicture picture);

@@ -1,0 +1,100 @@
+#include "bridge/BridgeLink.h"
+
+#include <algorithm>
+
+#include "bridge/Frames.h"
+#include "bridge/PortNames.h"
+
+namespace kestrin {
+
+BridgeLink::BridgeLink(std::unique_ptr<SerialPort> port, Clock& clock)
+    : PortHandle(std::move(port)), LinkClock(clock) {}
+
+ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
+                                        const std::function<void()>& portOpened) {
+    // A connect while connected starts afresh rather than leaving the old port open.
+    DisconnectBridge();
+    const std::optional<std::string> path = PortPathFor(portName);
+    if (!path || !PortHandle->Open(*path)) {
+        return ConnectResult::OpenFailed;
+    }
+    LineSettings settings;
+    if (!PortHandle->GetSettings(settings)) {
+        DisconnectBridge();
+        return ConnectResult::GetSettingsFailed;
+    }
+    settings.BaudRate = BridgeBaudRate;
+    settings.DataBits = BridgeDataBits;
+    settings.ParityMode = Parity::None;
+    settings.StopBits = BridgeStopBits;
+    settings.HardwareFlowControl = false;
+    settings.SoftwareFlowControl = false;
+    settings.Raw = true;
+    if (!PortHandle->SetSettings(settings)) {
+        DisconnectBridge();
+        return ConnectResult::SetSettingsFailed;
+    }
+    PortHandle->SetModemLines(false, false);
+    TxBuffer.fill(0);
+    TxLength = 0;
+    PortHandle->SetQueueSizes(LinkQueueSize, LinkQueueSize);
+    PortHandle->Purge();
+    if (portOpened) {
+        portOpened();
+    }
+    if (!SendFrame(SetupFrame)) {
+        return ConnectResult::SetupFrameFailed;
+    }
+    return ConnectResult::Connected;
+}
+
+void BridgeLink::DisconnectBridge() {
+    PortHandle->Close();
+}
+
+bool BridgeLink::SendCommand() {
+    if (!IsOpen() || TxLength < 0 || TxLength > static_cast<std::int32_t>(TxBuffer.size())) {
+        return false;
+    }
+    return PortHandle->Write(
+        std::span<const std::uint8_t>(TxBuffer.data(), static_cast<std::size_t>(TxLength)));
+}
+
+bool BridgeLink::ReceiveReply() {
+    RxLength = 0;
+    if (!IsOpen()) {
+        return false;
+    }
+    // Each poll waits for input first, so that a reply on its way is taken the moment it
+    // arrives; the wait ends early then, and otherwise lasts one poll interval.
+    for (int poll = 0; poll < ReplyPollCount; ++poll) {
+        PortHandle->WaitForInput(ReplyPollInterval);
+        const std::optional<std::size_t> got = PortHandle->Read(RxBuffer);
+        if (!got) {
+            return false;
+        }
+        if (*got > 0) {
+            RxLength = static_cast<std::int32_t>(*got);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool BridgeLink::SendFrame(std::span<const std::uint8_t> frame) {
+    if (frame.size() > TxBuffer.size()) {
+        return false;
+    }
+    std::copy(frame.begin(), frame.end(), TxBuffer.begin());
+    TxLength = static_cast<std::int32_t>(frame.size());
+    return SendCommand();
+}
+
+void BridgeLink::DrainAndSleep(Clock::Duration d) {
+    if (IsOpen()) {
+        PortHandle->Drain();
+    }
+    LinkClock.Sleep(d);
+}
+
+} // namespace kestrin

@@ -1,0 +1,79 @@
+// The link to the bridge: one serial port, the frame to send and the reply collected.
+//
+// The main window owns one link for the whole run. Every call blocks its caller until it is
+// done; the link itself reports nothing, it returns how a step ended.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string_view>
+
+#include "bridge/Clock.h"
+#include "bridge/SerialPort.h"
+
+namespace kestrin {
+
+// How ConnectBridge ended. Every failure but the last leaves the port closed.
+enum class ConnectResult {
+    Connected,         // configured, purged, set-up frame sent
+    OpenFailed,        // missing, busy, or a name that is empty or too long
+    GetSettingsFailed, // opened, but it has no serial settings (not a serial line)
+    SetSettingsFailed, // the line settings were refused
+    SetupFrameFailed,  // the set-up frame was not written; the port is still open
+};
+
+// The line the bridge talks: 115200 baud, 8 data bits, no parity, 2 stop bits, no handshake.
+// Raw, with software flow control off, so that all 256 byte values cross in both directions.
+inline constexpr std::uint32_t BridgeBaudRate = 115200;
+inline constexpr std::uint8_t BridgeDataBits = 8;
+inline constexpr std::uint8_t BridgeStopBits = 2;
+inline constexpr std::size_t LinkBufferSize = 1024;
+inline constexpr std::size_t LinkQueueSize = 1124; // recommended to the port, each direction
+inline constexpr int ReplyPollCount = 1000;
+inline constexpr std::chrono::milliseconds ReplyPollInterval{1};
+
+class BridgeLink {
+public:
+    BridgeLink(std::unique_ptr<SerialPort> port, Clock& clock);
+
+    // Opens the port named portName, applies the line settings, clears TxBuffer, purges both
+    // queues, calls portOpened (the caller switches its buttons there) and sends the set-up
+    // frame. On SetupFrameFailed the port stays open: the caller reports, then disconnects.
+    [[nodiscard]] ConnectResult ConnectBridge(std::string_view portName,
+                                              const std::function<void()>& portOpened = {});
+    // Closes the port; nothing is sent or purged first.
+    void DisconnectBridge();
+    // The port is open: PortHandle holds a port rather than the invalid value.
+    bool IsOpen() const { return PortHandle->IsOpen(); }
+
+    // Writes TxBuffer[0 .. TxLength-1] as one frame; true once the port accepted all of it.
+    [[nodiscard]] bool SendCommand();
+    // Collects the bytes waiting (at most LinkBufferSize) into RxBuffer and RxLength. Polls at
+    // most ReplyPollCount times, each a wait of up to ReplyPollInterval that ends as soon as a
+    // byte arrives, then a read of what is waiting. False with RxLength 0 when nothing came or
+    // the read failed.
+    [[nodiscard]] bool ReceiveReply();
+
+    // Puts frame into TxBuffer and TxLength and sends it.
+    [[nodiscard]] bool SendFrame(std::span<const std::uint8_t> frame);
+
+    // The pause after a stop: waits until the output has left the port, then sleeps d.
+    void DrainAndSleep(Clock::Duration d);
+    // A plain pause.
+    void Sleep(Clock::Duration d) { LinkClock.Sleep(d); }
+
+    std::array<std::uint8_t, LinkBufferSize> TxBuffer{};
+    std::int32_t TxLength = 0;
+    std::array<std::uint8_t, LinkBufferSize> RxBuffer{};
+    std::int32_t RxLength = 0;
+
+private:
+    std::unique_ptr<SerialPort> PortHandle;
+    Clock& LinkClock;
+};
+
+} // namespace kestrin

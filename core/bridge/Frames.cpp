@@ -1,0 +1,32 @@
+#include "bridge/Frames.h"
+
+namespace kestrin {
+
+std::uint8_t DeviceWriteAddress(const ChipParams& chip, std::uint8_t b) {
+    switch (KindGroupOf(chip)) {
+    case KindGroup::X24C01:
+        return X24C01AddressByte(0, false);
+    case KindGroup::Sda:
+        return static_cast<std::uint8_t>(SdaAddressWrite | (b << SdaBlockShift));
+    case KindGroup::OneByte24C:
+    case KindGroup::TwoByte:
+    case KindGroup::Pcf:
+        return static_cast<std::uint8_t>(DeviceAddressWrite | (b << BlockShift));
+    }
+    return DeviceAddressWrite;
+}
+
+std::uint8_t DeviceReadAddress(const ChipParams& chip, std::uint8_t b) {
+    switch (KindGroupOf(chip)) {
+    case KindGroup::X24C01:
+        return X24C01AddressByte(0, true);
+    case KindGroup::Sda:
+    case KindGroup::OneByte24C:
+    case KindGroup::TwoByte:
+    case KindGroup::Pcf:
+        return static_cast<std::uint8_t>(DeviceWriteAddress(chip, b) | ReadBit);
+    }
+    return DeviceAddressWrite | ReadBit;
+}
+
+} // namespace kestrin

@@ -1,0 +1,212 @@
+// tolvane-sim's command line, and the program itself run as a user runs it.
+#include "SimCommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "bridge/BridgeLink.h"
+#include "bridge/Frames.h"
+#include "bridge/PosixSerialPort.h"
+
+extern char** environ;
+
+namespace kestrin::sim {
+namespace {
+
+ParsedCommandLine Parse(std::initializer_list<std::string_view> args) {
+    const std::vector<std::string_view> list(args);
+    return ParseSimCommandLine(list);
+}
+
+TEST(SimCommandLine, OptionsAndDefaults) {
+    const ParsedCommandLine none = Parse({});
+    ASSERT_TRUE(none.Options);
+    EXPECT_EQ(none.Options->ChipName, "AT24C02");
+    EXPECT_FALSE(none.Options->LineTiming);
+    EXPECT_FALSE(none.Options->WriteCycle);
+
+    const ParsedCommandLine all =
+        Parse({"--chip", "24E16/25E16", "--image", "chip.bin", "--link", "/tmp/tolvane", "--log",
+               "-", "--line-timing", "--write-cycle", "0.5", "--stop-answering-after", "10",
+               "--hang-up-after", "7", "--extra-byte-after", "3", "--answer-late-after", "0"});
+    ASSERT_TRUE(all.Options) << all.Error;
+    const SimCommandLine& o = *all.Options;
+    EXPECT_EQ(o.ChipName, "24E16/25E16");
+    EXPECT_EQ(o.ImagePath, "chip.bin");
+    EXPECT_EQ(o.LinkPath, "/tmp/tolvane");
+    EXPECT_EQ(o.LogPath, "-");
+    EXPECT_TRUE(o.LineTiming);
+    EXPECT_EQ(o.WriteCycle, std::chrono::microseconds(500));
+    EXPECT_EQ(o.FaultInjection.StopAnsweringAfter, 10u);
+    EXPECT_EQ(o.FaultInjection.HangUpAfter, 7u);
+    EXPECT_EQ(o.FaultInjection.ExtraByteAfter, 3u);
+    EXPECT_EQ(o.FaultInjection.AnswerLateAfter, 0u);
+    EXPECT_TRUE(Parse({"--help"}).Options->Help);
+}
+
+TEST(SimCommandLine, MistakesAreNamed) {
+    struct Case {
+        std::vector<std::string_view> args;
+        std::string_view error;
+    };
+    const Case cases[] = {
+        {{"--chip", "AT24C03"}, "unknown chip AT24C03"},
+        {{"--chip"}, "--chip needs a value"},
+        {{"--write-cycle", "-1"}, "--write-cycle takes milliseconds"},
+        {{"--write-cycle", "5ms"}, "--write-cycle takes milliseconds"},
+        {{"--hang-up-after", "x"}, "--hang-up-after takes a whole number"},
+        {{"--stop-answering-after", "-3"}, "--stop-answering-after takes a whole number"},
+        {{"--speed"}, "unknown option --speed"},
+    };
+    for (const Case& c : cases) {
+        const ParsedCommandLine parsed = ParseSimCommandLine(c.args);
+        EXPECT_FALSE(parsed.Options) << c.error;
+        EXPECT_EQ(parsed.Error.substr(0, c.error.size()), c.error);
+    }
+    EXPECT_NE(Parse({"--chip", "X"}).Error.find("AT24C512"), std::string::npos);
+}
+
+TEST(SimCommandLine, HelpNamesEveryOption) {
+    const std::string help = SimHelpText();
+    for (const char* option :
+         {"--chip", "--image", "--link", "--line-timing", "--no-line-timing", "--write-cycle",
+          "--log", "--stop-answering-after", "--hang-up-after", "--extra-byte-after",
+          "--answer-late-after", "PCF8598-C2", "first line"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+// Runs tolvane-sim with args; its standard output comes through a pipe.
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> args) {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        args.insert(args.begin(), TOLVANE_SIM_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, TOLVANE_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(pipeFds[1]);
+        out_ = pipeFds[0];
+    }
+    ~SimProcess() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0) {
+            ::close(out_);
+        }
+    }
+    std::string FirstLine() const {
+        std::string line;
+        char c = 0;
+        while (::read(out_, &c, 1) == 1 && c != '\n') {
+            line += c;
+        }
+        return line;
+    }
+    // Sends the signal and waits for the exit status.
+    int StopWith(int signal) {
+        ::kill(pid_, signal);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+};
+
+TEST(SimProgram, ServesTheImageAndSavesItBackOnTerminate) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrin-sim-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path image = dir / "chip.bin";
+    const std::filesystem::path link = dir / "tolvane";
+    std::vector<std::uint8_t> original(256);
+    for (std::size_t i = 0; i < original.size(); ++i) {
+        original[i] = static_cast<std::uint8_t>(i ^ 0x5A);
+    }
+    std::ofstream(image, std::ios::binary)
+        .write(reinterpret_cast<const char*>(original.data()), 256);
+
+    SimProcess sim({"--chip", "AT24C02", "--image", image.string(), "--link", link.string(),
+                    "--write-cycle", "0"});
+    const std::string path = sim.FirstLine();
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    EXPECT_EQ(std::filesystem::read_symlink(link), path);
+
+    BridgeLink bridge(std::make_unique<PosixSerialPort>(), TheSystemClock());
+    ASSERT_EQ(bridge.ConnectBridge(link.string()), ConnectResult::Connected);
+    const auto send = [&](std::vector<std::uint8_t> frame) { return bridge.SendFrame(frame); };
+    // The loaded image answers a read of byte 0x10...
+    for (auto f : std::vector<std::vector<std::uint8_t>>{{CMD_START},
+                                                         {CMD_WRITE, 0xA0},
+                                                         {CMD_WRITE, 0x10},
+                                                         {CMD_START},
+                                                         {CMD_WRITE, 0xA1},
+                                                         {CMD_READ_NACK}}) {
+        ASSERT_TRUE(send(f));
+    }
+    ASSERT_TRUE(bridge.ReceiveReply());
+    EXPECT_EQ(bridge.RxBuffer[0], original[0x10]);
+    // ...and a write of two bytes at 0x20 is saved with the rest.
+    for (auto f : std::vector<std::vector<std::uint8_t>>{{CMD_STOP},
+                                                         {CMD_START},
+                                                         {CMD_WRITE, 0xA0},
+                                                         {CMD_WRITE, 0x20},
+                                                         {CMD_WRITE, 0xC1},
+                                                         {CMD_WRITE, 0xC2},
+                                                         {CMD_STOP},
+                                                         {CMD_READ_NACK}}) {
+        ASSERT_TRUE(send(f));
+    }
+    ASSERT_TRUE(bridge.ReceiveReply()); // every frame before it has been taken
+    bridge.DisconnectBridge();
+
+    const int status = sim.StopWith(SIGTERM);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::ifstream in(image, std::ios::binary);
+    const std::vector<std::uint8_t> saved{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    std::vector<std::uint8_t> expected = original;
+    expected[0x20] = 0xC1;
+    expected[0x21] = 0xC2;
+    EXPECT_EQ(saved, expected);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SimProgram, WrongCommandLineExitsWithAHint) {
+    SimProcess sim({"--chip", "AT24C03"});
+    EXPECT_EQ(sim.FirstLine(), ""); // nothing on standard output
+    const int status = sim.StopWith(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+} // namespace
+} // namespace kestrin::sim

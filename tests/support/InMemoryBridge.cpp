@@ -1,0 +1,38 @@
+#include "InMemoryBridge.h"
+
+namespace kestrin::testing {
+
+namespace {
+sim::ChipModelParams ParamsWith(const ChipParams& chip,
+                                std::optional<std::chrono::microseconds> writeCycle) {
+    sim::ChipModelParams params = sim::ModelParamsFor(chip);
+    if (writeCycle) {
+        params.WriteCycle = *writeCycle;
+    }
+    return params;
+}
+} // namespace
+
+InMemoryBridge::InMemoryBridge(FakeLine& line, const ChipParams& chip, sim::Faults faults,
+                               std::optional<std::chrono::microseconds> writeCycle,
+                               const std::string& path)
+    : line_(line), chip_(ParamsWith(chip, writeCycle)), protocol_(chip_, faults) {
+    line_.Devices[path] = FakeDevice{};
+    line_.Peer = [this](std::span<const std::uint8_t> frame) {
+        for (const std::uint8_t b : frame) {
+            const sim::Response response = protocol_.Feed(b, line_.Clock.Now());
+            if (response.Late) {
+                line_.SendLater(line_.Clock.Now() + sim::LateReplyDelay, response.Reply);
+            } else {
+                line_.ToHost.insert(line_.ToHost.end(), response.Reply.begin(),
+                                    response.Reply.end());
+            }
+            if (response.HangUp) {
+                line_.HungUp = true;
+                return;
+            }
+        }
+    };
+}
+
+} // namespace kestrin::testing

@@ -1,0 +1,452 @@
+// The frames, pauses and page effects of the read and write engines, exactly, on a recording
+// link with the simulated chip behind it, in virtual time.
+#include "transfer/ChipTransfer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "FakeSerialPort.h"
+#include "InMemoryBridge.h"
+#include "PageImages.h"
+#include "VirtualClock.h"
+
+namespace kestrin {
+namespace {
+
+using testing::FakeLine;
+using testing::FakeSerialPort;
+using testing::InMemoryBridge;
+using testing::LinkEvent;
+using testing::VirtualClock;
+using Script = std::vector<std::string>;
+
+std::string Hex(int b) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", b & 0xFF);
+    return text;
+}
+
+// "20", "22 A0", "drain", "sleep 11ms" (or "sleep 1500us").
+Script Render(const testing::LinkEvents& events) {
+    Script script;
+    for (const LinkEvent& e : events) {
+        switch (e.What) {
+        case LinkEvent::Kind::Frame: {
+            std::string text;
+            for (const std::uint8_t b : e.Bytes) {
+                text += (text.empty() ? "" : " ") + Hex(b);
+            }
+            script.push_back(text);
+            break;
+        }
+        case LinkEvent::Kind::Drain:
+            script.emplace_back("drain");
+            break;
+        case LinkEvent::Kind::Sleep: {
+            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(e.Pause).count();
+            script.push_back(us % 1000 == 0 ? "sleep " + std::to_string(us / 1000) + "ms"
+                                            : "sleep " + std::to_string(us) + "us");
+            break;
+        }
+        }
+    }
+    return script;
+}
+
+Script& operator+=(Script& a, const Script& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Script operator+(Script a, const Script& b) {
+    return a += b;
+}
+
+Script Repeat(const Script& s, int n) {
+    Script all;
+    for (int k = 0; k < n; ++k) {
+        all += s;
+    }
+    return all;
+}
+
+std::string W(int b) {
+    return "22 " + Hex(b);
+}
+
+Script Slice(const Script& s, std::size_t from, std::size_t count) {
+    if (from + count > s.size()) {
+        return {};
+    }
+    return Script(s.begin() + static_cast<long>(from), s.begin() + static_cast<long>(from + count));
+}
+
+// The value the test image of the page holds at byte i.
+std::uint8_t Pattern(std::int32_t i) {
+    return static_cast<std::uint8_t>(i * 37 + 11);
+}
+
+// The value the chip holds at byte i before a test writes it: never the page's.
+std::uint8_t ChipPattern(std::int32_t i) {
+    return static_cast<std::uint8_t>(~Pattern(i));
+}
+
+// One chip behind a connected link that records everything after the set-up frame.
+class Recorded {
+public:
+    explicit Recorded(std::string_view chipName, sim::Faults faults = {})
+        : chip(FindChip(chipName)->Chip), bridge(line, chip, faults),
+          pages(testing::BlankPages(chip.ChipSize)) {
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(chip.ChipSize));
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            image[i] = ChipPattern(static_cast<std::int32_t>(i));
+        }
+        bridge.Chip().Load(image);
+        EXPECT_EQ(link.ConnectBridge("/dev/ttyS0"), ConnectResult::Connected);
+        line.Events.clear();
+    }
+
+    TransferResult Read() {
+        return ReadChip(link, chip, pages, [this](int p) { progress.push_back(p); });
+    }
+    TransferResult Write(WriteMode mode) {
+        return WriteChip(link, chip, pages, mode, [this](int p) { progress.push_back(p); });
+    }
+    Script Events() const { return Render(line.Events); }
+    // Puts the test image into the active page.
+    void FillActivePage() {
+        std::vector<std::uint8_t> image(static_cast<std::size_t>(chip.ChipSize));
+        for (std::size_t i = 0; i < image.size(); ++i) {
+            image[i] = Pattern(static_cast<std::int32_t>(i));
+        }
+        testing::FillPage(pages, pages.TabIndex(), image);
+    }
+
+    ChipParams chip;
+    VirtualClock clock{&line.Events};
+    FakeLine line{clock};
+    InMemoryBridge bridge;
+    BridgeLink link{std::make_unique<FakeSerialPort>(line), clock};
+    DumpPages pages;
+    std::vector<int> progress;
+};
+
+Script ReadBlock(const Script& address, int length) {
+    return address + Repeat({"23"}, length - 1) + Script{"24", "21"};
+}
+
+TEST(ReadFrames, AT24C02) {
+    Recorded r("AT24C02");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    EXPECT_EQ(r.Events(), ReadBlock({"20", W(0xA0), W(0x00), "20", W(0xA1)}, 256));
+    EXPECT_EQ(testing::PageImage(r.pages, 0, 256), r.bridge.Chip().Memory());
+}
+
+TEST(ReadFrames, AT24C16ABlocksAndWhereTheirBytesLand) {
+    Recorded r("AT24C16A");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    Script expected;
+    for (int b = 0; b < 8; ++b) {
+        expected += ReadBlock({"20", W(0xA0 + 2 * b), W(0x00), "20", W(0xA1 + 2 * b)}, 256);
+    }
+    EXPECT_EQ(r.Events(), expected);
+    for (int k : {0, 1, 77, 255}) {
+        EXPECT_EQ(ReadPageByte(r.pages, 768 + k).Value, ChipPattern(768 + k)) << k;
+    }
+}
+
+TEST(ReadFrames, AT24C512AddressPhasePausesBetweenItsWordAddressBytes) {
+    Recorded r("AT24C512");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    EXPECT_EQ(r.Events(),
+              ReadBlock({"20", W(0xA0), W(0x00), "sleep 1ms", W(0x00), "20", W(0xA1)}, 65536));
+    EXPECT_EQ(ReadPageByte(r.pages, 65535).Value, ChipPattern(65535));
+}
+
+TEST(ReadFrames, SdaAddresses) {
+    Recorded r("SDA2546");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    EXPECT_EQ(r.Events(), ReadBlock({"20", W(0xA2), W(0x00), "20", W(0xA3)}, 256) +
+                              ReadBlock({"20", W(0xA6), W(0x00), "20", W(0xA7)}, 256));
+    EXPECT_EQ(testing::PageImage(r.pages, 0, 512), r.bridge.Chip().Memory());
+}
+
+TEST(ReadFrames, SDA2516FillsItsHundredAndTwentyEightBytes) {
+    Recorded r("SDA2516");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    EXPECT_EQ(r.Events(), ReadBlock({"20", W(0xA2), W(0x00), "20", W(0xA3)}, 128));
+    EXPECT_EQ(r.pages.Page(0).Length(), PageLength(128));
+    EXPECT_EQ(testing::PageImage(r.pages, 0, 128), r.bridge.Chip().Memory());
+}
+
+TEST(ReadFrames, X24C01ReadsFromWordZeroWithoutAnAddressPhase) {
+    Recorded r("X24C01");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    EXPECT_EQ(r.Events(), ReadBlock({"20", W(0x01)}, 128));
+    // Not rotated: byte 0 of the page is byte 0 of the chip.
+    EXPECT_EQ(testing::PageImage(r.pages, 0, 128), r.bridge.Chip().Memory());
+}
+
+TEST(ReadFrames, ReplyBytesShowAsPairAndCharacter) {
+    Recorded r("AT24C02");
+    std::vector<std::uint8_t> image(256, 0x41);
+    image[0] = 0x00;
+    image[1] = 0xFF;
+    r.bridge.Chip().Load(image);
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    const std::string& text = r.pages.Page(0).Text();
+    EXPECT_EQ(text.substr(HexCellPos(0), 2), "00");
+    EXPECT_EQ(text[CharCellPos(0)], '\x1F');
+    EXPECT_EQ(text.substr(HexCellPos(1), 2), "FF");
+    EXPECT_EQ(text[CharCellPos(1)], '\xFF');
+    EXPECT_EQ(text.substr(HexCellPos(2), 2), "41");
+    EXPECT_EQ(text[CharCellPos(2)], 'A');
+}
+
+TEST(ReadFrames, OnlyTheSelectedPageIsFilledAndTheCaretEndsAfterTheLastPair) {
+    Recorded r("AT24C02");
+    r.pages.SetTabIndex(2);
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    const DumpPages blank = testing::BlankPages(256);
+    EXPECT_EQ(r.pages.Page(2).SelStart(), HexCellPos(255) + 2);
+    EXPECT_EQ(r.pages.Page(2).SelLength(), 0);
+    EXPECT_EQ(r.pages.Page(0).Text(), blank.Pages()[0].Text());
+    EXPECT_EQ(r.pages.Page(1).Text(), blank.Pages()[1].Text());
+    EXPECT_EQ(testing::PageImage(r.pages, 2, 256), r.bridge.Chip().Memory());
+}
+
+// One page-mode transaction with its pause.
+Script PageWrite(const Script& address, std::int32_t offset, int pageSize,
+                 const std::string& pause = "sleep 11ms") {
+    Script s = Script{"20"} + address;
+    for (int k = 0; k < pageSize; ++k) {
+        s.push_back(W(Pattern(offset + k)));
+    }
+    return s + Script{"21", "drain", pause};
+}
+
+TEST(WriteFrames, AT24C02PageMode) {
+    Recorded r("AT24C02");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
+    Script expected;
+    for (int p = 0; p < 32; ++p) {
+        expected += PageWrite({W(0xA0), W(8 * p)}, 8 * p, 8);
+    }
+    EXPECT_EQ(r.Events(), expected);
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 0, 256));
+}
+
+TEST(WriteFrames, AT24C16APage17GoesToBlock1Word0x10) {
+    Recorded r("AT24C16A");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
+    const Script events = r.Events();
+    ASSERT_EQ(events.size(), 128u * (3 + 16 + 3));
+    EXPECT_EQ(Slice(events, 17 * 22, 22), PageWrite({W(0xA2), W(0x10)}, 272, 16));
+}
+
+TEST(WriteFrames, AT24C512Page3) {
+    Recorded r("AT24C512");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
+    const Script events = r.Events();
+    const std::size_t perPage = 5 + 128 + 3;
+    ASSERT_EQ(events.size(), 512 * perPage);
+    EXPECT_EQ(Slice(events, 3 * perPage, perPage),
+              PageWrite({W(0xA0), W(0x01), "sleep 1ms", W(0x80)}, 384, 128));
+}
+
+TEST(WriteFrames, PCF8598C2PausesLongerAfterPagesOnly) {
+    Recorded pageMode("PCF8598-C2");
+    pageMode.FillActivePage();
+    ASSERT_EQ(pageMode.Write(WriteMode::Page), TransferResult::Done);
+    const Script pages = pageMode.Events();
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 32ms"), 128);
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 11ms"), 0);
+    EXPECT_EQ(Slice(pages, 127 * 14, 14), PageWrite({W(0xA6), W(0xF8)}, 1016, 8, "sleep 32ms"));
+
+    Recorded byteMode("PCF8598-C2");
+    byteMode.FillActivePage();
+    ASSERT_EQ(byteMode.Write(WriteMode::Byte), TransferResult::Done);
+    const Script bytes = byteMode.Events();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "sleep 11ms"), 1024);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "sleep 32ms"), 0);
+}
+
+TEST(WriteFrames, TwentyFourE16PagesTakeTwoWordAddressBytes) {
+    Recorded r("24E16/25E16");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
+    const Script events = r.Events();
+    const std::size_t perPage = 5 + 8 + 3;
+    ASSERT_EQ(events.size(), 256 * perPage);
+    for (int p : {0, 1, 32, 255}) {
+        EXPECT_EQ(Slice(events, static_cast<std::size_t>(p) * perPage, perPage),
+                  PageWrite({W(0xA0), W((8 * p) >> 8), "sleep 1ms", W(8 * p)}, 8 * p, 8))
+            << p;
+    }
+}
+
+// One byte-mode transaction with its pause.
+Script ByteWrite(const Script& address, std::int32_t i) {
+    return Script{"20"} + address + Script{W(Pattern(i)), "21", "drain", "sleep 11ms"};
+}
+
+TEST(WriteFrames, AT24C02ByteMode) {
+    Recorded r("AT24C02");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
+    Script expected;
+    for (int j = 0; j < 256; ++j) {
+        expected += ByteWrite({W(0xA0), W(j)}, j);
+    }
+    EXPECT_EQ(r.Events(), expected);
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 0, 256));
+}
+
+TEST(WriteFrames, SDA2586ByteModeBlocks) {
+    Recorded r("SDA2586");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
+    const Script events = r.Events();
+    ASSERT_EQ(events.size(), 1024u * 7);
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(Slice(events, static_cast<std::size_t>(b * 256 + 5) * 7, 7),
+                  ByteWrite({W(0xA2 + 4 * b), W(5)}, b * 256 + 5))
+            << b;
+    }
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 0, 1024));
+}
+
+TEST(WriteFrames, SDA2516ByteModeCoversItsBytesOnly) {
+    Recorded r("SDA2516");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
+    Script expected;
+    for (int j = 0; j < 128; ++j) {
+        expected += ByteWrite({W(0xA2), W(j)}, j);
+    }
+    EXPECT_EQ(r.Events(), expected);
+}
+
+TEST(WriteFrames, X24C01WritesFourBytePagesAddressedInTheirFirstByte) {
+    Recorded pageMode("X24C01");
+    pageMode.FillActivePage();
+    ASSERT_EQ(pageMode.Write(WriteMode::Page), TransferResult::Done);
+    Script expected;
+    for (int p = 0; p < 32; ++p) {
+        expected += PageWrite({W(8 * p)}, 4 * p, 4);
+    }
+    EXPECT_EQ(pageMode.Events(), expected);
+    EXPECT_EQ(Slice(pageMode.Events(), 9, 2), (Script{"20", W(0x08)})); // page 1
+    EXPECT_EQ(pageMode.bridge.Chip().Memory(), testing::PageImage(pageMode.pages, 0, 128));
+
+    Recorded byteMode("X24C01");
+    byteMode.FillActivePage();
+    ASSERT_EQ(byteMode.Write(WriteMode::Byte), TransferResult::Done);
+    Script bytes;
+    for (int j = 0; j < 128; ++j) {
+        bytes += ByteWrite({W(2 * j)}, j);
+    }
+    EXPECT_EQ(byteMode.Events(), bytes);
+    EXPECT_EQ(byteMode.bridge.Chip().Memory(), testing::PageImage(byteMode.pages, 0, 128));
+}
+
+TEST(WriteFrames, LowercasePairIsWrittenAsItsByte) {
+    Recorded r("AT24C02");
+    PageText& page = r.pages.Page(0);
+    page.SetSelStart(HexCellPos(5));
+    page.SetSelLength(2);
+    page.SetSelText("a5");
+    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
+    EXPECT_EQ(Slice(r.Events(), 5 * 7, 7),
+              (Script{"20", W(0xA0), W(5), W(0xA5), "21", "drain", "sleep 11ms"}));
+    EXPECT_EQ(r.bridge.Chip().Memory()[5], 0xA5);
+}
+
+TEST(WriteFrames, CaretStaysAtTheLastPairAndOnlyTheSelectedPageIsRead) {
+    Recorded r("AT24C02");
+    r.pages.SetTabIndex(1);
+    r.FillActivePage();
+    const std::string untouched = r.pages.Page(0).Text();
+    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 1, 256));
+    EXPECT_EQ(r.pages.Page(1).SelStart(), HexCellPos(255));
+    EXPECT_EQ(r.pages.Page(1).SelLength(), 0);
+    EXPECT_EQ(r.pages.Page(0).Text(), untouched);
+}
+
+TEST(Progress, PositionsGoFromZeroTo99ForEveryByte) {
+    std::vector<int> expected;
+    for (int i = 0; i < 256; ++i) {
+        expected.push_back(i * 100 / 256);
+    }
+    ASSERT_EQ(expected.back(), 99);
+    Recorded read("AT24C02");
+    ASSERT_EQ(read.Read(), TransferResult::Done);
+    EXPECT_EQ(read.progress, expected);
+    Recorded page("AT24C02");
+    ASSERT_EQ(page.Write(WriteMode::Page), TransferResult::Done);
+    EXPECT_EQ(page.progress, expected);
+    Recorded byte("AT24C02");
+    ASSERT_EQ(byte.Write(WriteMode::Byte), TransferResult::Done);
+    EXPECT_EQ(byte.progress, expected);
+    Recorded large("AT24C512");
+    ASSERT_EQ(large.Read(), TransferResult::Done);
+    EXPECT_EQ(large.progress.front(), 0);
+    EXPECT_EQ(large.progress.back(), 99);
+    EXPECT_TRUE(std::is_sorted(large.progress.begin(), large.progress.end()));
+}
+
+TEST(Failures, WriteFailingInPage5LeavesPages0To4Complete) {
+    Recorded r("AT24C02");
+    r.FillActivePage();
+    r.line.Writes = 0;
+    r.line.FailWriteNumber =
+        5 * 12 + 4; // page 5: its start, address, word address, then this first data byte
+    EXPECT_EQ(r.Write(WriteMode::Page), TransferResult::SendFailed);
+    Script expected;
+    for (int p = 0; p < 5; ++p) {
+        expected += PageWrite({W(0xA0), W(8 * p)}, 8 * p, 8);
+    }
+    expected += Script{"20", W(0xA0), W(40)}; // no stop after the failure
+    EXPECT_EQ(r.Events(), expected);
+    const std::vector<std::uint8_t> memory = r.bridge.Chip().Memory();
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(memory[static_cast<std::size_t>(i)], i < 40 ? Pattern(i) : ChipPattern(i)) << i;
+    }
+}
+
+TEST(Failures, ReadWithoutReplyToByte10KeepsBytes0To9) {
+    Recorded r("AT24C02", {.StopAnsweringAfter = 10});
+    std::vector<std::uint8_t> before(256, 0x00);
+    testing::FillPage(r.pages, 0, before);
+    const Clock::Duration start = r.clock.Now();
+    EXPECT_EQ(r.Read(), TransferResult::ReceiveFailed);
+    EXPECT_EQ(r.clock.Now() - start, std::chrono::seconds(1)); // one reply's worth of polls
+    const std::vector<std::uint8_t> page = testing::PageImage(r.pages, 0, 256);
+    for (int i = 0; i < 256; ++i) {
+        EXPECT_EQ(page[static_cast<std::size_t>(i)], i < 10 ? ChipPattern(i) : 0x00) << i;
+    }
+    EXPECT_EQ(r.Events().back(), "23"); // no stop after the failure
+    EXPECT_EQ(r.progress.size(), 10u);
+}
+
+TEST(Failures, FailedReadFrameIsASendFailure) {
+    Recorded r("AT24C02");
+    r.line.Writes = 0;
+    r.line.FailWriteNumber = 6; // the first read command
+    EXPECT_EQ(r.Read(), TransferResult::SendFailed);
+    EXPECT_TRUE(r.progress.empty());
+}
+
+TEST(Failures, ExtraByteWithAReplyIsDropped) {
+    Recorded r("AT24C02", {.ExtraByteAfter = 5});
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    EXPECT_EQ(testing::PageImage(r.pages, 0, 256), r.bridge.Chip().Memory());
+}
+
+} // namespace
+} // namespace kestrin

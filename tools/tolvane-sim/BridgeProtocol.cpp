@@ -1,0 +1,124 @@
+#include "BridgeProtocol.h"
+
+#include <cstdio>
+
+#include "bridge/Frames.h"
+
+namespace kestrin::sim {
+
+namespace {
+std::string Hex(std::uint8_t b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X", b);
+    return text;
+}
+} // namespace
+
+BridgeProtocol::BridgeProtocol(ChipModel& chip, Faults faults) : chip_(chip), faults_(faults) {}
+
+void BridgeProtocol::Log(const std::string& text) const {
+    if (log_) {
+        log_(text);
+    }
+}
+
+void BridgeProtocol::FrameDone(Response& response, const std::string& text) {
+    ++frames_;
+    Log(text);
+    if (faults_.HangUpAfter && frames_ >= *faults_.HangUpAfter) {
+        Log("hanging up (fault injection)");
+        hungUp_ = true;
+        response.HangUp = true;
+    }
+}
+
+void BridgeProtocol::Read(bool ack, SimTime t, Response& response) {
+    ++readCommands_;
+    const std::uint8_t v = chip_.Receive(ack, t);
+    const bool silent = faults_.StopAnsweringAfter && readCommands_ > *faults_.StopAnsweringAfter;
+    if (!silent) {
+        response.Reply.push_back(v);
+        if (faults_.ExtraByteAfter && readCommands_ == *faults_.ExtraByteAfter) {
+            response.Reply.push_back(ExtraByteValue);
+        }
+        response.Late = faults_.AnswerLateAfter && readCommands_ > *faults_.AnswerLateAfter;
+    }
+    std::string text;
+    if (log_) { // one line per byte read: built only when someone reads it
+        text = std::string(ack ? "READ_ACK" : "READ_NACK") + " -> " + Hex(v);
+        if (silent) {
+            text += " (not answered: fault injection)";
+        }
+        if (response.Reply.size() > 1) {
+            text += " + extra " + Hex(ExtraByteValue) + " (fault injection)";
+        }
+        if (response.Late) {
+            text += " (late: fault injection)";
+        }
+    }
+    FrameDone(response, text);
+}
+
+Response BridgeProtocol::Feed(std::uint8_t byte, SimTime t) {
+    Response response;
+    if (hungUp_) {
+        return response;
+    }
+    switch (state_) {
+    case State::WriteData: {
+        state_ = State::Command;
+        const bool ack = chip_.Transmit(byte, t);
+        FrameDone(response, log_ ? "WRITE " + Hex(byte) + (ack ? " ack" : " nack") : "");
+        return response;
+    }
+    case State::Setup:
+        if (byte == SetupFrame[setupIndex_]) {
+            if (++setupIndex_ == SetupFrame.size()) {
+                state_ = State::Command;
+                setupSeen_ = true;
+                FrameDone(response, "SETUP");
+            }
+            return response;
+        }
+        Log("incomplete set-up frame ignored");
+        state_ = State::Command;
+        return Command(byte, t);
+    case State::Command:
+        return Command(byte, t);
+    }
+    return response;
+}
+
+Response BridgeProtocol::Command(std::uint8_t byte, SimTime t) {
+    Response response;
+    switch (byte) {
+    case CMD_START:
+        chip_.Start(t);
+        FrameDone(response, "START");
+        break;
+    case CMD_STOP:
+        chip_.Stop(t);
+        FrameDone(response, "STOP");
+        break;
+    case CMD_WRITE:
+        state_ = State::WriteData;
+        break;
+    case CMD_READ_ACK:
+        Read(true, t, response);
+        break;
+    case CMD_READ_NACK:
+        Read(false, t, response);
+        break;
+    default:
+        if (byte == SetupFrame[0]) {
+            state_ = State::Setup;
+            setupIndex_ = 1;
+        } else {
+            Log("unknown byte " + Hex(byte) + " ignored");
+        }
+        break;
+    }
+    return response;
+}
+
+} // namespace kestrin::sim

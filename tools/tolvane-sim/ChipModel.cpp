@@ -1,0 +1,164 @@
+#include "ChipModel.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace kestrin::sim {
+
+namespace {
+constexpr std::uint8_t DeviceTypeMask = 0xF0;
+constexpr std::uint8_t DeviceType = 0xA0; // 1010 in the top four bits
+constexpr std::uint8_t SdaFixedBit = 0x02;
+constexpr std::uint8_t ReadBitMask = 0x01;
+constexpr int BlockBytes = 256; // the block a one-address-byte chip reaches with its word address
+} // namespace
+
+ChipModelParams ModelParamsFor(const ChipParams& chip) {
+    ChipModelParams p;
+    p.MemorySize = chip.ChipSize;
+    p.AddrBytes = chip.AddrBytes;
+    p.PageSize = chip.PageSize;
+    p.BlockBits = std::countr_zero(static_cast<unsigned>(chip.BlockCount));
+    switch (KindGroupOf(chip)) {
+    case KindGroup::X24C01:
+        p.Scheme = AddressScheme::WordInFirstByte;
+        break;
+    case KindGroup::Sda:
+        p.Scheme = AddressScheme::Sda;
+        break;
+    case KindGroup::Pcf:
+        p.WriteCycle = PcfWriteCycle;
+        break;
+    case KindGroup::OneByte24C:
+    case KindGroup::TwoByte:
+        break;
+    }
+    return p;
+}
+
+ChipModel::ChipModel(const ChipModelParams& params)
+    : params_(params), memory_(static_cast<std::size_t>(params.MemorySize), 0xFF) {}
+
+void ChipModel::Load(std::span<const std::uint8_t> image) {
+    std::fill(memory_.begin(), memory_.end(), std::uint8_t{0xFF});
+    std::copy_n(image.begin(), std::min(image.size(), memory_.size()), memory_.begin());
+}
+
+void ChipModel::Start(SimTime) {
+    latched_.clear();
+    phase_ = Phase::Address;
+}
+
+void ChipModel::Stop(SimTime t) {
+    if (phase_ == Phase::WriteData && !latched_.empty()) {
+        for (const auto& [address, value] : latched_) {
+            memory_[static_cast<std::size_t>(address)] = value;
+        }
+        busyUntil_ = t + params_.WriteCycle;
+    }
+    latched_.clear();
+    phase_ = Phase::Idle;
+}
+
+bool ChipModel::SelectedBy(std::uint8_t deviceAddress, int& block) const {
+    if ((deviceAddress & DeviceTypeMask) != DeviceType) {
+        return false;
+    }
+    int pins = 0; // the address bits left to the hardware pins, all tied low
+    switch (params_.Scheme) {
+    case AddressScheme::WordInFirstByte:
+        return true;
+    case AddressScheme::Standard:
+        pins = (deviceAddress >> 1) & 0x07;
+        break;
+    case AddressScheme::Sda:
+        if ((deviceAddress & SdaFixedBit) == 0) {
+            return false;
+        }
+        pins = (deviceAddress >> 2) & 0x03;
+        break;
+    }
+    block = pins & ((1 << params_.BlockBits) - 1);
+    return (pins >> params_.BlockBits) == 0;
+}
+
+bool ChipModel::Transmit(std::uint8_t b, SimTime t) {
+    if (Busy(t)) {
+        // A chip in its write cycle ignores the bus: the byte is lost, nothing is acknowledged.
+        phase_ = Phase::Idle;
+        latched_.clear();
+        return false;
+    }
+    switch (phase_) {
+    case Phase::Idle:
+    case Phase::ReadData:
+        return false;
+    case Phase::Address: {
+        const bool read = (b & ReadBitMask) != 0;
+        if (params_.Scheme == AddressScheme::WordInFirstByte) {
+            counter_ = Wrap(b >> 1);
+            pageStart_ = counter_;
+            dataBytes_ = 0;
+            phase_ = read ? Phase::ReadData : Phase::WriteData;
+            return true;
+        }
+        int block = 0;
+        if (!SelectedBy(b, block)) {
+            phase_ = Phase::Idle;
+            return false;
+        }
+        block_ = block;
+        if (read) {
+            phase_ = Phase::ReadData; // reads on from the address counter
+        } else {
+            phase_ = params_.AddrBytes == 2 ? Phase::WordHigh : Phase::WordLow;
+        }
+        return true;
+    }
+    case Phase::WordHigh:
+        wordHigh_ = b;
+        phase_ = Phase::WordLow;
+        return true;
+    case Phase::WordLow:
+        if (params_.AddrBytes == 2) {
+            counter_ = Wrap(wordHigh_ << 8 | b);
+        } else {
+            counter_ = Wrap(block_ * BlockBytes + b);
+        }
+        pageStart_ = counter_;
+        dataBytes_ = 0;
+        phase_ = Phase::WriteData;
+        return true;
+    case Phase::WriteData: {
+        // The low address bits count inside the page and wrap there; the high ones stay. A
+        // byte beyond the page's length replaces the one latched for the same cell.
+        const std::int32_t pageMask = params_.PageSize - 1;
+        const std::int32_t address =
+            (pageStart_ & ~pageMask) | ((pageStart_ + dataBytes_) & pageMask);
+        const auto slot = static_cast<std::size_t>(dataBytes_ % params_.PageSize);
+        if (slot < latched_.size()) {
+            latched_[slot] = {address, b};
+        } else {
+            latched_.emplace_back(address, b);
+        }
+        ++dataBytes_;
+        counter_ = (pageStart_ & ~pageMask) | ((address + 1) & pageMask);
+        return true;
+    }
+    }
+    return false;
+}
+
+std::uint8_t ChipModel::Receive(bool ack, SimTime t) {
+    if (phase_ != Phase::ReadData || Busy(t)) {
+        return IdleBusByte;
+    }
+    const std::uint8_t v = memory_[static_cast<std::size_t>(counter_)];
+    counter_ = Wrap(counter_ + 1);
+    if (!ack) {
+        phase_ = Phase::Idle;
+    }
+    return v;
+}
+
+} // namespace kestrin::sim

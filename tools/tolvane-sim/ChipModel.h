@@ -1,0 +1,87 @@
+// A serial EEPROM on the I2C bus, as its data sheet describes it to the bus master.
+//
+// The chip answers bus events (start, stop, a byte transmitted, a byte read) given with the time
+// at which they happen on the bus. It models the device-address and block-select bits, one or
+// two word-address bytes, the address counter rolling over at the end of memory, page writes
+// that wrap inside the page, the X24C01's address-in-the-first-byte protocol, and the
+// self-timed write cycle during which it acknowledges nothing.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "chips/ChipCatalogue.h"
+
+namespace kestrin::sim {
+
+using SimTime = std::chrono::nanoseconds;
+
+// Value on the bus when no device drives it: the pull-up gives all ones.
+inline constexpr std::uint8_t IdleBusByte = 0xFF;
+inline constexpr std::chrono::microseconds DefaultWriteCycle{5000};
+inline constexpr std::chrono::microseconds PcfWriteCycle{10000};
+
+enum class AddressScheme {
+    WordInFirstByte, // X24C01: no device address, word address << 1 | R/W
+    Standard,        // 1010 A2 A1 A0 R/W; block-select bits replace the low address pins
+    Sda,             // 1010 B1 B0 1 R/W: block-select bits in bits 2 and 3, bit 1 set
+};
+
+// The data-sheet facts of one chip kind that the model needs.
+struct ChipModelParams {
+    AddressScheme Scheme = AddressScheme::Standard;
+    std::int32_t MemorySize = 0;
+    int AddrBytes = 1;
+    // Bytes latched by one write; the address wraps inside the page. The SDA parts are driven
+    // with single-byte writes only, so they keep the catalogue's page of one byte.
+    int PageSize = 1;
+    int BlockBits = 0; // device-address bits that select a block of memory
+    std::chrono::microseconds WriteCycle = DefaultWriteCycle;
+};
+
+ChipModelParams ModelParamsFor(const ChipParams& chip);
+
+class ChipModel {
+public:
+    // A chip with all cells erased (0xFF).
+    explicit ChipModel(const ChipModelParams& params);
+
+    // Replaces the contents: bytes beyond the memory are ignored, missing ones are 0xFF.
+    void Load(std::span<const std::uint8_t> image);
+    const std::vector<std::uint8_t>& Memory() const { return memory_; }
+    const ChipModelParams& Params() const { return params_; }
+    void SetWriteCycle(std::chrono::microseconds cycle) { params_.WriteCycle = cycle; }
+
+    // Bus events. A start ends any transaction in progress (a write not yet stopped is
+    // abandoned); a stop after written data starts the self-timed write cycle.
+    void Start(SimTime t);
+    void Stop(SimTime t);
+    // A byte transmitted by the master; true when the chip acknowledges it.
+    bool Transmit(std::uint8_t b, SimTime t);
+    // A byte read by the master, who then acknowledges it (ack) or not. IdleBusByte when the
+    // chip is not sending.
+    std::uint8_t Receive(bool ack, SimTime t);
+
+    bool Busy(SimTime t) const { return t < busyUntil_; }
+
+private:
+    enum class Phase { Idle, Address, WordHigh, WordLow, WriteData, ReadData };
+
+    bool SelectedBy(std::uint8_t deviceAddress, int& block) const;
+    std::int32_t Wrap(std::int32_t address) const { return address & (params_.MemorySize - 1); }
+
+    ChipModelParams params_;
+    std::vector<std::uint8_t> memory_;
+    Phase phase_ = Phase::Idle;
+    int block_ = 0;
+    int wordHigh_ = 0;
+    std::int32_t counter_ = 0; // the chip's address counter
+    std::int32_t pageStart_ = 0;
+    std::int32_t dataBytes_ = 0; // data bytes of the write in progress
+    std::vector<std::pair<std::int32_t, std::uint8_t>> latched_; // written, not yet programmed
+    SimTime busyUntil_{};
+};
+
+} // namespace kestrin::sim

@@ -1,0 +1,40 @@
+#include "LineClock.h"
+
+#include <algorithm>
+
+namespace kestrin::sim {
+
+void LineClock::ChunkArrived(SimTime arrival) {
+    if (!modelled_) {
+        chunkStart_ = arrival;
+        return;
+    }
+    SimTime idle = arrival - lastEvent_;
+    if (idle < ByteTime) {
+        idle = SimTime::zero(); // the host writing on: its bytes follow back to back
+    }
+    chunkStart_ = std::max(arrival, txFree_ + idle);
+    lastEvent_ = std::max(lastEvent_, arrival);
+}
+
+SimTime LineClock::NextByte() {
+    if (!modelled_) {
+        return chunkStart_;
+    }
+    txFree_ = std::max(txFree_, chunkStart_) + ByteTime;
+    return txFree_;
+}
+
+SimTime LineClock::Reply(SimTime commandTime, std::size_t count) {
+    if (!modelled_) {
+        return commandTime;
+    }
+    rxFree_ = std::max(rxFree_, commandTime) + ByteTime * static_cast<long>(count);
+    return rxFree_;
+}
+
+void LineClock::ReplyWritten(SimTime t) {
+    lastEvent_ = std::max(lastEvent_, t);
+}
+
+} // namespace kestrin::sim

@@ -1,0 +1,48 @@
+// When bytes cross the serial line between the host and the bridge.
+//
+// Unmodelled, a byte counts as received when it was read and a reply is sent at once. Modelled,
+// each byte takes ByteTime on the wire in each direction (115200 baud, 8 data bits, no parity,
+// 2 stop bits), bytes queue behind one another, and a reply is delivered only when its last bit
+// has arrived.
+//
+// A pseudo-terminal has no wire, so the host's output "drains" at once and a pause it takes after
+// a write may start while, on a real line, its bytes would still be on the wire. The modelled
+// line therefore replays each idle gap of the host (a gap of at least one byte time between two
+// pieces of input, or between a reply and the next input) after the bytes before it have left
+// the wire, as they would on a real port that the host drains before it pauses.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+#include "ChipModel.h"
+
+namespace kestrin::sim {
+
+// 11 bits (start, 8 data, 2 stop) at 115200 baud.
+inline constexpr SimTime ByteTime{95486};
+
+class LineClock {
+public:
+    explicit LineClock(bool modelled) : modelled_(modelled) {}
+
+    bool Modelled() const { return modelled_; }
+    // A piece of input was read at time arrival.
+    void ChunkArrived(SimTime arrival);
+    // The time at which the next byte of the current piece has been received completely.
+    SimTime NextByte();
+    // The time at which count reply bytes, sent after the command received at commandTime, have
+    // arrived at the host.
+    SimTime Reply(SimTime commandTime, std::size_t count);
+    // A reply was handed to the line at time t.
+    void ReplyWritten(SimTime t);
+
+private:
+    bool modelled_;
+    SimTime chunkStart_{};
+    SimTime txFree_{};    // host to bridge: the wire is free from here on
+    SimTime rxFree_{};    // bridge to host
+    SimTime lastEvent_{}; // last input read or reply written
+};
+
+} // namespace kestrin::sim

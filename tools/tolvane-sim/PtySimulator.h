@@ -1,0 +1,74 @@
+// The bridge with one chip on its bus, answering on a pseudo-terminal from a thread of its own.
+//
+// Connect a serial port to PortPath(); the host may close and reopen it as often as it likes.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BridgeProtocol.h"
+#include "ChipModel.h"
+#include "LineClock.h"
+#include "PseudoTerminal.h"
+
+namespace kestrin::sim {
+
+struct SimSettings {
+    bool LineTiming = false;                             // model 115200 8N2 on the wire
+    std::optional<std::chrono::microseconds> WriteCycle; // instead of the chip's own
+    Faults FaultInjection;
+    BridgeProtocol::FrameLog FrameLog; // called from the simulator thread
+};
+
+class PtySimulator {
+public:
+    PtySimulator(const ChipParams& chip, SimSettings settings);
+    PtySimulator(const PtySimulator&) = delete;
+    PtySimulator& operator=(const PtySimulator&) = delete;
+    ~PtySimulator();
+
+    // Replaces the chip's contents; call before Start.
+    void Load(std::span<const std::uint8_t> image);
+
+    // Opens a pseudo-terminal and starts answering on it. False (with Error()) when the system
+    // has no pseudo-terminal to give.
+    [[nodiscard]] bool Start();
+    // Stops answering and closes the pseudo-terminal. The memory stays readable.
+    void Stop();
+
+    const std::string& PortPath() const { return portPath_; }
+    const std::string& Error() const { return error_; }
+    // The simulator has stopped by itself (an injected hang-up).
+    bool Finished() const { return finished_.load(); }
+
+    std::vector<std::uint8_t> Memory() const;
+
+private:
+    void Run();
+    // Waits until time t; false when asked to stop meanwhile.
+    bool WaitUntil(SimTime t);
+    bool SendReply(const Response& response, SimTime commandTime);
+    void CloseTerminal();
+
+    ChipModel chip_;
+    BridgeProtocol protocol_;
+    LineClock line_;
+    mutable std::mutex mutex_; // guards chip_ and protocol_
+    std::string portPath_;
+    std::string error_;
+    std::unique_ptr<PseudoTerminal> terminal_;
+    int master_ = -1; // the terminal's master side while it is served
+    int wake_ = -1;
+    std::thread thread_;
+    std::atomic<bool> finished_{false};
+};
+
+} // namespace kestrin::sim

@@ -1,0 +1,145 @@
+#include "SimCommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace kestrin::sim {
+
+namespace {
+
+std::optional<std::uint64_t> Count(std::string_view text) {
+    std::uint64_t n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc{} || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return n;
+}
+
+// Milliseconds, fractions allowed ("0.5"), converted to microseconds.
+std::optional<std::chrono::microseconds> Milliseconds(std::string_view text) {
+    const std::string copy(text);
+    char* end = nullptr;
+    const double ms = std::strtod(copy.c_str(), &end);
+    if (copy.empty() || end != copy.c_str() + copy.size() || !std::isfinite(ms) || ms < 0 ||
+        ms > 60000) {
+        return std::nullopt;
+    }
+    return std::chrono::microseconds(std::llround(ms * 1000));
+}
+
+std::string ChipNames() {
+    std::string names;
+    for (const CatalogueLine* line : CatalogueChips()) {
+        names += names.empty() ? "" : ", ";
+        names += line->Chip.ChipName;
+    }
+    return names;
+}
+
+} // namespace
+
+ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
+    SimCommandLine options;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string_view arg = args[k];
+        if (arg == "--help" || arg == "-h") {
+            options.Help = true;
+            continue;
+        }
+        if (arg == "--line-timing") {
+            options.LineTiming = true;
+            continue;
+        }
+        if (arg == "--no-line-timing") {
+            options.LineTiming = false;
+            continue;
+        }
+        const bool takesValue = arg == "--chip" || arg == "--image" || arg == "--link" ||
+                                arg == "--log" || arg == "--write-cycle" ||
+                                arg == "--stop-answering-after" || arg == "--hang-up-after" ||
+                                arg == "--extra-byte-after" || arg == "--answer-late-after";
+        if (!takesValue) {
+            return {std::nullopt, "unknown option " + std::string(arg)};
+        }
+        if (k + 1 == args.size()) {
+            return {std::nullopt, std::string(arg) + " needs a value"};
+        }
+        const std::string_view value = args[++k];
+        if (arg == "--chip") {
+            if (FindChip(value) == nullptr) {
+                return {std::nullopt,
+                        "unknown chip " + std::string(value) + "; known chips: " + ChipNames()};
+            }
+            options.ChipName = value;
+        } else if (arg == "--image") {
+            options.ImagePath = value;
+        } else if (arg == "--link") {
+            options.LinkPath = value;
+        } else if (arg == "--log") {
+            options.LogPath = value;
+        } else if (arg == "--write-cycle") {
+            options.WriteCycle = Milliseconds(value);
+            if (!options.WriteCycle) {
+                return {std::nullopt, "--write-cycle takes milliseconds from 0 to 60000"};
+            }
+        } else {
+            const std::optional<std::uint64_t> n = Count(value);
+            if (!n) {
+                return {std::nullopt, std::string(arg) + " takes a whole number"};
+            }
+            if (arg == "--stop-answering-after") {
+                options.FaultInjection.StopAnsweringAfter = n;
+            } else if (arg == "--hang-up-after") {
+                options.FaultInjection.HangUpAfter = n;
+            } else if (arg == "--extra-byte-after") {
+                options.FaultInjection.ExtraByteAfter = n;
+            } else {
+                options.FaultInjection.AnswerLateAfter = n;
+            }
+        }
+    }
+    return {options, {}};
+}
+
+std::string SimHelpText() {
+    return "Usage: tolvane-sim [--chip NAME] [--image FILE] [--link PATH] [options]\n"
+           "\n"
+           "Simulates the Tolvane serial-to-I2C bridge with one EEPROM on its bus, so that\n"
+           "Kestrin can read and write a chip without hardware. It opens a pseudo-terminal\n"
+           "and prints its path as the first line of output: type that path (or the --link\n"
+           "path) into Kestrin's port box and press Connect. Stop it with Ctrl+C.\n"
+           "\n"
+           "  --chip NAME          the chip on the bus, as named in Kestrin's Chip Select menu\n"
+           "                       (default " +
+           std::string(DefaultChipName) +
+           "). Known chips:\n"
+           "                       " +
+           ChipNames() +
+           "\n"
+           "  --image FILE         the chip's contents: loaded at start when the file exists\n"
+           "                       (all FF otherwise), saved back into it on exit, Ctrl+C or\n"
+           "                       SIGTERM\n"
+           "  --link PATH          also make PATH a symbolic link to the pseudo-terminal, a\n"
+           "                       name that stays the same from run to run\n"
+           "  --line-timing        deliver replies no faster than a 115200 baud line with 8\n"
+           "                       data bits, no parity and 2 stop bits would (default: off,\n"
+           "                       replies go out at once)\n"
+           "  --no-line-timing     the default\n"
+           "  --write-cycle MS     the chip's self-timed write cycle in milliseconds (default 5,\n"
+           "                       10 for the PCF chips; 0 turns it off). Bytes sent while the\n"
+           "                       chip is busy are lost, as on a real chip\n"
+           "  --log FILE           write one line per frame received to FILE (- for the\n"
+           "                       terminal)\n"
+           "\n"
+           "Faults, to try the program's error handling (N counts from 1):\n"
+           "  --stop-answering-after N   answer the first N read commands, then none\n"
+           "  --hang-up-after N          drop the line after N frames\n"
+           "  --extra-byte-after N       send one extra byte after the N-th reply\n"
+           "  --answer-late-after N      answer every read command after the N-th 1.5 s late\n"
+           "\n"
+           "Example: tolvane-sim --chip AT24C512 --image chip.bin --link /tmp/tolvane\n";
+}
+
+} // namespace kestrin::sim

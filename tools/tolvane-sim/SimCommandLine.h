@@ -1,0 +1,35 @@
+// The command line of tolvane-sim.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "BridgeProtocol.h"
+
+namespace kestrin::sim {
+
+struct SimCommandLine {
+    std::string ChipName{DefaultChipName};
+    std::optional<std::string> ImagePath; // loaded at start, saved back at exit
+    std::optional<std::string> LinkPath;  // symbolic link to the pseudo-terminal
+    std::optional<std::string> LogPath;   // frame log; "-" is standard error
+    bool LineTiming = false;
+    std::optional<std::chrono::microseconds> WriteCycle;
+    Faults FaultInjection;
+    bool Help = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<SimCommandLine> Options; // nothing when the command line is wrong
+    std::string Error;                     // what is wrong with it
+};
+
+// args without the program name.
+ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args);
+
+std::string SimHelpText();
+
+} // namespace kestrin::sim

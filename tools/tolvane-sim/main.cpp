@@ -1,0 +1,184 @@
+// tolvane-sim: the bridge simulator as a program. See SimHelpText() for its use.
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "PtySimulator.h"
+#include "SimCommandLine.h"
+
+namespace {
+
+using namespace kestrin;
+using namespace kestrin::sim;
+
+constexpr long SignalPollNanoseconds = 100'000'000;
+
+void Complain(const std::string& text) {
+    std::cerr << "tolvane-sim: " << text << '\n';
+}
+
+bool LoadImage(const std::string& path, PtySimulator& sim, std::int32_t chipSize) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        std::cerr << "tolvane-sim: " << path << " does not exist yet: the chip starts all FF\n";
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Complain("cannot read " + path);
+        return false;
+    }
+    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        Complain("cannot read " + path);
+        return false;
+    }
+    if (static_cast<std::int64_t>(image.size()) != chipSize) {
+        std::cerr << "tolvane-sim: " << path << " holds " << image.size() << " bytes, the chip "
+                  << chipSize << ": the first bytes are used, missing ones are FF\n";
+    }
+    sim.Load(image);
+    return true;
+}
+
+bool SaveImage(const std::string& path, const std::vector<std::uint8_t>& memory) {
+    const std::string temporary = path + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(memory.data()),
+                  static_cast<std::streamsize>(memory.size()));
+        if (!out.flush()) {
+            Complain("cannot write " + temporary);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        Complain("cannot replace " + path + ": " + error.message());
+        return false;
+    }
+    return true;
+}
+
+bool MakeLink(const std::string& link, const std::string& target) {
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(link, error);
+    if (std::filesystem::exists(status)) {
+        if (!std::filesystem::is_symlink(status)) {
+            Complain(link + " exists and is not a symbolic link: not replaced");
+            return false;
+        }
+        std::filesystem::remove(link, error);
+    }
+    std::filesystem::create_symlink(target, link, error);
+    if (error) {
+        Complain("cannot make the link " + link + ": " + error.message());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const ParsedCommandLine parsed = ParseSimCommandLine(args);
+    if (!parsed.Options) {
+        Complain(parsed.Error);
+        std::cerr << "Try: tolvane-sim --help\n";
+        return 2;
+    }
+    const SimCommandLine& options = *parsed.Options;
+    if (options.Help) {
+        std::cout << SimHelpText();
+        return 0;
+    }
+    const ChipParams chip = FindChip(options.ChipName)->Chip;
+
+    // A reader of standard output that went away must not end the program before it saves.
+    std::signal(SIGPIPE, SIG_IGN);
+    // Signals are taken by the main thread only, with sigtimedwait below.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::unique_ptr<std::ofstream> logFile;
+    std::ostream* log = nullptr;
+    if (options.LogPath) {
+        if (*options.LogPath == "-") {
+            log = &std::cerr;
+        } else {
+            logFile = std::make_unique<std::ofstream>(*options.LogPath, std::ios::app);
+            if (!*logFile) {
+                Complain("cannot write the log " + *options.LogPath);
+                return 1;
+            }
+            log = logFile.get();
+        }
+    }
+
+    SimSettings settings;
+    settings.LineTiming = options.LineTiming;
+    settings.WriteCycle = options.WriteCycle;
+    settings.FaultInjection = options.FaultInjection;
+    if (log != nullptr) {
+        settings.FrameLog = [log](std::string_view line) { *log << line << '\n' << std::flush; };
+    }
+    PtySimulator sim(chip, std::move(settings));
+    if (options.ImagePath && !LoadImage(*options.ImagePath, sim, chip.ChipSize)) {
+        return 1;
+    }
+    if (!sim.Start()) {
+        Complain(sim.Error());
+        return 1;
+    }
+    bool linked = false;
+    if (options.LinkPath) {
+        linked = MakeLink(*options.LinkPath, sim.PortPath());
+        if (!linked) {
+            sim.Stop();
+            return 1;
+        }
+    }
+    // Everything is in place once the path is out: a script may connect as soon as it reads it.
+    std::cout << sim.PortPath() << std::endl;
+    std::cerr << "tolvane-sim: " << chip.ChipName << " on " << sim.PortPath()
+              << (linked ? " (also " + *options.LinkPath + ")" : std::string())
+              << ". Type this port into Kestrin and press Connect; Ctrl+C ends.\n";
+
+    const timespec poll{.tv_sec = 0, .tv_nsec = SignalPollNanoseconds};
+    while (!sim.Finished()) {
+        if (sigtimedwait(&signals, nullptr, &poll) >= 0) {
+            break;
+        }
+    }
+    if (sim.Finished()) {
+        std::cerr << "tolvane-sim: line dropped as asked (--hang-up-after)\n";
+    }
+    sim.Stop();
+    if (linked) {
+        std::error_code error;
+        std::filesystem::remove(*options.LinkPath, error);
+    }
+    if (options.ImagePath && !SaveImage(*options.ImagePath, sim.Memory())) {
+        return 1;
+    }
+    return 0;
+}
