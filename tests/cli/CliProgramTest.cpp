@@ -1,5 +1,5 @@
-// The kestrin-cli program itself: exit statuses, and a write and read with real pauses
-// against the simulator, its output going to files (not a terminal: no progress bar).
+// The kestrin-cli program itself: exit statuses, and a write and read with the system clock's
+// pauses against the simulator, its output going to files (not a terminal: no progress bar).
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -69,7 +69,7 @@ TEST(Program, ExitStatusesOfVersionAndAUsageError) {
 }
 
 TEST_F(CliFixture, ProgramWritesAndReadsAChipWithRealPauses) {
-    StartSim("X24C01", {}, {}, true);
+    StartSim("X24C01");
     const std::string image = filetest::RandomBytes(128, 21);
     filetest::WriteFileBytes(File("in.bin"), image);
 

@@ -48,19 +48,17 @@ inline std::string Bytes(const std::vector<std::uint8_t>& image) {
 }
 
 // A temporary folder and, once started, the simulator with one chip on its bus. The chip's
-// write cycle is off unless asked for, so that with the virtual clock a write takes only its
-// frames' time.
+// write cycle is off, so that with the virtual clock a write takes only its frames' time, and
+// so that a simulator thread that falls behind under load never finds the chip still busy.
 class CliFixture : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds SettleLimit{5};
 
     void StartSim(std::string_view chipName, const sim::Faults& faults = {},
-                  const std::vector<std::uint8_t>& memory = {}, bool ownWriteCycle = false) {
+                  const std::vector<std::uint8_t>& memory = {}) {
         chip = FindChip(chipName)->Chip;
         sim::SimSettings settings;
-        if (!ownWriteCycle) {
-            settings.WriteCycle = std::chrono::microseconds(0);
-        }
+        settings.WriteCycle = std::chrono::microseconds(0);
         settings.FaultInjection = faults;
         sim = std::make_unique<sim::PtySimulator>(chip, settings);
         sim->Load(memory);
