@@ -34,6 +34,27 @@ TEST(Help, EveryCommandHasItsOwnAndHelpWinsOverErrors) {
     }
 }
 
+TEST(Help, ListsTheOptionsTheCommandTakes) {
+    const std::vector<std::pair<std::string, std::vector<std::string_view>>> takes = {
+        {"chips", {}},
+        {"read", {"--port", "--chip", "--output", "--format", "--quiet"}},
+        {"write", {"--port", "--chip", "--byte-mode", "--quiet"}},
+        {"verify", {"--port", "--chip", "--quiet"}},
+        {"convert", {"--chip", "--format", "--quiet"}},
+    };
+    for (const auto& [command, options] : takes) {
+        const std::string help = RunWith({command, "--help"}).Out;
+        for (std::string_view option :
+             {"--port", "--chip", "--output", "--format", "--byte-mode", "--quiet"}) {
+            const bool listed =
+                help.find(std::string("  ") + std::string(option)) != std::string::npos ||
+                help.find(std::string(", ") + std::string(option)) != std::string::npos;
+            EXPECT_EQ(listed, std::find(options.begin(), options.end(), option) != options.end())
+                << command << ' ' << option;
+        }
+    }
+}
+
 TEST(Chips, OneLineEachInMenuOrder) {
     const testing::CliRun run = RunWith({"chips"});
     ASSERT_EQ(run.Status, ExitStatus::Done);

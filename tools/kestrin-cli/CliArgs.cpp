@@ -22,20 +22,22 @@ struct OptionSpec {
     std::string_view Long;
     std::string_view Short; // empty when there is none
     bool TakesValue;
+    std::string_view Help; // its lines in a command's --help
 };
 
 constexpr std::array<OptionSpec, 6> OptionTable = {{
-    {Opt::Port, "--port", "", true},
-    {Opt::Chip, "--chip", "", true},
-    {Opt::Output, "--output", "-o", true},
-    {Opt::Format, "--format", "", true},
-    {Opt::ByteMode, "--byte-mode", "", false},
-    {Opt::Quiet, "--quiet", "-q", false},
+    {Opt::Port, "--port", "", true, msg::PortOptionHelp},
+    {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
+    {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
+    {Opt::Format, "--format", "", true, msg::FormatOptionHelp},
+    {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
+    {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
 
 struct CommandSpec {
     Command Cmd;
     std::string_view Word;
+    std::string_view Help;  // what the command does
     std::uint32_t Accepted; // options the command takes
     std::uint32_t Required; // of those, the ones it cannot do without
     std::size_t FileCount;
@@ -45,14 +47,17 @@ struct CommandSpec {
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
 constexpr std::array<CommandSpec, 5> CommandTable = {{
-    {Command::Chips, "chips", 0, 0, 0, "no file names"},
-    {Command::Read, "read", PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet),
-     PortChip | Bit(Opt::Output), 0, "no file names besides -o"},
-    {Command::Write, "write", PortChip | Bit(Opt::ByteMode) | Bit(Opt::Quiet), PortChip, 1,
+    {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, "no file names"},
+    {Command::Read, "read", msg::ReadHelp,
+     PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
+     0, "no file names besides -o"},
+    {Command::Write, "write", msg::WriteHelp, PortChip | Bit(Opt::ByteMode) | Bit(Opt::Quiet),
+     PortChip, 1, "one file"},
+    {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
      "one file"},
-    {Command::Verify, "verify", PortChip | Bit(Opt::Quiet), PortChip, 1, "one file"},
-    {Command::Convert, "convert", Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet),
-     Bit(Opt::Chip), 2, "two files, IN and OUT"},
+    {Command::Convert, "convert", msg::ConvertHelp,
+     Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2,
+     "two files, IN and OUT"},
 }};
 
 constexpr std::string_view HelpLong = "--help";
@@ -173,15 +178,32 @@ std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::st
     return {};
 }
 
+const CommandSpec& SpecOf(Command cmd) {
+    for (const CommandSpec& spec : CommandTable) {
+        if (spec.Cmd == cmd) {
+            return spec;
+        }
+    }
+    return CommandTable.front();
+}
+
 } // namespace
 
 std::string_view CommandWord(Command cmd) {
-    for (const CommandSpec& spec : CommandTable) {
-        if (spec.Cmd == cmd) {
-            return spec.Word;
+    return SpecOf(cmd).Word;
+}
+
+std::string CommandHelp(Command cmd) {
+    const CommandSpec& spec = SpecOf(cmd);
+    std::string help(spec.Help);
+    help += msg::OptionsHeading;
+    for (const OptionSpec& option : OptionTable) {
+        if ((spec.Accepted & Bit(option.Which)) != 0) {
+            help += option.Help;
         }
     }
-    return {};
+    help += msg::HelpOptionHelp;
+    return help;
 }
 
 ParsedLine ParseCommandLine(std::span<const std::string> args) {

@@ -42,6 +42,9 @@ struct ParsedLine {
 // The command's name as typed on the command line.
 std::string_view CommandWord(Command cmd);
 
+// The text of "kestrin-cli COMMAND --help": what it does and the options it takes.
+std::string CommandHelp(Command cmd);
+
 // Reads the arguments after the program name. Options take their value as the next argument
 // or after "="; "--" ends the options. A command's --help wins over every other problem.
 ParsedLine ParseCommandLine(std::span<const std::string> args);

@@ -26,6 +26,7 @@ inline constexpr std::string_view MainHelp =
     "Exit status: 0 done, 1 verify found differences, 2 usage error, 3 link or transfer\n"
     "failure, 4 file error.\n";
 
+// What each command does; its options follow, one a line, from the texts below.
 inline constexpr std::string_view ChipsHelp =
     "Usage: kestrin-cli chips\n"
     "Lists the chip kinds in the order of the window's \"Chip Select\" menu, one a line:\n"
@@ -36,47 +37,40 @@ inline constexpr std::string_view ReadHelp =
     "Usage: kestrin-cli read --port PORT --chip NAME -o FILE [--format bin|hex] [--quiet]\n"
     "Reads the whole chip and saves the image in FILE, which is written only when the read\n"
     "succeeded. A name ending in BIN (any case) gives a raw binary file, any other name an\n"
-    "Intel HEX file, unless --format says otherwise.\n"
-    "\n"
-    "  --port PORT     COM1 to COM10 (/dev/ttyS0 to /dev/ttyS9), a device name under /dev,\n"
-    "                  or a path\n"
-    "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n"
-    "  -o, --output FILE\n"
-    "  --format bin|hex\n"
-    "  -q, --quiet     no progress bar and no summary\n";
+    "Intel HEX file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
     "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary) and writes the whole image into the chip: by pages,\n"
-    "or byte by byte with --byte-mode or for a chip without page write.\n"
-    "\n"
-    "  --port PORT     COM1 to COM10 (/dev/ttyS0 to /dev/ttyS9), a device name under /dev,\n"
-    "                  or a path\n"
-    "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n"
-    "  --byte-mode     one write transaction per byte\n"
-    "  -q, --quiet     no progress bar, notes or summary\n";
+    "or byte by byte with --byte-mode or for a chip without page write.\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
     "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
-    "the exit status is 1 when they differ.\n"
-    "\n"
-    "  --port PORT     COM1 to COM10 (/dev/ttyS0 to /dev/ttyS9), a device name under /dev,\n"
-    "                  or a path\n"
-    "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n"
-    "  -q, --quiet     no progress bar, notes or summary when they match\n";
+    "the exit status is 1 when they differ.\n";
 
 inline constexpr std::string_view ConvertHelp =
     "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
     "Opens IN onto an all-FF image of the chip as 'write' does and saves it as OUT as 'read'\n"
     "does: a name ending in BIN (any case) gives a raw binary file, any other name an Intel\n"
-    "HEX file, unless --format says otherwise. OUT is written only when IN was read whole.\n"
-    "\n"
-    "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n"
-    "  --format bin|hex\n"
-    "  -q, --quiet     no notes or summary\n";
+    "HEX file, unless --format says otherwise. OUT is written only when IN was read whole.\n";
+
+inline constexpr std::string_view OptionsHeading = "\nOptions:\n";
+inline constexpr std::string_view PortOptionHelp =
+    "  --port PORT     COM1 to COM10 (/dev/ttyS0 to /dev/ttyS9), a device name under /dev,\n"
+    "                  or a path\n";
+inline constexpr std::string_view ChipOptionHelp =
+    "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n";
+inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE\n";
+inline constexpr std::string_view FormatOptionHelp =
+    "  --format bin|hex  the kind of file to save, whatever its name\n";
+inline constexpr std::string_view ByteModeOptionHelp =
+    "  --byte-mode     one write transaction per byte\n";
+inline constexpr std::string_view QuietOptionHelp =
+    "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
+inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
 
 // Usage errors: "kestrin-cli COMMAND: <text> (see kestrin-cli COMMAND --help)".
 inline constexpr std::string_view NoCommand = "no command given";

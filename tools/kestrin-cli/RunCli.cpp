@@ -355,22 +355,6 @@ ExitStatus Session::Convert() {
     return ExitStatus::Done;
 }
 
-std::string_view CommandHelp(Command cmd) {
-    switch (cmd) {
-    case Command::Chips:
-        return msg::ChipsHelp;
-    case Command::Read:
-        return msg::ReadHelp;
-    case Command::Write:
-        return msg::WriteHelp;
-    case Command::Verify:
-        return msg::VerifyHelp;
-    case Command::Convert:
-        return msg::ConvertHelp;
-    }
-    return msg::MainHelp;
-}
-
 } // namespace
 
 ExitStatus RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
