@@ -87,6 +87,17 @@ std::string_view CauseText(TransferResult result) {
     return msg::CauseSendFailed;
 }
 
+// "kestrin-cli COMMAND: <text> (see kestrin-cli COMMAND --help)", or without a command when
+// none was recognised.
+void ReportUsageError(std::ostream& err, std::string_view command, const std::string& text) {
+    err << msg::ProgramName;
+    if (!command.empty()) {
+        err << ' ' << command;
+    }
+    err << ": " << text
+        << (command.empty() ? std::string(msg::SeeMainHelp) : Fill(msg::SeeHelp, command)) << '\n';
+}
+
 // One run of a command: its options, streams and the chip chosen.
 class Session {
 public:
@@ -156,8 +167,7 @@ ExitStatus Session::Run() {
 
 std::optional<ExitStatus> Session::Prepare() {
     const auto usage = [this](const std::string& text) {
-        const std::string_view word = CommandWord(options_.Cmd);
-        err_ << msg::ProgramName << ' ' << word << ": " << text << Fill(msg::SeeHelp, word) << '\n';
+        ReportUsageError(err_, CommandWord(options_.Cmd), text);
         return ExitStatus::UsageError;
     };
     if (options_.Chip) {
@@ -368,14 +378,7 @@ ExitStatus RunCli(std::span<const std::string> args, std::ostream& out, std::ost
         out << msg::ProgramName << ' ' << VersionText << '\n';
         return ExitStatus::Done;
     case ParseResult::UsageError:
-        err << msg::ProgramName;
-        if (!parsed.CommandName.empty()) {
-            err << ' ' << parsed.CommandName;
-        }
-        err << ": " << parsed.Error
-            << (parsed.CommandName.empty() ? std::string(msg::SeeMainHelp)
-                                           : Fill(msg::SeeHelp, parsed.CommandName))
-            << '\n';
+        ReportUsageError(err, parsed.CommandName, parsed.Error);
         return ExitStatus::UsageError;
     case ParseResult::Run:
         break;
