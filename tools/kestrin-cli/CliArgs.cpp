@@ -47,23 +47,25 @@ struct CommandSpec {
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
 constexpr std::array<CommandSpec, 5> CommandTable = {{
-    {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, "no file names"},
+    {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp,
      PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
-     0, "no file names besides -o"},
+     0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp, PortChip | Bit(Opt::ByteMode) | Bit(Opt::Quiet),
-     PortChip, 1, "one file"},
+     PortChip, 1, msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
-     "one file"},
+     msg::OneFile},
     {Command::Convert, "convert", msg::ConvertHelp,
-     Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2,
-     "two files, IN and OUT"},
+     Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2, msg::InAndOut},
 }};
 
 constexpr std::string_view HelpLong = "--help";
 constexpr std::string_view HelpShort = "-h";
 constexpr std::string_view VersionLong = "--version";
 constexpr std::string_view EndOfOptions = "--";
+constexpr std::string_view OptionPrefix = "-"; // "-" alone is a file name
+constexpr std::string_view LongOptionPrefix = "--";
+constexpr char ValueSeparator = '=';
 constexpr std::string_view FormatBin = "bin";
 constexpr std::string_view FormatHex = "hex";
 
@@ -135,7 +137,7 @@ std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::st
     bool optionsEnded = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
         const std::string& arg = args[k];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+        if (optionsEnded || !arg.starts_with(OptionPrefix) || arg == OptionPrefix) {
             options.Files.push_back(arg);
             continue;
         }
@@ -143,9 +145,10 @@ std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::st
             optionsEnded = true;
             continue;
         }
-        const std::size_t equals = arg.find('=');
-        const std::string_view name =
-            std::string_view(arg).substr(0, arg.rfind("--", 0) == 0 ? equals : std::string::npos);
+        // Only a long option takes its value after "=".
+        const std::size_t equals = arg.find(ValueSeparator);
+        const std::string_view name = std::string_view(arg).substr(
+            0, arg.starts_with(LongOptionPrefix) ? equals : std::string::npos);
         const OptionSpec* spec = FindOption(name);
         if (spec == nullptr || (command.Accepted & Bit(spec->Which)) == 0) {
             return Fill(msg::UnknownOption, name);

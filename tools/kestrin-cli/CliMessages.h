@@ -82,6 +82,10 @@ inline constexpr std::string_view OptionTwice = "option {} given twice";
 inline constexpr std::string_view MissingOption = "missing {}";
 inline constexpr std::string_view BadFormat = "--format takes bin or hex, not '{}'";
 inline constexpr std::string_view WrongFileCount = "expects {}, got {}";
+inline constexpr std::string_view NoFiles = "no file names";
+inline constexpr std::string_view NoFilesButOutput = "no file names besides -o";
+inline constexpr std::string_view OneFile = "one file";
+inline constexpr std::string_view InAndOut = "two files, IN and OUT";
 inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli chips' lists them";
 inline constexpr std::string_view BadPortName =
     "port name '{}' is empty or longer than {} characters";
