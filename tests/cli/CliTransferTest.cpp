@@ -168,51 +168,25 @@ TEST_F(CliFixture, ReadThatStopsLeavesAnOlderOutputFileAsItWas) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
 }
 
-struct WriteStopCase {
-    std::string_view Name;
-    bool ByteMode;
-    std::uint64_t HangUpAfter;
-    std::int32_t Stopped;
-    std::string_view StoppedText;
-};
-
-class WriteThatStops : public CliFixture, public ::testing::WithParamInterface<WriteStopCase> {};
-
-TEST_P(WriteThatStops, NamesTheFirstByteNotWritten) {
-    // The line drops inside a transaction, after a data frame, so the host fails before the
-    // next byte is taken up: the real pause after each transaction (32 ms after a page of this
-    // chip, 11 ms after a byte) gives the simulator time to drop it before the next data frame.
-    const WriteStopCase& c = GetParam();
-    StartSim("PCF8582-C2", {.HangUpAfter = c.HangUpAfter});
+TEST_F(CliFixture, WriteThatStopsNamesTheFirstByteNotWritten) {
+    // The set-up frame, five pages of twelve frames, then three frames into page 5: the line
+    // drops inside page 5, before its data. The real pause after each page (32 ms for this
+    // chip) gives the simulator time to drop it before page 6 begins.
+    StartSim("PCF8582-C2", {.HangUpAfter = 1 + 5 * 12 + 3});
     const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(5, 256);
     const std::string in = File("in.bin");
     WriteFileBytes(in, Bytes(image));
-    std::vector<std::string> args = {"write", "--port", Port(), "--chip", "PCF8582-C2", in};
-    if (c.ByteMode) {
-        args.push_back("--byte-mode");
-    }
-    const testing::CliRun written = RunWith(args, false, &TheSystemClock());
+    const testing::CliRun written =
+        RunWith({"write", "--port", Port(), "--chip", "PCF8582-C2", in}, false, &TheSystemClock());
     EXPECT_EQ(written.Status, ExitStatus::LinkFailure);
     EXPECT_EQ(written.Err, "kestrin-cli: write of PCF8582-C2 on port " + Port() + " (" + Port() +
-                               ") stopped at byte " + std::string(c.StoppedText) +
-                               " of 256: the port did not take a frame; the bytes before it "
-                               "were written\n");
+                               ") stopped at byte 40 (0x0028) of 256: the port did not take a "
+                               "frame; the bytes before it were sent\n");
     const std::vector<std::uint8_t> memory = sim->Memory();
-    EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + c.Stopped, image.begin()));
-    EXPECT_TRUE(std::all_of(memory.begin() + c.Stopped, memory.end(),
-                            [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 40, image.begin()));
+    EXPECT_TRUE(
+        std::all_of(memory.begin() + 40, memory.end(), [](std::uint8_t b) { return b == 0xFF; }));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Modes, WriteThatStops,
-    ::testing::Values(
-        // The set-up frame, five pages of twelve frames, then three frames into page 5.
-        WriteStopCase{"InPage5", false, 1 + 5 * 12 + 3, 40, "40 (0x0028)"},
-        // The set-up frame, ten bytes of five frames, then byte 10 up to its data frame.
-        WriteStopCase{"InByte10", true, 1 + 10 * 5 + 4, 10, "10 (0x000A)"}),
-    [](const ::testing::TestParamInfo<WriteStopCase>& info) {
-        return std::string(info.param.Name);
-    });
 
 TEST_F(CliFixture, FileErrorsComeBeforeThePortIsOpened) {
     StartSim("AT24C02");

@@ -111,7 +111,7 @@ inline constexpr std::string_view CauseSendFailed = "the port did not take a fra
 inline constexpr std::string_view CauseReceiveFailed = "no reply came from the bridge";
 inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
 inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";
-inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were written";
+inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were sent";
 
 // File failures: "<file>: <text>: <the system's reason>".
 inline constexpr std::string_view FileCannotOpen = "cannot open";

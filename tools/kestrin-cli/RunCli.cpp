@@ -10,6 +10,7 @@
 #include "CliMessages.h"
 #include "CliProgress.h"
 #include "CliText.h"
+#include "TransferStop.h"
 #include "bridge/BridgeLink.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
@@ -57,22 +58,6 @@ const ChipParams* ChipNamed(std::string_view name) {
         }
     }
     return nullptr;
-}
-
-// The first byte of a write that is not known to be in the chip, when the transfer stopped
-// after taking up `begun` bytes: a transaction reaches the chip only with its stop, so the
-// transaction of the last byte taken up is counted as lost, and every one before it had ended.
-std::int32_t FirstUnwrittenByte(std::int32_t begun, WriteMode mode, const ChipParams& chip) {
-    if (begun == 0) {
-        return 0;
-    }
-    switch (mode) {
-    case WriteMode::Page:
-        return (begun - 1) / chip.PageSize * chip.PageSize;
-    case WriteMode::Byte:
-        return begun - 1;
-    }
-    return 0;
 }
 
 std::string_view CauseText(TransferResult result) {
@@ -238,8 +223,7 @@ bool Session::ReadIntoPage(std::string_view leaves) {
         return true;
     }
     link_->DisconnectBridge();
-    // The engine reports each byte once it is in the page: the count is the byte it stopped at.
-    const std::int32_t stopped = bar.Done();
+    const std::int32_t stopped = ReadStopByte(bar.Done());
     Fail(Fill(msg::TransferStopped, msg::ReadWhat, chip_->ChipName, *options_.Port, portPath_,
               stopped, HexNumber(static_cast<std::uint32_t>(stopped), AddressDigits),
               chip_->ChipSize, CauseText(result), leaves));
@@ -295,7 +279,7 @@ ExitStatus Session::Write() {
     bar.Finish(result == TransferResult::Done);
     link_->DisconnectBridge();
     if (result != TransferResult::Done) {
-        const std::int32_t stopped = FirstUnwrittenByte(bar.Done(), mode, *chip_);
+        const std::int32_t stopped = WriteStopByte(bar.Done(), mode, *chip_);
         Fail(Fill(msg::TransferStopped, msg::WriteWhat, chip_->ChipName, *options_.Port, portPath_,
                   stopped, HexNumber(static_cast<std::uint32_t>(stopped), AddressDigits),
                   chip_->ChipSize, CauseText(result), msg::WriteLeavesBefore));
