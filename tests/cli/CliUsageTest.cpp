@@ -206,5 +206,35 @@ INSTANTIATE_TEST_SUITE_P(
                      "\rread   [##############################] 256/256 bytes    1.0 KiB/s  "
                      "0:00 left"}));
 
+TEST(ProgressBar, AShorterStateBlanksOutTheRestOfTheLongerOne) {
+    kestrin::testing::VirtualClock clock;
+    std::ostringstream err;
+    ProgressBar bar(err, clock, true, "write", 1000);
+    bar.Step(); // drawn first, with nothing known of the rate
+    clock.Advance(std::chrono::seconds(100));
+    bar.Step(); // 2 bytes in 100 s: 831:40 left
+    for (int k = 0; k < 497; ++k) {
+        bar.Step(); // no time has passed: not drawn
+    }
+    clock.Advance(std::chrono::milliseconds(300));
+    bar.Step(); // 500 bytes in 100.3 s: 1:40 left
+    bar.Finish(false);
+
+    std::vector<std::string> states;
+    std::istringstream text(err.str());
+    for (std::string state; std::getline(text, state, '\r');) {
+        if (!state.empty()) {
+            states.push_back(state);
+        }
+    }
+    ASSERT_EQ(states.size(), 4u) << err.str();
+    EXPECT_NE(states[1].find("2/1000 bytes"), std::string::npos) << states[1];
+    EXPECT_NE(states[1].find("831:40 left"), std::string::npos) << states[1];
+    EXPECT_NE(states[2].find(" 500/1000 bytes"), std::string::npos) << states[2];
+    EXPECT_NE(states[2].find(" 1:40 left  "), std::string::npos) << states[2];
+    EXPECT_EQ(states[2].size(), states[1].size());
+    EXPECT_EQ(states[3], states[2] + "\n"); // a failed transfer ends on its last state
+}
+
 } // namespace
 } // namespace kestrin::cli

@@ -83,7 +83,11 @@ void ProgressBar::Finish(bool complete) {
 void ProgressBar::Draw() {
     lastDraw_ = clock_.Now();
     drawn_ = true;
-    err_ << ProgressText(label_, done_, total_, lastDraw_ - start_) << std::flush;
+    // Blank out what is left of a longer state drawn before (the time left can shrink).
+    const std::string text =
+        PadRight(ProgressText(label_, done_, total_, lastDraw_ - start_), drawnLength_);
+    drawnLength_ = text.size();
+    err_ << text << std::flush;
 }
 
 } // namespace kestrin::cli

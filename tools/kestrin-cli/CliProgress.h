@@ -46,6 +46,7 @@ private:
     Clock::Duration start_;
     Clock::Duration lastDraw_;
     bool drawn_ = false;
+    std::size_t drawnLength_ = 0;
 };
 
 } // namespace kestrin::cli
