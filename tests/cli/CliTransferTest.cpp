@@ -1,0 +1,266 @@
+// kestrin-cli read, write and verify against the simulator on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include "CliTestSupport.h"
+#include "files/ImageExport.h"
+
+namespace kestrin::cli {
+namespace {
+
+using filetest::ReadFileBytes;
+using filetest::WriteFileBytes;
+using testing::Bytes;
+using testing::CliFixture;
+using testing::RunWith;
+
+// The file the window saves for a page holding image.
+std::string WindowSave(const std::vector<std::uint8_t>& image, FileKind kind) {
+    DumpPages pages = kestrin::testing::BlankPages(static_cast<std::int32_t>(image.size()));
+    kestrin::testing::FillPage(pages, 0, image);
+    const auto size = static_cast<std::int32_t>(image.size());
+    return kind == FileKind::Binary ? BinaryImageBytes(pages, size, {})
+                                    : HexImageText(pages, size, {});
+}
+
+struct RoundTripCase {
+    std::string_view Chip;
+    std::string_view InName;  // the file written into the chip
+    std::string_view OutName; // the file read back
+    bool ByteMode;
+    std::string_view ModeShown; // in the summary of write
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* out) {
+    *out << c.Chip << ' ' << c.InName << " -> " << c.OutName << (c.ByteMode ? " byte mode" : "");
+}
+
+class RoundTrip : public CliFixture, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
+    const RoundTripCase& c = GetParam();
+    StartSim(c.Chip);
+    const std::vector<std::uint8_t> image =
+        kestrin::testing::RandomImage(static_cast<std::uint32_t>(chip.ChipKind), chip.ChipSize);
+    const std::string in = File(std::string(c.InName));
+    WriteFileBytes(in, WindowSave(image, OpenKindForName(in)));
+
+    std::vector<std::string> write = {"write", "--port", Port(), "--chip", std::string(c.Chip)};
+    if (c.ByteMode) {
+        write.push_back("--byte-mode");
+    }
+    write.push_back(in);
+    const testing::CliRun written = RunWrite(write);
+    ASSERT_EQ(written.Status, ExitStatus::Done) << written.Err;
+    EXPECT_EQ(sim->Memory(), image);
+    EXPECT_NE(written.Out.find(c.ModeShown), std::string::npos) << written.Out;
+    EXPECT_EQ(written.Err, "");
+
+    const std::string out = File(std::string(c.OutName));
+    const testing::CliRun read =
+        RunWith({"read", "--port", Port(), "--chip", std::string(c.Chip), "-o", out});
+    ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
+    EXPECT_EQ(ReadFileBytes(out), WindowSave(image, SaveKindForName(out)));
+
+    const testing::CliRun verified =
+        RunWith({"verify", "--port", Port(), "--chip", std::string(c.Chip), out});
+    EXPECT_EQ(verified.Status, ExitStatus::Done) << verified.Out << verified.Err;
+    EXPECT_NE(verified.Out.find("matches"), std::string::npos) << verified.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RoundTrip,
+    ::testing::Values(RoundTripCase{"X24C01", "in.bin", "out.hex", false, "page mode"},
+                      RoundTripCase{"AT24C04", "in.HEX", "out.BIN", false, "page mode"},
+                      RoundTripCase{"AT24C02", "in.eep", "out.hex", true, "byte mode"},
+                      RoundTripCase{"SDA2546", "in.hex", "out.bin", false, "byte mode"},
+                      RoundTripCase{"24E16/25E16", "in.bin", "out.hex", false, "page mode"},
+                      RoundTripCase{"PCF8594-C2", "in.hex", "out.hex", false, "page mode"}),
+    [](const ::testing::TestParamInfo<RoundTripCase>& info) {
+        std::string name(info.param.Chip);
+        std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
+        return name + (info.param.ByteMode ? "_Byte" : "");
+    });
+
+TEST_F(CliFixture, FormatOptionOverridesTheNameOfTheOutput) {
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(3, 128);
+    StartSim("AT24C01A", {}, image);
+    const std::string out = File("image.bin");
+    const testing::CliRun read = RunWith(
+        {"read", "--port=" + Port(), "--chip=AT24C01A", "--format", "hex", "--output", out});
+    ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
+    EXPECT_EQ(ReadFileBytes(out), WindowSave(image, FileKind::IntelHex));
+}
+
+TEST_F(CliFixture, VerifyReportsTheBytesThatChangedInTheChip) {
+    StartSim("AT24C02");
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(11, 256);
+    const std::string in = File("in.bin");
+    WriteFileBytes(in, Bytes(image));
+    ASSERT_EQ(RunWrite({"write", "--port", Port(), "--chip", "AT24C02", in}).Status,
+              ExitStatus::Done);
+
+    std::vector<std::uint8_t> changed = sim->Memory();
+    changed[0x05] = static_cast<std::uint8_t>(~changed[0x05]);
+    changed[0x80] = 0x00;
+    changed[0xFF] = static_cast<std::uint8_t>(changed[0xFF] ^ 0x01);
+    ASSERT_NE(image[0x80], 0x00);
+    ReplaceMemory(changed);
+
+    const testing::CliRun verified =
+        RunWith({"verify", "--port", Port(), "--chip", "AT24C02", "--quiet", in});
+    EXPECT_EQ(verified.Status, ExitStatus::Differences);
+    const std::string expected = "3 bytes differ from " + in + "; the first ones:\n" +
+                                 "  0x0005: expected " + HexNumber(image[0x05], 2) + ", read " +
+                                 HexNumber(changed[0x05], 2) + "\n" + "  0x0080: expected " +
+                                 HexNumber(image[0x80], 2) + ", read 0x00\n" +
+                                 "  0x00FF: expected " + HexNumber(image[0xFF], 2) + ", read " +
+                                 HexNumber(changed[0xFF], 2) + "\n";
+    EXPECT_EQ(verified.Out, expected);
+    EXPECT_EQ(verified.Err, "");
+}
+
+TEST_F(CliFixture, VerifyCountsEveryDifferenceAndListsTheFirstSixteen) {
+    StartSim("AT24C01A"); // all FF
+    const std::string in = File("zeros.bin");
+    WriteFileBytes(in, std::string(128, '\0'));
+    const testing::CliRun verified =
+        RunWith({"verify", "--port", Port(), "--chip", "AT24C01A", in});
+    EXPECT_EQ(verified.Status, ExitStatus::Differences);
+    EXPECT_EQ(verified.Out.rfind("128 bytes differ", 0), 0u) << verified.Out;
+    EXPECT_EQ(std::count(verified.Out.begin(), verified.Out.end(), '\n'), 17);
+    EXPECT_NE(verified.Out.find("  0x000F: expected 0x00, read 0xFF\n"), std::string::npos);
+    EXPECT_EQ(verified.Out.find("0x0010:"), std::string::npos);
+}
+
+TEST_F(CliFixture, ShortBinaryFileIsWrittenOntoAnAllFFImageWithANote) {
+    StartSim("AT24C02", {}, std::vector<std::uint8_t>(256, 0x00));
+    const std::string in = File("short.bin");
+    WriteFileBytes(in, std::string(100, '\x41'));
+    const testing::CliRun written = RunWrite({"write", "--port", Port(), "--chip", "AT24C02", in});
+    ASSERT_EQ(written.Status, ExitStatus::Done) << written.Err;
+    std::vector<std::uint8_t> expected(256, 0xFF);
+    std::fill(expected.begin(), expected.begin() + 100, 0x41);
+    EXPECT_EQ(sim->Memory(), expected);
+    EXPECT_EQ(written.Err, "kestrin-cli: note: " + in +
+                               " holds 100 bytes, the AT24C02 256; the rest of the image is FF\n");
+}
+
+TEST_F(CliFixture, ReadThatStopsIsALinkFailureAndSavesNothing) {
+    StartSim("AT24C02", {.StopAnsweringAfter = 10});
+    const std::string out = File("out.hex");
+    const testing::CliRun read =
+        RunWith({"read", "--port", Port(), "--chip", "AT24C02", "-o", out});
+    EXPECT_EQ(read.Status, ExitStatus::LinkFailure);
+    EXPECT_EQ(read.Err, "kestrin-cli: read of AT24C02 on port " + Port() + " (" + Port() +
+                            ") stopped at byte 10 (0x000A) of 256: no reply came from the bridge; "
+                            "nothing was saved\n");
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+TEST_F(CliFixture, ReadThatStopsLeavesAnOlderOutputFileAsItWas) {
+    StartSim("AT24C02", {.HangUpAfter = 40});
+    const std::string out = File("out.bin");
+    WriteFileBytes(out, "old contents");
+    const testing::CliRun read =
+        RunWith({"read", "--port", Port(), "--chip", "AT24C02", "-o", out});
+    EXPECT_EQ(read.Status, ExitStatus::LinkFailure);
+    EXPECT_EQ(ReadFileBytes(out), "old contents");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+}
+
+TEST_F(CliFixture, WriteThatStopsNamesTheFirstByteNotWritten) {
+    // The set-up frame, five pages of twelve frames, then three frames into page 5: the line
+    // drops inside page 5, before its data. The real pause after each page (32 ms for this
+    // chip) gives the simulator time to drop it before page 6 begins.
+    StartSim("PCF8582-C2", {.HangUpAfter = 1 + 5 * 12 + 3});
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(5, 256);
+    const std::string in = File("in.bin");
+    WriteFileBytes(in, Bytes(image));
+    const testing::CliRun written =
+        RunWith({"write", "--port", Port(), "--chip", "PCF8582-C2", in}, false, &TheSystemClock());
+    EXPECT_EQ(written.Status, ExitStatus::LinkFailure);
+    EXPECT_EQ(written.Err, "kestrin-cli: write of PCF8582-C2 on port " + Port() + " (" + Port() +
+                               ") stopped at byte 40 (0x0028) of 256: the port did not take a "
+                               "frame; the bytes before it were sent\n");
+    const std::vector<std::uint8_t> memory = sim->Memory();
+    EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 40, image.begin()));
+    EXPECT_TRUE(
+        std::all_of(memory.begin() + 40, memory.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(CliFixture, FileErrorsComeBeforeThePortIsOpened) {
+    StartSim("AT24C02");
+    const std::string missing = File("missing.bin");
+    const testing::CliRun written =
+        RunWith({"write", "--port", Port(), "--chip", "AT24C02", missing});
+    EXPECT_EQ(written.Status, ExitStatus::FileError);
+    EXPECT_EQ(written.Err.rfind("kestrin-cli: " + missing + ": cannot open: ", 0), 0u)
+        << written.Err;
+    EXPECT_FALSE(sim->SetupSeen());
+}
+
+TEST_F(CliFixture, OutputThatCannotBeCreatedIsAFileErrorAfterTheRead) {
+    StartSim("AT24C02");
+    const std::string out = File("no-such-folder/out.hex");
+    const testing::CliRun read =
+        RunWith({"read", "--port", Port(), "--chip", "AT24C02", "-o", out});
+    EXPECT_EQ(read.Status, ExitStatus::FileError);
+    EXPECT_EQ(read.Err.rfind("kestrin-cli: " + out + ": cannot create: ", 0), 0u) << read.Err;
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+struct PortCase {
+    std::string_view Name;
+    std::string_view Port; // "file" stands for a regular file in the folder
+    std::string_view Message;
+};
+
+class PortFailure : public CliFixture, public ::testing::WithParamInterface<PortCase> {};
+
+TEST_P(PortFailure, IsALinkFailureNamingThePort) {
+    std::string port(GetParam().Port);
+    if (port == "file") {
+        port = File("not-a-port");
+        WriteFileBytes(port, "x");
+    }
+    const testing::CliRun read =
+        RunWith({"read", "--port", port, "--chip", "AT24C02", "-o", File("out.bin")});
+    EXPECT_EQ(read.Status, ExitStatus::LinkFailure);
+    EXPECT_NE(read.Err.find(std::string(GetParam().Message)), std::string::npos) << read.Err;
+    EXPECT_NE(read.Err.find("port " + port), std::string::npos) << read.Err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, PortFailure,
+                         ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
+                                                    "it is missing, busy or not accessible"},
+                                           PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
+                                                    "(/dev/kestrin-no-such-tty): it is missing"},
+                                           PortCase{"RegularFile", "file", "is not a serial line"}),
+                         [](const ::testing::TestParamInfo<PortCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
+    StartSim("AT24C02");
+    const std::vector<std::string> read = {"read",    "--port", Port(),         "--chip",
+                                           "AT24C02", "-o",     File("out.hex")};
+    const testing::CliRun onTerminal = RunWith(read, true);
+    ASSERT_EQ(onTerminal.Status, ExitStatus::Done);
+    EXPECT_EQ(onTerminal.Err.front(), '\r');
+    EXPECT_EQ(onTerminal.Err.back(), '\n');
+    EXPECT_NE(onTerminal.Err.find("[##############################] 256/256 bytes"),
+              std::string::npos)
+        << onTerminal.Err;
+    EXPECT_FALSE(onTerminal.Out.empty());
+
+    EXPECT_EQ(RunWith(read, false).Err, "");
+    std::vector<std::string> quiet = read;
+    quiet.push_back("--quiet");
+    const testing::CliRun quietRun = RunWith(quiet, true);
+    EXPECT_EQ(quietRun.Status, ExitStatus::Done);
+    EXPECT_EQ(quietRun.Err, "");
+    EXPECT_EQ(quietRun.Out, "");
+}
+
+} // namespace
+} // namespace kestrin::cli

@@ -1,0 +1,240 @@
+// kestrin-cli's command line: help, version, the chip list and usage errors.
+#include <gtest/gtest.h>
+
+#include "CliProgress.h"
+#include "CliTestSupport.h"
+#include "ProductInfo.h"
+
+namespace kestrin::cli {
+namespace {
+
+using testing::RunWith;
+
+TEST(Version, IsTheWindowsVersion) {
+    const testing::CliRun run = RunWith({"--version"});
+    EXPECT_EQ(run.Status, ExitStatus::Done);
+    EXPECT_EQ(run.Out, std::string("kestrin-cli ") + ProgramVersion + "\n");
+    EXPECT_EQ(run.Err, "");
+}
+
+TEST(Help, EveryCommandHasItsOwnAndHelpWinsOverErrors) {
+    const testing::CliRun main = RunWith({"--help"});
+    EXPECT_EQ(main.Status, ExitStatus::Done);
+    EXPECT_EQ(main.Out.rfind("Usage: kestrin-cli COMMAND", 0), 0u);
+    for (std::string_view command : {"chips", "read", "write", "verify", "convert"}) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{std::string(command), "--help"},
+              std::vector<std::string>{std::string(command), "--bogus", "x", "-h"}}) {
+            const testing::CliRun run = RunWith(args);
+            EXPECT_EQ(run.Status, ExitStatus::Done) << command;
+            EXPECT_EQ(run.Out.rfind("Usage: kestrin-cli " + std::string(command), 0), 0u)
+                << run.Out;
+            EXPECT_EQ(run.Err, "");
+        }
+    }
+}
+
+TEST(Help, ListsTheOptionsTheCommandTakes) {
+    const std::vector<std::pair<std::string, std::vector<std::string_view>>> takes = {
+        {"chips", {}},
+        {"read", {"--port", "--chip", "--output", "--format", "--quiet"}},
+        {"write", {"--port", "--chip", "--byte-mode", "--quiet"}},
+        {"verify", {"--port", "--chip", "--quiet"}},
+        {"convert", {"--chip", "--format", "--quiet"}},
+    };
+    for (const auto& [command, options] : takes) {
+        const std::string help = RunWith({command, "--help"}).Out;
+        for (std::string_view option :
+             {"--port", "--chip", "--output", "--format", "--byte-mode", "--quiet"}) {
+            const bool listed =
+                help.find(std::string("  ") + std::string(option)) != std::string::npos ||
+                help.find(std::string(", ") + std::string(option)) != std::string::npos;
+            EXPECT_EQ(listed, std::find(options.begin(), options.end(), option) != options.end())
+                << command << ' ' << option;
+        }
+    }
+}
+
+TEST(Chips, OneLineEachInMenuOrder) {
+    const testing::CliRun run = RunWith({"chips"});
+    ASSERT_EQ(run.Status, ExitStatus::Done);
+    std::istringstream lines(run.Out);
+    std::string line;
+    std::size_t n = 0;
+    const auto chips = CatalogueChips();
+    while (std::getline(lines, line)) {
+        ASSERT_LT(n, chips.size());
+        const ChipParams& c = chips[n]->Chip;
+        EXPECT_EQ(line.rfind(std::string(c.ChipName) + ' ', 0), 0u) << line;
+        EXPECT_NE(line.find(' ' + std::to_string(c.ChipSize) + " bytes"), std::string::npos);
+        EXPECT_NE(line.find(c.PageWriteAllowed == 1 ? "page write yes" : "page write no"),
+                  std::string::npos)
+            << line;
+        ++n;
+    }
+    EXPECT_EQ(n, chips.size());
+    EXPECT_NE(run.Out.find("24E16/25E16    2048 bytes  2 address bytes  page   8  1 block   "
+                           "page write yes\n"),
+              std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Out.find("SDA2586        1024 bytes  1 address byte   page   1  4 blocks  "
+                           "page write no\n"),
+              std::string::npos)
+        << run.Out;
+}
+
+struct UsageCase {
+    std::string_view Name;
+    std::vector<std::string> Args;
+    std::string Err; // the whole message
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, ExitsWithTwoAndOneLine) {
+    const testing::CliRun run = RunWith(GetParam().Args);
+    EXPECT_EQ(run.Status, ExitStatus::UsageError);
+    EXPECT_EQ(run.Err, GetParam().Err + "\n");
+    EXPECT_EQ(run.Out, "");
+}
+
+const std::string LongPort(96, 'p');
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, UsageError,
+    ::testing::Values(
+        UsageCase{"Nothing", {}, "kestrin-cli: no command given (see kestrin-cli --help)"},
+        UsageCase{"UnknownCommand",
+                  {"erase"},
+                  "kestrin-cli: unknown command 'erase' (see kestrin-cli --help)"},
+        UsageCase{"MissingPort",
+                  {"read", "--chip", "AT24C02", "-o", "x.bin"},
+                  "kestrin-cli read: missing --port (see kestrin-cli read --help)"},
+        UsageCase{"MissingOutput",
+                  {"read", "--port", "COM1", "--chip", "AT24C02"},
+                  "kestrin-cli read: missing --output (see kestrin-cli read --help)"},
+        UsageCase{"OptionOfAnotherCommand",
+                  {"read", "--byte-mode", "--port", "COM1", "--chip", "AT24C02", "-o", "x"},
+                  "kestrin-cli read: unknown option '--byte-mode' (see kestrin-cli read --help)"},
+        UsageCase{"ValueMissing",
+                  {"write", "--port", "COM1", "x.bin", "--chip"},
+                  "kestrin-cli write: option --chip needs a value (see kestrin-cli write --help)"},
+        UsageCase{"ValueOnAFlag",
+                  {"write", "--quiet=yes", "--port", "COM1", "--chip", "AT24C02", "x.bin"},
+                  "kestrin-cli write: option --quiet takes no value (see kestrin-cli write "
+                  "--help)"},
+        UsageCase{"GivenTwice",
+                  {"verify", "--port", "COM1", "--port=COM2", "--chip", "AT24C02", "x.bin"},
+                  "kestrin-cli verify: option --port given twice (see kestrin-cli verify --help)"},
+        UsageCase{"TwoFilesForWrite",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "a.bin", "b.bin"},
+                  "kestrin-cli write: expects one file, got 2 (see kestrin-cli write --help)"},
+        UsageCase{"OneFileForConvert",
+                  {"convert", "--chip", "AT24C02", "a.bin"},
+                  "kestrin-cli convert: expects two files, IN and OUT, got 1 (see kestrin-cli "
+                  "convert --help)"},
+        UsageCase{"FileForChips",
+                  {"chips", "a.bin"},
+                  "kestrin-cli chips: expects no file names, got 1 (see kestrin-cli chips "
+                  "--help)"},
+        UsageCase{"BadFormat",
+                  {"convert", "--chip", "AT24C02", "--format", "srec", "a", "b"},
+                  "kestrin-cli convert: --format takes bin or hex, not 'srec' (see kestrin-cli "
+                  "convert --help)"},
+        UsageCase{"UnknownChip",
+                  {"convert", "--chip", "AT24C03", "a", "b"},
+                  "kestrin-cli convert: unknown chip 'AT24C03'; 'kestrin-cli chips' lists them "
+                  "(see kestrin-cli convert --help)"},
+        UsageCase{"EmptyPort",
+                  {"verify", "--port=", "--chip", "AT24C02", "a"},
+                  "kestrin-cli verify: port name '' is empty or longer than 95 characters (see "
+                  "kestrin-cli verify --help)"},
+        UsageCase{"LongPort",
+                  {"verify", "--port", LongPort, "--chip", "AT24C02", "a"},
+                  "kestrin-cli verify: port name '" + LongPort +
+                      "' is empty or longer than 95 characters (see kestrin-cli verify --help)"}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
+
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    filetest::TempFolder folder;
+    const std::string in = folder.File("-in.bin");
+    filetest::WriteFileBytes(in, "ab");
+    const testing::CliRun run =
+        RunWith({"convert", "--chip", "X24C01", "--", in, folder.File("--out.bin")});
+    EXPECT_EQ(run.Status, ExitStatus::Done) << run.Err;
+    EXPECT_EQ(filetest::ReadFileBytes(folder.File("--out.bin")).substr(0, 3), "ab\xFF");
+}
+
+struct ProgressCase {
+    std::int32_t Done;
+    std::int32_t Total;
+    std::chrono::milliseconds Elapsed;
+    std::string_view Text;
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* out) {
+    *out << c.Done << '/' << c.Total << " in " << c.Elapsed.count() << " ms";
+}
+
+class Progress : public ::testing::TestWithParam<ProgressCase> {};
+
+TEST_P(Progress, ShowsBytesRateAndTimeLeft) {
+    const ProgressCase& c = GetParam();
+    EXPECT_EQ(ProgressText("read", c.Done, c.Total, c.Elapsed), c.Text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, Progress,
+    ::testing::Values(
+        ProgressCase{0, 256, std::chrono::milliseconds(0),
+                     "\rread   [------------------------------]   0/256 bytes               "
+                     "--:-- left"},
+        ProgressCase{128, 256, std::chrono::milliseconds(500),
+                     "\rread   [###############---------------] 128/256 bytes      256 B/s  "
+                     "0:01 left"},
+        ProgressCase{16384, 65536, std::chrono::seconds(4),
+                     "\rread   [#######-----------------------] 16384/65536 bytes    4.0 KiB/s  "
+                     "0:12 left"},
+        ProgressCase{1000, 65536, std::chrono::seconds(10),
+                     "\rread   [------------------------------]  1000/65536 bytes      100 B/s  "
+                     "10:45 left"},
+        ProgressCase{256, 256, std::chrono::milliseconds(250),
+                     "\rread   [##############################] 256/256 bytes    1.0 KiB/s  "
+                     "0:00 left"}));
+
+TEST(ProgressBar, AShorterStateBlanksOutTheRestOfTheLongerOne) {
+    kestrin::testing::VirtualClock clock;
+    std::ostringstream err;
+    ProgressBar bar(err, clock, true, "write", 1000);
+    bar.Step(); // drawn first, with nothing known of the rate
+    clock.Advance(std::chrono::seconds(100));
+    bar.Step(); // 2 bytes in 100 s: 831:40 left
+    for (int k = 0; k < 497; ++k) {
+        bar.Step(); // no time has passed: not drawn
+    }
+    clock.Advance(std::chrono::milliseconds(300));
+    bar.Step(); // 500 bytes in 100.3 s: 1:40 left
+    bar.Finish(false);
+
+    std::vector<std::string> states;
+    std::istringstream text(err.str());
+    for (std::string state; std::getline(text, state, '\r');) {
+        if (!state.empty()) {
+            states.push_back(state);
+        }
+    }
+    ASSERT_EQ(states.size(), 4u) << err.str();
+    EXPECT_NE(states[1].find("2/1000 bytes"), std::string::npos) << states[1];
+    EXPECT_NE(states[1].find("831:40 left"), std::string::npos) << states[1];
+    EXPECT_NE(states[2].find(" 500/1000 bytes"), std::string::npos) << states[2];
+    EXPECT_NE(states[2].find(" 1:40 left  "), std::string::npos) << states[2];
+    EXPECT_EQ(states[2].size(), states[1].size());
+    EXPECT_EQ(states[3], states[2] + "\n"); // a failed transfer ends on its last state
+}
+
+} // namespace
+} // namespace kestrin::cli

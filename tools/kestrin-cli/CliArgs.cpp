@@ -1,0 +1,246 @@
+#include "CliArgs.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "CliMessages.h"
+#include "CliText.h"
+
+namespace kestrin::cli {
+
+namespace {
+
+enum class Opt : std::uint8_t { Port, Chip, Output, Format, ByteMode, Quiet };
+
+constexpr std::uint32_t Bit(Opt o) {
+    return 1u << static_cast<unsigned>(o);
+}
+
+struct OptionSpec {
+    Opt Which;
+    std::string_view Long;
+    std::string_view Short; // empty when there is none
+    bool TakesValue;
+    std::string_view Help; // its lines in a command's --help
+};
+
+constexpr std::array<OptionSpec, 6> OptionTable = {{
+    {Opt::Port, "--port", "", true, msg::PortOptionHelp},
+    {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
+    {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
+    {Opt::Format, "--format", "", true, msg::FormatOptionHelp},
+    {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
+    {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
+}};
+
+struct CommandSpec {
+    Command Cmd;
+    std::string_view Word;
+    std::string_view Help;  // what the command does
+    std::uint32_t Accepted; // options the command takes
+    std::uint32_t Required; // of those, the ones it cannot do without
+    std::size_t FileCount;
+    std::string_view FileWords; // how the usage error names the files expected
+};
+
+constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
+
+constexpr std::array<CommandSpec, 5> CommandTable = {{
+    {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
+    {Command::Read, "read", msg::ReadHelp,
+     PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
+     0, msg::NoFilesButOutput},
+    {Command::Write, "write", msg::WriteHelp, PortChip | Bit(Opt::ByteMode) | Bit(Opt::Quiet),
+     PortChip, 1, msg::OneFile},
+    {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
+     msg::OneFile},
+    {Command::Convert, "convert", msg::ConvertHelp,
+     Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2, msg::InAndOut},
+}};
+
+constexpr std::string_view HelpLong = "--help";
+constexpr std::string_view HelpShort = "-h";
+constexpr std::string_view VersionLong = "--version";
+constexpr std::string_view EndOfOptions = "--";
+constexpr std::string_view OptionPrefix = "-"; // "-" alone is a file name
+constexpr std::string_view LongOptionPrefix = "--";
+constexpr char ValueSeparator = '=';
+constexpr std::string_view FormatBin = "bin";
+constexpr std::string_view FormatHex = "hex";
+
+bool IsHelp(std::string_view arg) {
+    return arg == HelpLong || arg == HelpShort;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+    const auto found = std::find_if(OptionTable.begin(), OptionTable.end(), [&](const auto& o) {
+        return name == o.Long || (!o.Short.empty() && name == o.Short);
+    });
+    return found == OptionTable.end() ? nullptr : &*found;
+}
+
+// Stores one option's value; false with error set when it was given before or is not valid.
+bool Store(CliOptions& options, const OptionSpec& spec, std::string value, std::string& error) {
+    const auto once = [&](auto& field, auto v) {
+        if (field) {
+            error = Fill(msg::OptionTwice, spec.Long);
+            return false;
+        }
+        field = std::move(v);
+        return true;
+    };
+    switch (spec.Which) {
+    case Opt::Port:
+        return once(options.Port, std::move(value));
+    case Opt::Chip:
+        return once(options.Chip, std::move(value));
+    case Opt::Output:
+        return once(options.Output, std::move(value));
+    case Opt::Format:
+        if (value != FormatBin && value != FormatHex) {
+            error = Fill(msg::BadFormat, value);
+            return false;
+        }
+        return once(options.Format, value == FormatBin ? FileKind::Binary : FileKind::IntelHex);
+    case Opt::ByteMode:
+        options.ByteMode = true;
+        return true;
+    case Opt::Quiet:
+        options.Quiet = true;
+        return true;
+    }
+    return false;
+}
+
+bool Given(const CliOptions& options, Opt o) {
+    switch (o) {
+    case Opt::Port:
+        return options.Port.has_value();
+    case Opt::Chip:
+        return options.Chip.has_value();
+    case Opt::Output:
+        return options.Output.has_value();
+    case Opt::Format:
+        return options.Format.has_value();
+    case Opt::ByteMode:
+        return options.ByteMode;
+    case Opt::Quiet:
+        return options.Quiet;
+    }
+    return false;
+}
+
+// The options and file names after the command word.
+std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::string> args,
+                             CliOptions& options) {
+    bool optionsEnded = false;
+    for (std::size_t k = 0; k < args.size(); ++k) {
+        const std::string& arg = args[k];
+        if (optionsEnded || !arg.starts_with(OptionPrefix) || arg == OptionPrefix) {
+            options.Files.push_back(arg);
+            continue;
+        }
+        if (arg == EndOfOptions) {
+            optionsEnded = true;
+            continue;
+        }
+        // Only a long option takes its value after "=".
+        const std::size_t equals = arg.find(ValueSeparator);
+        const std::string_view name = std::string_view(arg).substr(
+            0, arg.starts_with(LongOptionPrefix) ? equals : std::string::npos);
+        const OptionSpec* spec = FindOption(name);
+        if (spec == nullptr || (command.Accepted & Bit(spec->Which)) == 0) {
+            return Fill(msg::UnknownOption, name);
+        }
+        std::string value;
+        if (name.size() < arg.size()) {
+            if (!spec->TakesValue) {
+                return Fill(msg::OptionTakesNoValue, spec->Long);
+            }
+            value = arg.substr(equals + 1);
+        } else if (spec->TakesValue) {
+            if (k + 1 == args.size()) {
+                return Fill(msg::OptionNeedsValue, spec->Long);
+            }
+            value = args[++k];
+        }
+        std::string error;
+        if (!Store(options, *spec, std::move(value), error)) {
+            return error;
+        }
+    }
+    for (const OptionSpec& spec : OptionTable) {
+        if ((command.Required & Bit(spec.Which)) != 0 && !Given(options, spec.Which)) {
+            return Fill(msg::MissingOption, spec.Long);
+        }
+    }
+    if (options.Files.size() != command.FileCount) {
+        return Fill(msg::WrongFileCount, command.FileWords, options.Files.size());
+    }
+    return {};
+}
+
+const CommandSpec& SpecOf(Command cmd) {
+    for (const CommandSpec& spec : CommandTable) {
+        if (spec.Cmd == cmd) {
+            return spec;
+        }
+    }
+    return CommandTable.front();
+}
+
+} // namespace
+
+std::string_view CommandWord(Command cmd) {
+    return SpecOf(cmd).Word;
+}
+
+std::string CommandHelp(Command cmd) {
+    const CommandSpec& spec = SpecOf(cmd);
+    std::string help(spec.Help);
+    help += msg::OptionsHeading;
+    for (const OptionSpec& option : OptionTable) {
+        if ((spec.Accepted & Bit(option.Which)) != 0) {
+            help += option.Help;
+        }
+    }
+    help += msg::HelpOptionHelp;
+    return help;
+}
+
+ParsedLine ParseCommandLine(std::span<const std::string> args) {
+    ParsedLine parsed;
+    if (args.empty()) {
+        parsed.Error = msg::NoCommand;
+        return parsed;
+    }
+    if (IsHelp(args[0])) {
+        parsed.Result = ParseResult::MainHelp;
+        return parsed;
+    }
+    if (args[0] == VersionLong) {
+        parsed.Result = ParseResult::Version;
+        return parsed;
+    }
+    const auto command = std::find_if(CommandTable.begin(), CommandTable.end(),
+                                      [&](const CommandSpec& c) { return c.Word == args[0]; });
+    if (command == CommandTable.end()) {
+        parsed.Error = Fill(msg::UnknownCommand, args[0]);
+        return parsed;
+    }
+    parsed.CommandName = command->Word;
+    parsed.Options.Cmd = command->Cmd;
+    const std::span<const std::string> rest = args.subspan(1);
+    const auto end = std::find(rest.begin(), rest.end(), EndOfOptions);
+    if (std::any_of(rest.begin(), end, [](const std::string& a) { return IsHelp(a); })) {
+        parsed.Options.Help = true;
+        parsed.Result = ParseResult::Run;
+        return parsed;
+    }
+    parsed.Error = ParseCommandArgs(*command, rest, parsed.Options);
+    parsed.Result = parsed.Error.empty() ? ParseResult::Run : ParseResult::UsageError;
+    return parsed;
+}
+
+} // namespace kestrin::cli

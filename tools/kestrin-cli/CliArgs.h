@@ -1,0 +1,52 @@
+// The command line of kestrin-cli: a command, its options and its file names.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "files/FileNames.h"
+
+namespace kestrin::cli {
+
+enum class Command { Chips, Read, Write, Verify, Convert };
+
+struct CliOptions {
+    Command Cmd = Command::Chips;
+    bool Help = false; // --help: nothing else is looked at
+    std::optional<std::string> Port;
+    std::optional<std::string> Chip;
+    std::optional<std::string> Output;
+    std::optional<FileKind> Format;
+    bool ByteMode = false;
+    bool Quiet = false;
+    std::vector<std::string> Files;
+};
+
+enum class ParseResult {
+    Run,        // Options hold a command to run
+    MainHelp,   // --help (or -h) without a command
+    Version,    // --version
+    UsageError, // Error says what is wrong; CommandName names the command when one was given
+};
+
+struct ParsedLine {
+    ParseResult Result = ParseResult::UsageError;
+    CliOptions Options;
+    std::string CommandName;
+    std::string Error;
+};
+
+// The command's name as typed on the command line.
+std::string_view CommandWord(Command cmd);
+
+// The text of "kestrin-cli COMMAND --help": what it does and the options it takes.
+std::string CommandHelp(Command cmd);
+
+// Reads the arguments after the program name. Options take their value as the next argument
+// or after "="; "--" ends the options. A command's --help wins over every other problem.
+ParsedLine ParseCommandLine(std::span<const std::string> args);
+
+} // namespace kestrin::cli

@@ -1,0 +1,163 @@
+// Every text kestrin-cli prints: help, summaries and the one-line failure messages. Each {}
+// is filled in where the text is used, in the order they appear (see Fill in CliText.h).
+#pragma once
+
+#include <string_view>
+
+namespace kestrin::cli::msg {
+
+inline constexpr std::string_view ProgramName = "kestrin-cli";
+
+inline constexpr std::string_view MainHelp =
+    "Usage: kestrin-cli COMMAND [OPTIONS]\n"
+    "Read, write and verify I2C serial EEPROMs through the Tolvane bridge, and convert image\n"
+    "files, exactly as the Kestrin window does.\n"
+    "\n"
+    "Commands:\n"
+    "  chips     list the chip kinds\n"
+    "  read      read a chip into an image file\n"
+    "  write     write an image file into a chip\n"
+    "  verify    compare a chip with an image file\n"
+    "  convert   convert an image file between raw binary and Intel HEX\n"
+    "\n"
+    "  kestrin-cli COMMAND --help   shows the options of a command\n"
+    "  kestrin-cli --version        shows the version\n"
+    "\n"
+    "Exit status: 0 done, 1 verify found differences, 2 usage error, 3 link or transfer\n"
+    "failure, 4 file error.\n";
+
+// What each command does; its options follow, one a line, from the texts below.
+inline constexpr std::string_view ChipsHelp =
+    "Usage: kestrin-cli chips\n"
+    "Lists the chip kinds in the order of the window's \"Chip Select\" menu, one a line:\n"
+    "name, size in bytes, word-address bytes, page size, device-address blocks, and whether\n"
+    "page write is offered.\n";
+
+inline constexpr std::string_view ReadHelp =
+    "Usage: kestrin-cli read --port PORT --chip NAME -o FILE [--format bin|hex] [--quiet]\n"
+    "Reads the whole chip and saves the image in FILE, which is written only when the read\n"
+    "succeeded. A name ending in BIN (any case) gives a raw binary file, any other name an\n"
+    "Intel HEX file, unless --format says otherwise.\n";
+
+inline constexpr std::string_view WriteHelp =
+    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--quiet] FILE\n"
+    "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
+    "HEX, any other name raw binary) and writes the whole image into the chip: by pages,\n"
+    "or byte by byte with --byte-mode or for a chip without page write.\n";
+
+inline constexpr std::string_view VerifyHelp =
+    "Usage: kestrin-cli verify --port PORT --chip NAME [--quiet] FILE\n"
+    "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
+    "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
+    "the exit status is 1 when they differ.\n";
+
+inline constexpr std::string_view ConvertHelp =
+    "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
+    "Opens IN onto an all-FF image of the chip as 'write' does and saves it as OUT as 'read'\n"
+    "does: a name ending in BIN (any case) gives a raw binary file, any other name an Intel\n"
+    "HEX file, unless --format says otherwise. OUT is written only when IN was read whole.\n";
+
+inline constexpr std::string_view OptionsHeading = "\nOptions:\n";
+inline constexpr std::string_view PortOptionHelp =
+    "  --port PORT     COM1 to COM10 (/dev/ttyS0 to /dev/ttyS9), a device name under /dev,\n"
+    "                  or a path\n";
+inline constexpr std::string_view ChipOptionHelp =
+    "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n";
+inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE\n";
+inline constexpr std::string_view FormatOptionHelp =
+    "  --format bin|hex  the kind of file to save, whatever its name\n";
+inline constexpr std::string_view ByteModeOptionHelp =
+    "  --byte-mode     one write transaction per byte\n";
+inline constexpr std::string_view QuietOptionHelp =
+    "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
+inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
+
+// Usage errors: "kestrin-cli COMMAND: <text> (see kestrin-cli COMMAND --help)".
+inline constexpr std::string_view NoCommand = "no command given";
+inline constexpr std::string_view UnknownCommand = "unknown command '{}'";
+inline constexpr std::string_view UnknownOption = "unknown option '{}'";
+inline constexpr std::string_view OptionNeedsValue = "option {} needs a value";
+inline constexpr std::string_view OptionTakesNoValue = "option {} takes no value";
+inline constexpr std::string_view OptionTwice = "option {} given twice";
+inline constexpr std::string_view MissingOption = "missing {}";
+inline constexpr std::string_view BadFormat = "--format takes bin or hex, not '{}'";
+inline constexpr std::string_view WrongFileCount = "expects {}, got {}";
+inline constexpr std::string_view NoFiles = "no file names";
+inline constexpr std::string_view NoFilesButOutput = "no file names besides -o";
+inline constexpr std::string_view OneFile = "one file";
+inline constexpr std::string_view InAndOut = "two files, IN and OUT";
+inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli chips' lists them";
+inline constexpr std::string_view BadPortName =
+    "port name '{}' is empty or longer than {} characters";
+inline constexpr std::string_view SeeHelp = " (see kestrin-cli {} --help)";
+inline constexpr std::string_view SeeMainHelp = " (see kestrin-cli --help)";
+
+// Link failures while connecting; each names the port and its device.
+inline constexpr std::string_view PortOpenFailed =
+    "cannot open port {} ({}): it is missing, busy or not accessible";
+inline constexpr std::string_view PortNotSerial = "port {} ({}) is not a serial line";
+inline constexpr std::string_view PortSettingsRefused =
+    "port {} ({}) refused the line settings 115200 baud, 8 data bits, no parity, 2 stop bits";
+inline constexpr std::string_view BridgeSetupFailed =
+    "port {} ({}) did not take the bridge set-up frame";
+
+// Transfer failures: what, chip, port, device, byte, byte in hex, chip size, cause, and what
+// that leaves behind.
+inline constexpr std::string_view TransferStopped =
+    "{} of {} on port {} ({}) stopped at byte {} ({}) of {}: {}; {}";
+inline constexpr std::string_view ReadWhat = "read";
+inline constexpr std::string_view WriteWhat = "write";
+inline constexpr std::string_view CauseSendFailed = "the port did not take a frame";
+inline constexpr std::string_view CauseReceiveFailed = "no reply came from the bridge";
+inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
+inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";
+inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were sent";
+
+// File failures: "<file>: <text>: <the system's reason>".
+inline constexpr std::string_view FileCannotOpen = "cannot open";
+inline constexpr std::string_view FileReadError = "cannot read";
+inline constexpr std::string_view FileCannotCreate = "cannot create";
+inline constexpr std::string_view FileWriteError = "cannot write";
+
+// Intel HEX imports that end before an end record: file, line number.
+inline constexpr std::string_view HexStartSegment =
+    "{} line {}: start segment address record (type 03): a file for the 8086/80186";
+inline constexpr std::string_view HexStartLinear =
+    "{} line {}: start linear address record (type 05): a file for the 80386";
+inline constexpr std::string_view HexMalformed =
+    "{} line {}: malformed Intel HEX record or unknown record type";
+inline constexpr std::string_view HexNoEndRecord = "{}: no end record (type 01) in its {} lines";
+
+// Notes on binary files whose size is not the chip's: file, file size, chip, chip size.
+inline constexpr std::string_view NoteShortFile =
+    "note: {} holds {} bytes, the {} {}; the rest of the image is FF";
+inline constexpr std::string_view NoteLongFile =
+    "note: {} holds {} bytes, the {} {}; only the first {} are used";
+
+// Summaries on standard output.
+inline constexpr std::string_view ReadDone = "read {} bytes of {} from port {} into {} ({})";
+inline constexpr std::string_view WriteDone = "wrote {} bytes of {} into {} on port {} ({})";
+inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} bytes)";
+inline constexpr std::string_view VerifyMatch = "{} on port {} matches {} ({} bytes)";
+inline constexpr std::string_view VerifyDiffer = "{} bytes differ from {}; the first ones:";
+inline constexpr std::string_view VerifyDifference = "  {}: expected {}, read {}";
+inline constexpr std::string_view BinaryKind = "raw binary";
+inline constexpr std::string_view HexKind = "Intel HEX";
+inline constexpr std::string_view PageModeName = "page mode";
+inline constexpr std::string_view ByteModeName = "byte mode";
+
+// The chip list: name, size, address bytes, page size, blocks, page write.
+inline constexpr std::string_view ChipLine =
+    "{} {} bytes  {} address {}  page {}  {} {}  page write {}";
+inline constexpr std::string_view AddressByte = "byte ";
+inline constexpr std::string_view AddressBytes = "bytes";
+inline constexpr std::string_view Block = "block ";
+inline constexpr std::string_view Blocks = "blocks";
+inline constexpr std::string_view Yes = "yes";
+inline constexpr std::string_view No = "no";
+
+// The progress bar: label, bar, bytes done, total, rate, time left.
+inline constexpr std::string_view ProgressLine = "\r{} [{}] {}/{} bytes  {}  {} left";
+inline constexpr std::string_view UnknownTimeLeft = "--:--";
+
+} // namespace kestrin::cli::msg

@@ -1,0 +1,378 @@
+#include "RunCli.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "CliArgs.h"
+#include "CliImages.h"
+#include "CliMessages.h"
+#include "CliProgress.h"
+#include "CliText.h"
+#include "TransferStop.h"
+#include "bridge/BridgeLink.h"
+#include "bridge/PortNames.h"
+#include "bridge/PosixSerialPort.h"
+#include "dump/DumpPages.h"
+#include "transfer/ChipTransfer.h"
+
+#ifndef KESTRIN_VERSION
+#error "KESTRIN_VERSION must name the program's version"
+#endif
+
+namespace kestrin::cli {
+
+namespace {
+
+constexpr std::string_view VersionText = KESTRIN_VERSION;
+constexpr std::size_t ChipNameWidth = 12;
+constexpr std::size_t ChipSizeWidth = 6;
+constexpr std::size_t PageSizeWidth = 3;
+constexpr int AddressDigits = 4;
+constexpr int ByteDigits = 2;
+// Verify lists this many differences at most.
+constexpr std::size_t ListedDifferences = 16;
+
+// The tabs the images go to: the file's image, and the chip's for verify.
+constexpr int FileTab = 0;
+constexpr int ChipTab = 1;
+
+char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
+}
+
+// The catalogue entry of a chip name as typed: the exact menu caption, or one that differs
+// only in letter case.
+const ChipParams* ChipNamed(std::string_view name) {
+    if (const CatalogueLine* line = FindChip(name)) {
+        return &line->Chip;
+    }
+    for (const CatalogueLine* line : CatalogueChips()) {
+        if (EqualIgnoringCase(line->Chip.ChipName, name)) {
+            return &line->Chip;
+        }
+    }
+    return nullptr;
+}
+
+std::string_view CauseText(TransferResult result) {
+    switch (result) {
+    case TransferResult::Done:
+        return {};
+    case TransferResult::SendFailed:
+        return msg::CauseSendFailed;
+    case TransferResult::ReceiveFailed:
+        return msg::CauseReceiveFailed;
+    }
+    return msg::CauseSendFailed;
+}
+
+// "kestrin-cli COMMAND: <text> (see kestrin-cli COMMAND --help)", or without a command when
+// none was recognised.
+void ReportUsageError(std::ostream& err, std::string_view command, const std::string& text) {
+    err << msg::ProgramName;
+    if (!command.empty()) {
+        err << ' ' << command;
+    }
+    err << ": " << text
+        << (command.empty() ? std::string(msg::SeeMainHelp) : Fill(msg::SeeHelp, command)) << '\n';
+}
+
+// One run of a command: its options, streams and the chip chosen.
+class Session {
+public:
+    Session(const CliOptions& options, std::ostream& out, std::ostream& err,
+            const CliEnvironment& environment)
+        : options_(options), out_(out), err_(err), environment_(environment) {}
+
+    ExitStatus Run();
+
+private:
+    ExitStatus Chips();
+    ExitStatus Read();
+    ExitStatus Write();
+    ExitStatus Verify();
+    ExitStatus Convert();
+
+    // Checks the chip and port options and builds the blank pages; UsageError on a bad one.
+    std::optional<ExitStatus> Prepare();
+    // Connects to the bridge; false after reporting why not.
+    bool Connect();
+    // Reads the chip into the active page; false after reporting where it stopped.
+    bool ReadIntoPage(std::string_view leaves);
+    // Opens the file onto the active page; false after reporting why not.
+    bool Open(const std::string& fileName);
+
+    void Fail(const std::string& message) { err_ << msg::ProgramName << ": " << message << '\n'; }
+    void Note(const std::string& message) {
+        if (!options_.Quiet) {
+            err_ << msg::ProgramName << ": " << message << '\n';
+        }
+    }
+    void Summary(const std::string& message) {
+        if (!options_.Quiet) {
+            out_ << message << '\n';
+        }
+    }
+    bool ShowProgress() const { return environment_.ErrIsTerminal && !options_.Quiet; }
+
+    const CliOptions& options_;
+    std::ostream& out_;
+    std::ostream& err_;
+    const CliEnvironment& environment_;
+    const ChipParams* chip_ = nullptr;
+    std::string portPath_;
+    DumpPages pages_;
+    std::unique_ptr<BridgeLink> link_;
+};
+
+ExitStatus Session::Run() {
+    if (const std::optional<ExitStatus> failed = Prepare()) {
+        return *failed;
+    }
+    switch (options_.Cmd) {
+    case Command::Chips:
+        return Chips();
+    case Command::Read:
+        return Read();
+    case Command::Write:
+        return Write();
+    case Command::Verify:
+        return Verify();
+    case Command::Convert:
+        return Convert();
+    }
+    return ExitStatus::UsageError;
+}
+
+std::optional<ExitStatus> Session::Prepare() {
+    const auto usage = [this](const std::string& text) {
+        ReportUsageError(err_, CommandWord(options_.Cmd), text);
+        return ExitStatus::UsageError;
+    };
+    if (options_.Chip) {
+        chip_ = ChipNamed(*options_.Chip);
+        if (chip_ == nullptr) {
+            return usage(Fill(msg::UnknownChip, *options_.Chip));
+        }
+    }
+    if (options_.Port) {
+        const std::optional<std::string> path = PortPathFor(*options_.Port);
+        if (!path) {
+            return usage(Fill(msg::BadPortName, *options_.Port, MaxPortNameLength));
+        }
+        portPath_ = *path;
+    }
+    if (chip_ != nullptr) {
+        BuildBlankPages(pages_, chip_->ChipSize, {});
+    }
+    return std::nullopt;
+}
+
+ExitStatus Session::Chips() {
+    for (const CatalogueLine* line : CatalogueChips()) {
+        const ChipParams& c = line->Chip;
+        out_ << Fill(msg::ChipLine, PadRight(std::string(c.ChipName), ChipNameWidth),
+                     PadLeft(Text(c.ChipSize), ChipSizeWidth), c.AddrBytes,
+                     c.AddrBytes == 1 ? msg::AddressByte : msg::AddressBytes,
+                     PadLeft(Text(c.PageSize), PageSizeWidth), c.BlockCount,
+                     c.BlockCount == 1 ? msg::Block : msg::Blocks,
+                     c.PageWriteAllowed == 1 ? msg::Yes : msg::No)
+             << '\n';
+    }
+    return ExitStatus::Done;
+}
+
+bool Session::Connect() {
+    link_ =
+        std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
+    const ConnectResult result = link_->ConnectBridge(*options_.Port);
+    std::string_view pattern;
+    switch (result) {
+    case ConnectResult::Connected:
+        return true;
+    case ConnectResult::OpenFailed:
+        pattern = msg::PortOpenFailed;
+        break;
+    case ConnectResult::GetSettingsFailed:
+        pattern = msg::PortNotSerial;
+        break;
+    case ConnectResult::SetSettingsFailed:
+        pattern = msg::PortSettingsRefused;
+        break;
+    case ConnectResult::SetupFrameFailed:
+        pattern = msg::BridgeSetupFailed;
+        break;
+    }
+    link_->DisconnectBridge();
+    Fail(Fill(pattern, *options_.Port, portPath_));
+    return false;
+}
+
+bool Session::ReadIntoPage(std::string_view leaves) {
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::ReadWhat, chip_->ChipSize);
+    const TransferResult result =
+        ReadChip(*link_, *chip_, pages_, [&bar](int /*position*/) { bar.Step(); });
+    bar.Finish(result == TransferResult::Done);
+    if (result == TransferResult::Done) {
+        return true;
+    }
+    link_->DisconnectBridge();
+    const std::int32_t stopped = ReadStopByte(bar.Done());
+    Fail(Fill(msg::TransferStopped, msg::ReadWhat, chip_->ChipName, *options_.Port, portPath_,
+              stopped, HexNumber(static_cast<std::uint32_t>(stopped), AddressDigits),
+              chip_->ChipSize, CauseText(result), leaves));
+    return false;
+}
+
+bool Session::Open(const std::string& fileName) {
+    const OpenOutcome opened = OpenImage(pages_, *chip_, fileName);
+    if (!opened.Ok) {
+        Fail(opened.Message);
+        return false;
+    }
+    for (const std::string& note : opened.Notes) {
+        Note(note);
+    }
+    return true;
+}
+
+ExitStatus Session::Read() {
+    const std::string& fileName = *options_.Output;
+    const FileKind kind = options_.Format.value_or(SaveKindForName(fileName));
+    pages_.SetTabIndex(FileTab);
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    if (!ReadIntoPage(msg::ReadLeavesNothing)) {
+        return ExitStatus::LinkFailure;
+    }
+    link_->DisconnectBridge();
+    if (const std::string failed = SaveImage(pages_, *chip_, fileName, kind); !failed.empty()) {
+        Fail(failed);
+        return ExitStatus::FileError;
+    }
+    Summary(Fill(msg::ReadDone, chip_->ChipSize, chip_->ChipName, *options_.Port, fileName,
+                 KindName(kind)));
+    return ExitStatus::Done;
+}
+
+ExitStatus Session::Write() {
+    const std::string& fileName = options_.Files.front();
+    const WriteMode mode =
+        options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte : WriteMode::Page;
+    pages_.SetTabIndex(FileTab);
+    if (!Open(fileName)) {
+        return ExitStatus::FileError;
+    }
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::WriteWhat, chip_->ChipSize);
+    const TransferResult result =
+        WriteChip(*link_, *chip_, pages_, mode, [&bar](int /*position*/) { bar.Step(); });
+    bar.Finish(result == TransferResult::Done);
+    link_->DisconnectBridge();
+    if (result != TransferResult::Done) {
+        const std::int32_t stopped = WriteStopByte(bar.Done(), mode, *chip_);
+        Fail(Fill(msg::TransferStopped, msg::WriteWhat, chip_->ChipName, *options_.Port, portPath_,
+                  stopped, HexNumber(static_cast<std::uint32_t>(stopped), AddressDigits),
+                  chip_->ChipSize, CauseText(result), msg::WriteLeavesBefore));
+        return ExitStatus::LinkFailure;
+    }
+    Summary(Fill(msg::WriteDone, chip_->ChipSize, fileName, chip_->ChipName, *options_.Port,
+                 mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
+    return ExitStatus::Done;
+}
+
+ExitStatus Session::Verify() {
+    const std::string& fileName = options_.Files.front();
+    pages_.SetTabIndex(FileTab);
+    if (!Open(fileName)) {
+        return ExitStatus::FileError;
+    }
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    pages_.SetTabIndex(ChipTab);
+    if (!ReadIntoPage(msg::VerifyLeavesNothing)) {
+        return ExitStatus::LinkFailure;
+    }
+    link_->DisconnectBridge();
+
+    std::int32_t differing = 0;
+    std::vector<std::string> listed;
+    for (std::int32_t i = 0; i < chip_->ChipSize; ++i) {
+        pages_.SetTabIndex(FileTab);
+        const std::uint8_t expected = ReadPageByte(pages_, i).Value;
+        pages_.SetTabIndex(ChipTab);
+        const std::uint8_t read = ReadPageByte(pages_, i).Value;
+        if (expected == read) {
+            continue;
+        }
+        ++differing;
+        if (listed.size() < ListedDifferences) {
+            listed.push_back(Fill(msg::VerifyDifference,
+                                  HexNumber(static_cast<std::uint32_t>(i), AddressDigits),
+                                  HexNumber(expected, ByteDigits), HexNumber(read, ByteDigits)));
+        }
+    }
+    if (differing == 0) {
+        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, chip_->ChipSize));
+        return ExitStatus::Done;
+    }
+    out_ << Fill(msg::VerifyDiffer, differing, fileName) << '\n';
+    for (const std::string& line : listed) {
+        out_ << line << '\n';
+    }
+    return ExitStatus::Differences;
+}
+
+ExitStatus Session::Convert() {
+    const std::string& in = options_.Files[0];
+    const std::string& out = options_.Files[1];
+    const FileKind kind = options_.Format.value_or(SaveKindForName(out));
+    pages_.SetTabIndex(FileTab);
+    if (!Open(in)) {
+        return ExitStatus::FileError;
+    }
+    if (const std::string failed = SaveImage(pages_, *chip_, out, kind); !failed.empty()) {
+        Fail(failed);
+        return ExitStatus::FileError;
+    }
+    Summary(Fill(msg::ConvertDone, in, out, KindName(kind), chip_->ChipSize));
+    return ExitStatus::Done;
+}
+
+} // namespace
+
+ExitStatus RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+                  const CliEnvironment& environment) {
+    const ParsedLine parsed = ParseCommandLine(args);
+    switch (parsed.Result) {
+    case ParseResult::MainHelp:
+        out << msg::MainHelp;
+        return ExitStatus::Done;
+    case ParseResult::Version:
+        out << msg::ProgramName << ' ' << VersionText << '\n';
+        return ExitStatus::Done;
+    case ParseResult::UsageError:
+        ReportUsageError(err, parsed.CommandName, parsed.Error);
+        return ExitStatus::UsageError;
+    case ParseResult::Run:
+        break;
+    }
+    if (parsed.Options.Help) {
+        out << CommandHelp(parsed.Options.Cmd);
+        return ExitStatus::Done;
+    }
+    Session session(parsed.Options, out, err, environment);
+    return session.Run();
+}
+
+} // namespace kestrin::cli

@@ -1,0 +1,34 @@
+// kestrin-cli: the chip reads, writes and image files of the window, from the command line.
+//
+// The program's main function only gathers its arguments and environment and calls RunCli;
+// tests call RunCli in-process with their own streams and clock.
+#pragma once
+
+#include <ostream>
+#include <span>
+#include <string>
+
+#include "bridge/Clock.h"
+
+namespace kestrin::cli {
+
+// The process's exit status.
+enum class ExitStatus : int {
+    Done = 0,        // the command did all it was asked
+    Differences = 1, // verify: the chip and the file differ
+    UsageError = 2,  // the command line is wrong; nothing was done
+    LinkFailure = 3, // the port could not be used, or a transfer stopped
+    FileError = 4,   // a file could not be read, understood or written
+};
+
+struct CliEnvironment {
+    Clock& PauseClock;          // the engines' pauses and the progress rate
+    bool ErrIsTerminal = false; // standard error is a terminal: the progress bar may be drawn
+};
+
+// Runs the command line args (without the program name). Results go to out, messages and the
+// progress bar to err.
+ExitStatus RunCli(std::span<const std::string> args, std::ostream& out, std::ostream& err,
+                  const CliEnvironment& environment);
+
+} // namespace kestrin::cli
