@@ -87,6 +87,11 @@ std::vector<std::uint8_t> PtySimulator::Memory() const {
     return chip_.Memory();
 }
 
+bool PtySimulator::SetupSeen() const {
+    const std::lock_guard lock(mutex_);
+    return protocol_.SetupSeen();
+}
+
 bool PtySimulator::WaitUntil(SimTime t) {
     // Sleep until shortly before t, then spin: a modelled reply is due a tenth of a millisecond
     // after its command, finer than a sleeping thread wakes on a busy machine.

@@ -50,6 +50,8 @@ public:
     bool Finished() const { return finished_.load(); }
 
     std::vector<std::uint8_t> Memory() const;
+    // The set-up frame has arrived since the simulator started.
+    bool SetupSeen() const;
 
 private:
     void Run();
