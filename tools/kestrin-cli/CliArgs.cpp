@@ -17,7 +17,7 @@ constexpr std::uint32_t Bit(Opt o) {
     return 1u << static_cast<unsigned>(o);
 }
 
-struct OptionSpec {
+struct OptionEntry {
     Opt Which;
     std::string_view Long;
     std::string_view Short; // empty when there is none
@@ -25,7 +25,7 @@ struct OptionSpec {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionSpec, 6> OptionTable = {{
+constexpr std::array<OptionEntry, 6> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
@@ -34,7 +34,7 @@ constexpr std::array<OptionSpec, 6> OptionTable = {{
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
 
-struct CommandSpec {
+struct CommandEntry {
     Command Cmd;
     std::string_view Word;
     std::string_view Help;  // what the command does
@@ -46,7 +46,7 @@ struct CommandSpec {
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
-constexpr std::array<CommandSpec, 5> CommandTable = {{
+constexpr std::array<CommandEntry, 5> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp,
      PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
@@ -73,7 +73,7 @@ bool IsHelp(std::string_view arg) {
     return arg == HelpLong || arg == HelpShort;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
+const OptionEntry* FindOption(std::string_view name) {
     const auto found = std::find_if(OptionTable.begin(), OptionTable.end(), [&](const auto& o) {
         return name == o.Long || (!o.Short.empty() && name == o.Short);
     });
@@ -81,16 +81,16 @@ const OptionSpec* FindOption(std::string_view name) {
 }
 
 // Stores one option's value; false with error set when it was given before or is not valid.
-bool Store(CliOptions& options, const OptionSpec& spec, std::string value, std::string& error) {
+bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std::string& error) {
     const auto once = [&](auto& field, auto v) {
         if (field) {
-            error = Fill(msg::OptionTwice, spec.Long);
+            error = Fill(msg::OptionTwice, entry.Long);
             return false;
         }
         field = std::move(v);
         return true;
     };
-    switch (spec.Which) {
+    switch (entry.Which) {
     case Opt::Port:
         return once(options.Port, std::move(value));
     case Opt::Chip:
@@ -132,7 +132,7 @@ bool Given(const CliOptions& options, Opt o) {
 }
 
 // The options and file names after the command word.
-std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::string> args,
+std::string ParseCommandArgs(const CommandEntry& command, std::span<const std::string> args,
                              CliOptions& options) {
     bool optionsEnded = false;
     for (std::size_t k = 0; k < args.size(); ++k) {
@@ -149,30 +149,30 @@ std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::st
         const std::size_t equals = arg.find(ValueSeparator);
         const std::string_view name = std::string_view(arg).substr(
             0, arg.starts_with(LongOptionPrefix) ? equals : std::string::npos);
-        const OptionSpec* spec = FindOption(name);
-        if (spec == nullptr || (command.Accepted & Bit(spec->Which)) == 0) {
+        const OptionEntry* entry = FindOption(name);
+        if (entry == nullptr || (command.Accepted & Bit(entry->Which)) == 0) {
             return Fill(msg::UnknownOption, name);
         }
         std::string value;
         if (name.size() < arg.size()) {
-            if (!spec->TakesValue) {
-                return Fill(msg::OptionTakesNoValue, spec->Long);
+            if (!entry->TakesValue) {
+                return Fill(msg::OptionTakesNoValue, entry->Long);
             }
             value = arg.substr(equals + 1);
-        } else if (spec->TakesValue) {
+        } else if (entry->TakesValue) {
             if (k + 1 == args.size()) {
-                return Fill(msg::OptionNeedsValue, spec->Long);
+                return Fill(msg::OptionNeedsValue, entry->Long);
             }
             value = args[++k];
         }
         std::string error;
-        if (!Store(options, *spec, std::move(value), error)) {
+        if (!Store(options, *entry, std::move(value), error)) {
             return error;
         }
     }
-    for (const OptionSpec& spec : OptionTable) {
-        if ((command.Required & Bit(spec.Which)) != 0 && !Given(options, spec.Which)) {
-            return Fill(msg::MissingOption, spec.Long);
+    for (const OptionEntry& entry : OptionTable) {
+        if ((command.Required & Bit(entry.Which)) != 0 && !Given(options, entry.Which)) {
+            return Fill(msg::MissingOption, entry.Long);
         }
     }
     if (options.Files.size() != command.FileCount) {
@@ -181,10 +181,10 @@ std::string ParseCommandArgs(const CommandSpec& command, std::span<const std::st
     return {};
 }
 
-const CommandSpec& SpecOf(Command cmd) {
-    for (const CommandSpec& spec : CommandTable) {
-        if (spec.Cmd == cmd) {
-            return spec;
+const CommandEntry& EntryOf(Command cmd) {
+    for (const CommandEntry& entry : CommandTable) {
+        if (entry.Cmd == cmd) {
+            return entry;
         }
     }
     return CommandTable.front();
@@ -193,15 +193,15 @@ const CommandSpec& SpecOf(Command cmd) {
 } // namespace
 
 std::string_view CommandWord(Command cmd) {
-    return SpecOf(cmd).Word;
+    return EntryOf(cmd).Word;
 }
 
 std::string CommandHelp(Command cmd) {
-    const CommandSpec& spec = SpecOf(cmd);
-    std::string help(spec.Help);
+    const CommandEntry& entry = EntryOf(cmd);
+    std::string help(entry.Help);
     help += msg::OptionsHeading;
-    for (const OptionSpec& option : OptionTable) {
-        if ((spec.Accepted & Bit(option.Which)) != 0) {
+    for (const OptionEntry& option : OptionTable) {
+        if ((entry.Accepted & Bit(option.Which)) != 0) {
             help += option.Help;
         }
     }
@@ -224,7 +224,7 @@ ParsedLine ParseCommandLine(std::span<const std::string> args) {
         return parsed;
     }
     const auto command = std::find_if(CommandTable.begin(), CommandTable.end(),
-                                      [&](const CommandSpec& c) { return c.Word == args[0]; });
+                                      [&](const CommandEntry& c) { return c.Word == args[0]; });
     if (command == CommandTable.end()) {
         parsed.Error = Fill(msg::UnknownCommand, args[0]);
         return parsed;
