@@ -60,6 +60,10 @@ void DumpPageView::PageChanged() {
     if (isHidden() == page_.Visible()) {
         setVisible(page_.Visible());
     }
+    // A hidden page is being rebuilt or scanned: catch up once it is shown again.
+    if (!page_.Visible()) {
+        return;
+    }
     const std::int32_t lines = (page_.Length() + 2) / LineStride;
     if (lines != lineCount_) {
         lineCount_ = lines;
