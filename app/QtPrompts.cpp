@@ -1,6 +1,7 @@
 #include "QtPrompts.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace kestrin {
@@ -42,19 +43,27 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
 
 std::optional<QString> QtPrompts::OpenFileName(QWidget* owner, const QString& filter,
                                                int& filterIndex) {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, QString(), Remembered.OpenFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    return RunFileDialog(dialog, filter, filterIndex);
+    const std::optional<QString> chosen = RunFileDialog(dialog, filter, filterIndex);
+    if (chosen) {
+        Remembered.SetOpenFolder(QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
 }
 
 std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& filter,
                                                const QString& defaultSuffix, int& filterIndex) {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, QString(), Remembered.SaveFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(defaultSuffix);
-    return RunFileDialog(dialog, filter, filterIndex);
+    const std::optional<QString> chosen = RunFileDialog(dialog, filter, filterIndex);
+    if (chosen) {
+        Remembered.SetSaveFolder(QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
 }
 
 } // namespace kestrin

@@ -58,7 +58,11 @@ void TForm1::Open1Click() {
     if (!chosen) {
         return;
     }
-    CurrentFileName = chosen->toStdString();
+    OpenImageFile(*chosen);
+}
+
+void TForm1::OpenImageFile(const QString& path) {
+    CurrentFileName = path.toStdString();
     const FileKind kind = OpenKindForName(CurrentFileName);
     CreateLBar();
     SetPagesVisible(false);
