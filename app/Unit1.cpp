@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "ChipMenu.h"
 #include "DumpPageView.h"
 #include "Messages.h"
 #include "ProductInfo.h"
@@ -165,7 +166,7 @@ void TForm1::BuildMenus() {
         QAction* action = line.Kind == LineKind::Separator
                               ? ChipSelect1->addSeparator()
                               : ChipSelect1->addAction(QString::fromLatin1(line.Chip.ChipName));
-        action->setObjectName(QString::fromLatin1(line.MenuItem));
+        action->setObjectName(QString::fromLatin1(ChipMenuNamesOf(line).MenuItem));
         if (line.Kind == LineKind::Chip) {
             connect(action, &QAction::triggered, this, [this, &line] { SelectChip(line); });
         }
