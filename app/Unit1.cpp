@@ -239,11 +239,11 @@ void TForm1::About1Click() {
 }
 
 std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
-    return Editor.RichEdit1KeyDown(Pages, CurrentChip.ChipSize, key);
+    return Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
 }
 
 KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
-    return Editor.RichEdit1KeyPress(Pages, CurrentChip.ChipSize, key);
+    return Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
 }
 
 void TForm1::SetConnectedButtons() {

@@ -161,7 +161,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
     for (const CatalogueLine* line : CatalogueChips()) {
         const ChipParams& chip = line->Chip;
         SCOPED_TRACE(chip.ChipName);
-        WritePageByte(f.Pages, 0, 0x12);
+        WritePageByte(f.Pages.ActivePage(), 0, 0x12);
         f.CheckBox2->setChecked(!f.CheckBox2->isChecked());
         f.CurrentFileName = "/tmp/earlier.bin";
         f.StaticText1->setText(QStringLiteral("/tmp/earlier.bin"));
@@ -182,7 +182,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
     }
     EXPECT_TRUE(prompts.Messages.empty());
     // The same entry again still discards the pages.
-    WritePageByte(f.Pages, 0, 0x12);
+    WritePageByte(f.Pages.ActivePage(), 0, 0x12);
     f.ChipSelect1->actions().back()->trigger();
     EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(1024));
 }
