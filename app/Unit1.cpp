@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTabWidget>
 
+#include "ChipMenu.h"
 #include "DumpPageView.h"
 #include "Messages.h"
 #include "Pictures.h"
@@ -171,7 +172,7 @@ void TForm1::BuildMenus() {
         QAction* action = line.Kind == LineKind::Separator
                               ? ChipSelect1->addSeparator()
                               : ChipSelect1->addAction(QString::fromLatin1(line.Chip.ChipName));
-        action->setObjectName(QString::fromLatin1(line.MenuItem));
+        action->setObjectName(QString::fromLatin1(ChipMenuNamesOf(line).MenuItem));
         if (line.Kind == LineKind::Chip) {
             action->setCheckable(true);
             ChipGroup->addAction(action);
@@ -256,11 +257,11 @@ void TForm1::About1Click() {
 }
 
 std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
-    return Editor.RichEdit1KeyDown(Pages, CurrentChip.ChipSize, key);
+    return Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
 }
 
 KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
-    return Editor.RichEdit1KeyPress(Pages, CurrentChip.ChipSize, key);
+    return Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
 }
 
 void TForm1::SetConnectedButtons() {

@@ -71,8 +71,8 @@ void TForm1::OpenImageFile(const QString& path) {
     case FileKind::IntelHex:
         if (const FileStatus loaded = Memo1.LoadFromFile(CurrentFileName); !loaded.Ok()) {
             ShowFileError(loaded);
-        } else if (const HexImportResult result =
-                       ImportHexLines(Pages, CurrentChip.ChipSize, Memo1.Lines(), progress);
+        } else if (const HexImportResult result = ImportHexLines(
+                       Pages.ActivePage(), CurrentChip.ChipSize, Memo1.Lines(), progress);
                    result == HexImportResult::EndRecord) {
             ShowStatus();
         } else {
@@ -81,8 +81,8 @@ void TForm1::OpenImageFile(const QString& path) {
         Memo1.Clear();
         break;
     case FileKind::Binary:
-        if (const FileStatus read =
-                ImportBinaryFile(Pages, CurrentChip.ChipSize, CurrentFileName, progress);
+        if (const FileStatus read = ImportBinaryFile(Pages.ActivePage(), CurrentChip.ChipSize,
+                                                     CurrentFileName, progress);
             read.Ok()) {
             ShowStatus();
         } else {
@@ -137,10 +137,12 @@ void TForm1::WriteImage(FileKind kind) {
     FileStatus written;
     switch (kind) {
     case FileKind::Binary:
-        written = WriteBinaryImage(Pages, CurrentChip.ChipSize, CurrentFileName, progress);
+        written =
+            WriteBinaryImage(Pages.ActivePage(), CurrentChip.ChipSize, CurrentFileName, progress);
         break;
     case FileKind::IntelHex:
-        written = WriteHexImage(Pages, CurrentChip.ChipSize, CurrentFileName, progress);
+        written =
+            WriteHexImage(Pages.ActivePage(), CurrentChip.ChipSize, CurrentFileName, progress);
         break;
     }
     if (!written.Ok()) {

@@ -72,15 +72,15 @@ void TForm1::DisconnectBridge() {
 
 void TForm1::Button1Click() {
     CreateLBar();
-    const TransferResult result =
-        ReadChip(*Link, CurrentChip, Pages, [this](int position) { LBar->SetPosition(position); });
+    const TransferResult result = ReadChip(*Link, CurrentChip, Pages.ActivePage(),
+                                           [this](int position) { LBar->SetPosition(position); });
     FinishTransfer(result, msg::ReadDone);
 }
 
 void TForm1::Button2Click() {
     CreateLBar();
     const WriteMode mode = CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
-    const TransferResult result = WriteChip(*Link, CurrentChip, Pages, mode,
+    const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(), mode,
                                             [this](int position) { LBar->SetPosition(position); });
     FinishTransfer(result, msg::WriteDone);
 }

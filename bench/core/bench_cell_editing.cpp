@@ -25,7 +25,7 @@ void RunKeys(benchmark::State& state, std::int32_t startColumn, const auto& next
     CellEditor editor;
     std::size_t n = 0;
     for (auto _ : state) {
-        ApplyKeystroke(editor, pages, LargestChip, nextKeystroke(n++));
+        ApplyKeystroke(editor, pages.Page(0), LargestChip, nextKeystroke(n++));
     }
     benchmark::DoNotOptimize(pages.Page(0).Text().data());
     state.SetItemsProcessed(state.iterations());

@@ -29,12 +29,12 @@ struct Fixture {
         BuildBlankPages(Pages, ChipSize, {});
         std::mt19937 rng(1);
         for (std::int32_t i = 0; i < ChipSize; ++i) {
-            WritePageByte(Pages, i, static_cast<std::uint8_t>(rng()));
+            WritePageByte(Pages.ActivePage(), i, static_cast<std::uint8_t>(rng()));
         }
         BinName = (Folder / "image.bin").string();
         HexName = (Folder / "image.hex").string();
-        if (!WriteBinaryImage(Pages, ChipSize, BinName, {}).Ok() ||
-            !WriteHexImage(Pages, ChipSize, HexName, {}).Ok()) {
+        if (!WriteBinaryImage(Pages.ActivePage(), ChipSize, BinName, {}).Ok() ||
+            !WriteHexImage(Pages.ActivePage(), ChipSize, HexName, {}).Ok()) {
             std::abort();
         }
     }
@@ -58,7 +58,7 @@ void CountProgress(int p) {
 void OpenBinary(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        if (!ImportBinaryFile(f.Pages, ChipSize, f.BinName, CountProgress).Ok()) {
+        if (!ImportBinaryFile(f.Pages.ActivePage(), ChipSize, f.BinName, CountProgress).Ok()) {
             state.SkipWithError("open failed");
         }
     }
@@ -69,7 +69,7 @@ void OpenHex(benchmark::State& state) {
     LineStore lines;
     for (auto _ : state) {
         if (!lines.LoadFromFile(f.HexName).Ok() ||
-            ImportHexLines(f.Pages, ChipSize, lines.Lines(), CountProgress) !=
+            ImportHexLines(f.Pages.ActivePage(), ChipSize, lines.Lines(), CountProgress) !=
                 HexImportResult::EndRecord) {
             state.SkipWithError("open failed");
         }
@@ -80,7 +80,7 @@ void OpenHex(benchmark::State& state) {
 void SaveBinary(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        if (!WriteBinaryImage(f.Pages, ChipSize, f.BinName, CountProgress).Ok()) {
+        if (!WriteBinaryImage(f.Pages.ActivePage(), ChipSize, f.BinName, CountProgress).Ok()) {
             state.SkipWithError("save failed");
         }
     }
@@ -89,7 +89,7 @@ void SaveBinary(benchmark::State& state) {
 void SaveHex(benchmark::State& state) {
     Fixture& f = Shared();
     for (auto _ : state) {
-        if (!WriteHexImage(f.Pages, ChipSize, f.HexName, CountProgress).Ok()) {
+        if (!WriteHexImage(f.Pages.ActivePage(), ChipSize, f.HexName, CountProgress).Ok()) {
             state.SkipWithError("save failed");
         }
     }

@@ -23,11 +23,11 @@ void WriteThenReadEveryByte(benchmark::State& state) {
     BuildBlankPages(pages, LargestChip, {});
     for (auto _ : state) {
         for (std::int32_t i = 0; i < LargestChip; ++i) {
-            WritePageByte(pages, i, static_cast<std::uint8_t>(i));
+            WritePageByte(pages.ActivePage(), i, static_cast<std::uint8_t>(i));
         }
         unsigned sum = 0;
         for (std::int32_t i = 0; i < LargestChip; ++i) {
-            sum += ReadPageByte(pages, i).Value;
+            sum += ReadPageByte(pages.ActivePage(), i).Value;
         }
         benchmark::DoNotOptimize(sum);
     }

@@ -37,7 +37,7 @@ struct Setup {
 Seconds TimeRead(bool lineTiming) {
     Setup s(lineTiming);
     const auto start = std::chrono::steady_clock::now();
-    if (!s.ok || ReadChip(s.link, s.chip, s.pages, {}) != TransferResult::Done) {
+    if (!s.ok || ReadChip(s.link, s.chip, s.pages.ActivePage(), {}) != TransferResult::Done) {
         std::printf("read failed\n");
     }
     return std::chrono::steady_clock::now() - start;
@@ -55,7 +55,8 @@ WriteTimes TimePageWrite() {
     Setup s(true);
     const auto start = std::chrono::steady_clock::now();
     const std::array<std::uint8_t, 1> read = {CMD_READ_NACK};
-    if (!s.ok || WriteChip(s.link, s.chip, s.pages, WriteMode::Page, {}) != TransferResult::Done) {
+    if (!s.ok || WriteChip(s.link, s.chip, s.pages.ActivePage(), WriteMode::Page, {}) !=
+                     TransferResult::Done) {
         std::printf("write failed\n");
     }
     const Seconds program = std::chrono::steady_clock::now() - start;

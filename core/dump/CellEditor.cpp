@@ -72,11 +72,10 @@ std::int32_t PreviousLinePos(std::int32_t line, std::int32_t last, std::int32_t 
 
 } // namespace
 
-void CellEditor::EditCell(DumpPages& pages, std::int32_t pos, std::int32_t col, std::int32_t line,
+void CellEditor::EditCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
                           std::uint8_t ch) {
-    PageText* page = pages.ActivePage();
     const std::optional<ColumnCell> cell = CellOfColumn(col);
-    if (page == nullptr || !cell) {
+    if (!cell) {
         return;
     }
     const bool erase = ch == CharErase || eraseMode_ != 0;
@@ -86,34 +85,29 @@ void CellEditor::EditCell(DumpPages& pages, std::int32_t pos, std::int32_t col, 
         if (!erase && !IsHexDigit(ch)) {
             return;
         }
-        ReplaceAt(*page, pos, erase ? ErasedDigit : UpperHexDigit(ch));
-        const std::uint8_t value = ReadPageByte(pages, byteIndex).Value;
-        ReplaceAt(*page, CharCellPos(byteIndex), DisplayChar(value));
+        ReplaceAt(page, pos, erase ? ErasedDigit : UpperHexDigit(ch));
+        const std::uint8_t value = ReadPageByte(page, byteIndex).Value;
+        ReplaceAt(page, CharCellPos(byteIndex), DisplayChar(value));
         break;
     }
     case Area::Character: {
         const std::uint8_t code = erase ? ErasedChar : ch;
-        ReplaceAt(*page, pos, static_cast<char>(code));
+        ReplaceAt(page, pos, static_cast<char>(code));
         const std::array<char, 2> pair = HexPair(code);
-        ReplaceAt(*page, HexCellPos(byteIndex), std::string_view(pair.data(), pair.size()));
+        ReplaceAt(page, HexCellPos(byteIndex), std::string_view(pair.data(), pair.size()));
         break;
     }
     }
-    page->SetSelStart(pos);
+    page.SetSelStart(pos);
 }
 
-std::uint16_t CellEditor::RichEdit1KeyDown(DumpPages& pages, std::int32_t chipSize,
+std::uint16_t CellEditor::RichEdit1KeyDown(PageText& page, std::int32_t chipSize,
                                            std::uint16_t key) {
-    PageText* page = pages.ActivePage();
-    std::int32_t pos = page != nullptr ? page->SelStart() : 0;
+    std::int32_t pos = page.SelStart();
     const std::int32_t line = pos / LineStride;
     const std::int32_t col = pos % LineStride;
     const std::int32_t last = LastLine(chipSize);
-    const auto putCaret = [&] {
-        if (page != nullptr) {
-            page->SetSelStart(pos);
-        }
-    };
+    const auto putCaret = [&] { page.SetSelStart(pos); };
     eraseMode_ = 0;
     switch (key) {
     case KeyBackspace:
@@ -134,7 +128,7 @@ std::uint16_t CellEditor::RichEdit1KeyDown(DumpPages& pages, std::int32_t chipSi
     case KeyDown:
         return key;
     case KeyDelete:
-        EditCell(pages, pos, col, line, CharErase);
+        EditCell(page, pos, col, line, CharErase);
         if (col == ColumnAfterHex) {
             pos = NextLinePos(line, last, ColumnBeforeHex);
         } else if (col == ColumnLineEnd) {
@@ -147,24 +141,23 @@ std::uint16_t CellEditor::RichEdit1KeyDown(DumpPages& pages, std::int32_t chipSi
     }
 }
 
-KeyPressResult CellEditor::RichEdit1KeyPress(DumpPages& pages, std::int32_t chipSize,
+KeyPressResult CellEditor::RichEdit1KeyPress(PageText& page, std::int32_t chipSize,
                                              std::uint8_t key) {
-    PageText* page = pages.ActivePage();
-    const std::int32_t pos = page != nullptr ? page->SelStart() : 0;
+    const std::int32_t pos = page.SelStart();
     const std::int32_t line = pos / LineStride;
     const std::int32_t col = pos % LineStride;
     if (key == CharCarriageReturn) {
         return {CharNone, false};
     }
-    EditCell(pages, pos, col, line, key);
+    EditCell(page, pos, col, line, key);
     if (eraseMode_ != 0) {
         return {key, false};
     }
     const std::int32_t last = LastLine(chipSize);
-    if (page != nullptr && col == ColumnAfterHex) {
-        page->SetSelStart(NextLinePos(line, last, ColumnBeforeHex));
-    } else if (page != nullptr && col == ColumnLineEnd) {
-        page->SetSelStart(NextLinePos(line, last, ColumnBeforeChars));
+    if (col == ColumnAfterHex) {
+        page.SetSelStart(NextLinePos(line, last, ColumnBeforeHex));
+    } else if (col == ColumnLineEnd) {
+        page.SetSelStart(NextLinePos(line, last, ColumnBeforeChars));
     }
     return {CharNone, true};
 }

@@ -1,12 +1,10 @@
-// In-place editing of the active dump page from the keyboard, in overwrite mode.
+// In-place editing of a dump page from the keyboard, in overwrite mode.
 //
 // A hex digit typed in the hex area replaces the digit under the caret (stored uppercase) and the
 // byte's character cell follows; any character typed in the character area replaces the cell and
 // the byte's pair becomes its code. The full stop and Delete erase forwards, Backspace erases
 // backwards (a digit to "F", a character cell to code 0xFF with the pair "FF"). Every change
 // replaces one character by one or a pair by a pair, so no position ever moves.
-//
-// The handlers work on the page of the selected tab and on nothing when there is none.
 #pragma once
 
 #include <cstdint>
@@ -56,19 +54,19 @@ struct KeyPressResult {
 class CellEditor {
 public:
     // Applies the character code ch at the caret position pos (col = pos mod `LineStride`,
-    // line = pos div `LineStride`) of the active page. Changes at most the two cells of one
+    // line = pos div `LineStride`) of page. Changes at most the two cells of one
     // byte and then leaves the caret at pos; when it changes nothing the selection stays.
-    void EditCell(DumpPages& pages, std::int32_t pos, std::int32_t col, std::int32_t line,
+    void EditCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
                   std::uint8_t ch);
 
     // Key-down handler of the three pages. Gives the key code as left for the control: 0 (the
     // control does nothing) or an arrow key (the control moves the caret).
-    [[nodiscard]] std::uint16_t RichEdit1KeyDown(DumpPages& pages, std::int32_t chipSize,
+    [[nodiscard]] std::uint16_t RichEdit1KeyDown(PageText& page, std::int32_t chipSize,
                                                  std::uint16_t key);
 
     // Key-press handler of the three pages, for the character of a keystroke (after its
     // key-down, also when that was withheld).
-    [[nodiscard]] KeyPressResult RichEdit1KeyPress(DumpPages& pages, std::int32_t chipSize,
+    [[nodiscard]] KeyPressResult RichEdit1KeyPress(PageText& page, std::int32_t chipSize,
                                                    std::uint8_t key);
 
     std::uint8_t EraseMode() const { return eraseMode_; }

@@ -36,26 +36,21 @@ std::string BuildPageLine(std::int32_t n) {
     return line;
 }
 
-PageText* DumpPages::ActivePage() {
-    if (tabIndex_ < 0 || tabIndex_ >= PageCount) {
-        return nullptr;
+void DumpPages::SetTabIndex(int index) {
+    if (index >= 0 && index < PageCount) {
+        tabIndex_ = index;
     }
-    return &pages_[static_cast<std::size_t>(tabIndex_)];
 }
 
-PageByte ReadPageByte(DumpPages& pages, std::int32_t i) {
-    PageText* page = pages.ActivePage();
+PageByte ReadPageByte(PageText& page, std::int32_t i) {
     PageByte result;
-    if (page == nullptr) {
-        return result;
-    }
-    page->SetSelStart(HexCellPos(i));
-    page->SetSelLength(2);
-    const std::string_view pair = page->SelText();
+    page.SetSelStart(HexCellPos(i));
+    page.SetSelLength(2);
+    const std::string_view pair = page.SelText();
     if (pair.size() == 2) {
         result.Pair = {pair[0], pair[1]};
     }
-    page->SetSelLength(0);
+    page.SetSelLength(0);
     const int high = HexDigitValue(result.Pair[0]);
     const int low = HexDigitValue(result.Pair[1]);
     result.Valid = high >= 0 && low >= 0;
@@ -64,19 +59,15 @@ PageByte ReadPageByte(DumpPages& pages, std::int32_t i) {
     return result;
 }
 
-void WritePageByte(DumpPages& pages, std::int32_t i, std::uint8_t v) {
-    PageText* page = pages.ActivePage();
-    if (page == nullptr) {
-        return;
-    }
+void WritePageByte(PageText& page, std::int32_t i, std::uint8_t v) {
     const char display = DisplayChar(v);
-    page->SetSelStart(CharCellPos(i));
-    page->SetSelLength(1);
-    page->SetSelText(std::string_view(&display, 1));
+    page.SetSelStart(CharCellPos(i));
+    page.SetSelLength(1);
+    page.SetSelText(std::string_view(&display, 1));
     const std::array<char, 2> pair = HexPair(v);
-    page->SetSelStart(HexCellPos(i));
-    page->SetSelLength(2);
-    page->SetSelText(std::string_view(pair.data(), pair.size()));
+    page.SetSelStart(HexCellPos(i));
+    page.SetSelLength(2);
+    page.SetSelText(std::string_view(pair.data(), pair.size()));
 }
 
 void ClearPages(DumpPages& pages) {

@@ -57,29 +57,30 @@ struct PageByte {
     bool Valid = false;         // both characters are hexadecimal digits
 };
 
-// The three pages and the selected tab. Operations meant for the active page act on the page
-// of the selected tab, and on nothing when the tab index is not 0, 1 or 2.
+// The three pages and the selected tab. The selected tab is always one of the three pages: an
+// index outside 0 .. PageCount-1 leaves the selection as it was, so there is always an active
+// page for an operation to act on.
 class DumpPages {
 public:
     std::array<PageText, PageCount>& Pages() { return pages_; }
     const std::array<PageText, PageCount>& Pages() const { return pages_; }
     PageText& Page(int index) { return pages_.at(static_cast<std::size_t>(index)); }
 
-    void SetTabIndex(int index) { tabIndex_ = index; }
+    void SetTabIndex(int index);
     int TabIndex() const { return tabIndex_; }
-    PageText* ActivePage();
+    PageText& ActivePage() { return pages_[static_cast<std::size_t>(tabIndex_)]; }
 
 private:
     std::array<PageText, PageCount> pages_;
     int tabIndex_ = 0;
 };
 
-// Reads byte i of the active page from its hex pair; the caret is left at the pair.
-PageByte ReadPageByte(DumpPages& pages, std::int32_t i);
+// Reads byte i of a page from its hex pair; the caret is left at the pair.
+PageByte ReadPageByte(PageText& page, std::int32_t i);
 
-// Writes byte v to byte i of the active page: the character cell, then the pair.
+// Writes byte v to byte i of a page: the character cell, then the pair.
 // The caret is left just after the pair.
-void WritePageByte(DumpPages& pages, std::int32_t i, std::uint8_t v);
+void WritePageByte(PageText& page, std::int32_t i, std::uint8_t v);
 
 // Empties the three page texts.
 void ClearPages(DumpPages& pages);

@@ -29,22 +29,19 @@ void ControlKeyDown(PageText& page, std::uint16_t key) {
     }
 }
 
-void PageKeyDown(CellEditor& editor, DumpPages& pages, std::int32_t chipSize, std::uint16_t key) {
-    key = editor.RichEdit1KeyDown(pages, chipSize, key);
-    if (PageText* page = pages.ActivePage()) {
-        ControlKeyDown(*page, key);
-    }
+void PageKeyDown(CellEditor& editor, PageText& page, std::int32_t chipSize, std::uint16_t key) {
+    ControlKeyDown(page, editor.RichEdit1KeyDown(page, chipSize, key));
 }
 
-bool PageKeyPress(CellEditor& editor, DumpPages& pages, std::int32_t chipSize, std::uint8_t ch) {
-    return editor.RichEdit1KeyPress(pages, chipSize, ch).QueueRightArrow;
+bool PageKeyPress(CellEditor& editor, PageText& page, std::int32_t chipSize, std::uint8_t ch) {
+    return editor.RichEdit1KeyPress(page, chipSize, ch).QueueRightArrow;
 }
 
-void ApplyKeystroke(CellEditor& editor, DumpPages& pages, std::int32_t chipSize,
+void ApplyKeystroke(CellEditor& editor, PageText& page, std::int32_t chipSize,
                     const Keystroke& keystroke) {
-    PageKeyDown(editor, pages, chipSize, keystroke.Key);
-    if (keystroke.Char && PageKeyPress(editor, pages, chipSize, *keystroke.Char)) {
-        PageKeyDown(editor, pages, chipSize, KeyRight);
+    PageKeyDown(editor, page, chipSize, keystroke.Key);
+    if (keystroke.Char && PageKeyPress(editor, page, chipSize, *keystroke.Char)) {
+        PageKeyDown(editor, page, chipSize, KeyRight);
     }
 }
 

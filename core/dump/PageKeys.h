@@ -23,17 +23,17 @@ struct Keystroke {
 // key moves the page's caret one step; any other code changes nothing.
 void ControlKeyDown(PageText& page, std::uint16_t key);
 
-// The key-down step: runs the handler, then lets the active page's control act on the key.
-void PageKeyDown(CellEditor& editor, DumpPages& pages, std::int32_t chipSize, std::uint16_t key);
+// The key-down step: runs the handler, then lets the page's control act on the key.
+void PageKeyDown(CellEditor& editor, PageText& page, std::int32_t chipSize, std::uint16_t key);
 
 // The key-press step: runs the handler; whatever character it leaves changes nothing. Gives
 // true when one Right-arrow key-down is to be queued for the page.
-[[nodiscard]] bool PageKeyPress(CellEditor& editor, DumpPages& pages, std::int32_t chipSize,
+[[nodiscard]] bool PageKeyPress(CellEditor& editor, PageText& page, std::int32_t chipSize,
                                 std::uint8_t ch);
 
 // A whole keystroke with its queued Right-arrow key-down run at once, as when keys come no faster
 // than they are handled.
-void ApplyKeystroke(CellEditor& editor, DumpPages& pages, std::int32_t chipSize,
+void ApplyKeystroke(CellEditor& editor, PageText& page, std::int32_t chipSize,
                     const Keystroke& keystroke);
 
 } // namespace kestrin

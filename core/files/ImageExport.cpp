@@ -22,18 +22,17 @@ void AppendPair(std::string& text, std::uint8_t value) {
 
 } // namespace
 
-std::string BinaryImageBytes(DumpPages& pages, std::int32_t chipSize,
-                             const FileProgress& progress) {
+std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FileProgress& progress) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(chipSize));
     for (std::int32_t i = 0; i < chipSize; ++i) {
-        bytes.push_back(static_cast<char>(ReadPageByte(pages, i).Value));
+        bytes.push_back(static_cast<char>(ReadPageByte(page, i).Value));
         ReportProgress(progress, i, chipSize);
     }
     return bytes;
 }
 
-std::string HexImageText(DumpPages& pages, std::int32_t chipSize, const FileProgress& progress) {
+std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgress& progress) {
     std::string text;
     text.reserve(HexImageLength(chipSize));
     unsigned sum = 0;
@@ -48,7 +47,7 @@ std::string HexImageText(DumpPages& pages, std::int32_t chipSize, const FileProg
             AppendPair(text, static_cast<std::uint8_t>(HexRecordType::Data));
             sum = HexRecordBytes + high + low;
         }
-        const PageByte cell = ReadPageByte(pages, j);
+        const PageByte cell = ReadPageByte(page, j);
         if (cell.Valid) {
             text.append(cell.Pair.data(), cell.Pair.size());
         } else {
@@ -65,14 +64,14 @@ std::string HexImageText(DumpPages& pages, std::int32_t chipSize, const FileProg
     return text;
 }
 
-FileStatus WriteBinaryImage(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+FileStatus WriteBinaryImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
                             const FileProgress& progress) {
-    return ReplaceFile(fileName, BinaryImageBytes(pages, chipSize, progress));
+    return ReplaceFile(fileName, BinaryImageBytes(page, chipSize, progress));
 }
 
-FileStatus WriteHexImage(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+FileStatus WriteHexImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
                          const FileProgress& progress) {
-    return ReplaceFile(fileName, HexImageText(pages, chipSize, progress));
+    return ReplaceFile(fileName, HexImageText(page, chipSize, progress));
 }
 
 } // namespace kestrin

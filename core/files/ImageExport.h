@@ -1,6 +1,6 @@
-// Saving the active page as a raw binary image or as Intel HEX text.
+// Saving the page as a raw binary image or as Intel HEX text.
 //
-// Both writers read byte i of the image back from the hex cell of address i of the active page
+// Both writers read byte i of the image back from the hex cell of address i of the page
 // (the character cells are not read), setting the progress to i * 100 / chipSize for every i
 // that is a multiple of 16, and put the result in place of the file with ReplaceFile: on any
 // failure the old file stays as it was. The page text is not changed; its caret is left at the
@@ -18,19 +18,19 @@ namespace kestrin {
 
 // The image as exactly chipSize bytes. A pair that does not hold two hexadecimal digits (only
 // possible after the page layout was broken by other means) counts its non-digits as 0.
-std::string BinaryImageBytes(DumpPages& pages, std::int32_t chipSize, const FileProgress& progress);
+std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FileProgress& progress);
 
 // The image as Intel HEX text: chipSize / 16 data records of 16 bytes with 16-bit addresses,
 // each ended by CR LF, then the end record ":00000001FF" with no line break. The data pairs are
 // copied as the page holds them, lowercase digits included; the address and checksum digits
 // are uppercase. A pair that does not hold two hexadecimal digits is written as the uppercase
 // digits of the value it reads as, so that the file stays well formed.
-std::string HexImageText(DumpPages& pages, std::int32_t chipSize, const FileProgress& progress);
+std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgress& progress);
 
-FileStatus WriteBinaryImage(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+FileStatus WriteBinaryImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
                             const FileProgress& progress);
 
-FileStatus WriteHexImage(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+FileStatus WriteHexImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
                          const FileProgress& progress);
 
 } // namespace kestrin

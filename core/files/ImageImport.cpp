@@ -48,27 +48,23 @@ std::uint64_t WordAt(std::string_view line, std::size_t column) {
     return *PairAt(line, column) * 256u + *PairAt(line, column + 2);
 }
 
-// Writes a pair exactly as given into the cells of address a of the active page, the display
+// Writes a pair exactly as given into the cells of address a of the page, the display
 // character first; leaves the caret at the first hex digit of the page.
-void PlaceHexPair(DumpPages& pages, std::int32_t a, std::string_view pair, std::uint8_t value) {
-    PageText* page = pages.ActivePage();
-    if (page == nullptr) {
-        return;
-    }
+void PlaceHexPair(PageText& page, std::int32_t a, std::string_view pair, std::uint8_t value) {
     const char display = DisplayChar(value);
-    page->SetSelStart(CharCellPos(a));
-    page->SetSelLength(1);
-    page->SetSelText(std::string_view(&display, 1));
-    page->SetSelLength(0);
-    page->SetSelStart(HexCellPos(a));
-    page->SetSelLength(2);
-    page->SetSelText(pair);
-    page->SetSelStart(HexCellPos(0));
+    page.SetSelStart(CharCellPos(a));
+    page.SetSelLength(1);
+    page.SetSelText(std::string_view(&display, 1));
+    page.SetSelLength(0);
+    page.SetSelStart(HexCellPos(a));
+    page.SetSelLength(2);
+    page.SetSelText(pair);
+    page.SetSelStart(HexCellPos(0));
 }
 
 } // namespace
 
-FileStatus ImportBinaryFile(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+FileStatus ImportBinaryFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
                             const FileProgress& progress) {
     ReadOnlyFile file(fileName);
     if (!file.OpenStatus().Ok()) {
@@ -88,7 +84,7 @@ FileStatus ImportBinaryFile(DumpPages& pages, std::int32_t chipSize, const std::
             break;
         }
         for (std::size_t k = 0; k < count; ++k, ++i) {
-            WritePageByte(pages, i, static_cast<std::uint8_t>(buffer[k]));
+            WritePageByte(page, i, static_cast<std::uint8_t>(buffer[k]));
             if (i % ProgressStride == 0) {
                 ReportProgress(progress, i, chipSize);
             }
@@ -97,7 +93,7 @@ FileStatus ImportBinaryFile(DumpPages& pages, std::int32_t chipSize, const std::
     return {};
 }
 
-HexImportResult ImportHexLines(DumpPages& pages, std::int32_t chipSize,
+HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
                                std::span<const std::string_view> lines,
                                const FileProgress& progress) {
     std::uint64_t linearBase = 0;
@@ -129,7 +125,7 @@ HexImportResult ImportHexLines(DumpPages& pages, std::int32_t chipSize,
                     continue;
                 }
                 const std::size_t column = HexDataColumn + 2 * k;
-                PlaceHexPair(pages, static_cast<std::int32_t>(a), line.substr(column, 2),
+                PlaceHexPair(page, static_cast<std::int32_t>(a), line.substr(column, 2),
                              *PairAt(line, column));
             }
             break;

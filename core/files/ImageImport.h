@@ -1,6 +1,6 @@
-// Loading an image file into the active page: raw binary or Intel HEX lines.
+// Loading an image file into the page: raw binary or Intel HEX lines.
 //
-// Both imports write straight into the cells of the active page and never clear it first: a
+// Both imports write straight into the cells of the page and never clear it first: a
 // cell that the file does not address keeps what it held. Only addresses 0 to chipSize - 1
 // are placed; the rest of a file is passed over without notice.
 #pragma once
@@ -19,11 +19,11 @@ namespace kestrin {
 // Receives the progress position, 0 to 100.
 using FileProgress = std::function<void(int)>;
 
-// Reads byte k of the file into byte k of the active page for k < chipSize, setting the
+// Reads byte k of the file into byte k of the page for k < chipSize, setting the
 // progress to i * 100 / chipSize after every byte i that is a multiple of 16, and to 100 when the
 // file ends early. Gives CannotOpen or ReadError with the reason; bytes placed before a read
 // error stay in the page.
-FileStatus ImportBinaryFile(DumpPages& pages, std::int32_t chipSize, const std::string& fileName,
+FileStatus ImportBinaryFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
                             const FileProgress& progress);
 
 enum class [[nodiscard]] HexImportResult{
@@ -34,7 +34,7 @@ enum class [[nodiscard]] HexImportResult{
     NoEndRecord,         // the lines ran out before an end record
 };
 
-// Places the data records of Intel HEX lines into the active page, record by record, until an
+// Places the data records of Intel HEX lines into the page, record by record, until an
 // end record or a record that ends the import; no line after that is looked at. Data addresses
 // are the load offset plus the bases of the last type-04 (x 65536) and type-02 (x 16) records,
 // added without wrap-around. A data pair is copied into its hex cell as written, lowercase
@@ -45,7 +45,7 @@ enum class [[nodiscard]] HexImportResult{
 // is passed over and white space at the end of a line is ignored. A line too short for the
 // fields its type and byte count call for, or a non-hexadecimal character where a digit pair
 // is expected, ends the import with UnknownFormat; the records before it stay placed.
-HexImportResult ImportHexLines(DumpPages& pages, std::int32_t chipSize,
+HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
                                std::span<const std::string_view> lines,
                                const FileProgress& progress);
 

@@ -57,12 +57,12 @@ void Report(const TransferProgress& progress, std::int32_t i, const ChipParams& 
 
 // Writes image bytes first .. first+count-1, taken from the page one by one, then stops and
 // pauses for the chip's write cycle.
-TransferResult WriteData(BridgeLink& link, const ChipParams& chip, DumpPages& pages,
+TransferResult WriteData(BridgeLink& link, const ChipParams& chip, PageText& page,
                          std::int32_t first, std::int32_t count, Clock::Duration pause,
                          const TransferProgress& progress) {
     for (std::int32_t i = first; i < first + count; ++i) {
         Report(progress, i, chip);
-        if (!Transmit(link, ReadPageByte(pages, i).Value)) {
+        if (!Transmit(link, ReadPageByte(page, i).Value)) {
             return TransferResult::SendFailed;
         }
     }
@@ -73,7 +73,7 @@ TransferResult WriteData(BridgeLink& link, const ChipParams& chip, DumpPages& pa
     return TransferResult::Done;
 }
 
-TransferResult WritePages(BridgeLink& link, const ChipParams& chip, DumpPages& pages,
+TransferResult WritePages(BridgeLink& link, const ChipParams& chip, PageText& page,
                           const TransferProgress& progress) {
     const std::int32_t unit = chip.AddrBytes == 2 ? TwoByteAddressUnit : OneByteAddressUnit;
     const std::int32_t pageCount = chip.ChipSize / chip.PageSize;
@@ -85,7 +85,7 @@ TransferResult WritePages(BridgeLink& link, const ChipParams& chip, DumpPages& p
             return TransferResult::SendFailed;
         }
         const TransferResult result =
-            WriteData(link, chip, pages, o, chip.PageSize, PageDelay(chip), progress);
+            WriteData(link, chip, page, o, chip.PageSize, PageDelay(chip), progress);
         if (result != TransferResult::Done) {
             return result;
         }
@@ -93,7 +93,7 @@ TransferResult WritePages(BridgeLink& link, const ChipParams& chip, DumpPages& p
     return TransferResult::Done;
 }
 
-TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, DumpPages& pages,
+TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, PageText& page,
                           const TransferProgress& progress) {
     const std::int32_t blockLength = BlockLength(chip);
     for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
@@ -102,7 +102,7 @@ TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, DumpPages& p
                 return TransferResult::SendFailed;
             }
             const TransferResult result =
-                WriteData(link, chip, pages, b * blockLength + j, 1, ByteWriteDelay, progress);
+                WriteData(link, chip, page, b * blockLength + j, 1, ByteWriteDelay, progress);
             if (result != TransferResult::Done) {
                 return result;
             }
@@ -113,7 +113,7 @@ TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, DumpPages& p
 
 } // namespace
 
-TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, DumpPages& pages,
+TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, PageText& page,
                         const TransferProgress& progress) {
     const std::int32_t blockLength = BlockLength(chip);
     for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
@@ -135,7 +135,7 @@ TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, DumpPages& pag
             const std::uint8_t v = link.RxBuffer[0]; // bytes that came with it are dropped
             const std::int32_t i = b * blockLength + j;
             Report(progress, i, chip);
-            WritePageByte(pages, i, v);
+            WritePageByte(page, i, v);
         }
         if (!Send(link, CMD_STOP)) {
             return TransferResult::SendFailed;
@@ -144,13 +144,13 @@ TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, DumpPages& pag
     return TransferResult::Done;
 }
 
-TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, DumpPages& pages, WriteMode mode,
+TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page, WriteMode mode,
                          const TransferProgress& progress) {
     switch (mode) {
     case WriteMode::Page:
-        return WritePages(link, chip, pages, progress);
+        return WritePages(link, chip, page, progress);
     case WriteMode::Byte:
-        return WriteBytes(link, chip, pages, progress);
+        return WriteBytes(link, chip, page, progress);
     }
     return TransferResult::Done;
 }

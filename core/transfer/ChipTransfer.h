@@ -1,7 +1,7 @@
-// Reading a whole chip into the active dump page, and writing the active page into a chip.
+// Reading a whole chip into a dump page, and writing a dump page into a chip.
 //
 // The engines drive the bridge frame by frame through the link and move bytes one at a time
-// between the bus and the page of the selected tab. They touch no window: the caller shows the
+// between the bus and the page they are given. They touch no window: the caller shows the
 // progress and the outcome, and closes the link after a failure.
 #pragma once
 
@@ -35,14 +35,14 @@ inline constexpr std::chrono::milliseconds ByteWriteDelay{11};
 // Called with the position of the progress bar, 0 to 99, before each byte.
 using TransferProgress = std::function<void(int position)>;
 
-// Reads the chip block by block into the active page: every byte is written into the page as it
-// arrives. Each block but the X24C01's starts by setting the chip's address counter to its start.
-[[nodiscard]] TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, DumpPages& pages,
+// Reads the chip block by block into page: every byte is written into the page as it arrives.
+// Each block but the X24C01's starts by setting the chip's address counter to its start.
+[[nodiscard]] TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, PageText& page,
                                       const TransferProgress& progress);
 
-// Writes the active page into the chip in ascending order, each byte taken from the page just
-// before it is sent. Nothing is read back.
-[[nodiscard]] TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, DumpPages& pages,
+// Writes page into the chip in ascending order, each byte taken from the page just before it is
+// sent. Nothing is read back.
+[[nodiscard]] TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page,
                                        WriteMode mode, const TransferProgress& progress);
 
 } // namespace kestrin

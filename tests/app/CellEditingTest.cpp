@@ -103,7 +103,7 @@ TEST_F(CellEditing, PostedRightArrowComesAfterTheCharacters) {
 
     // Backspace sets the erase mode and its character erases; the Right arrow posted for the
     // earlier character arrives after both and clears the mode, as any key-down does.
-    WritePageByte(form->Pages, 1, 0x34);
+    WritePageByte(form->Pages.ActivePage(), 1, 0x34);
     Page().SetSelStart(At(0, 10));
     QTest::keyClick(view, '5');
     EXPECT_EQ(form->Editor.EraseMode(), 0);
@@ -148,8 +148,8 @@ TEST_F(CellEditing, ControlCodesAreStoredAndNothingIsPasted) {
 }
 
 TEST_F(CellEditing, BackspaceDeleteAndWithheldKeys) {
-    WritePageByte(form->Pages, 16, 0x12);
-    WritePageByte(form->Pages, 17, 0x34);
+    WritePageByte(form->Pages.ActivePage(), 16, 0x12);
+    WritePageByte(form->Pages.ActivePage(), 17, 0x34);
     Page().SetSelStart(At(2, 8));
     Key(Qt::Key_Backspace);
     EXPECT_EQ(Cells(At(2, 6), 2), "1F");

@@ -336,7 +336,7 @@ TEST_F(FileMenu, SaveWritesTheSelectedTabIntoTheCurrentFile) {
     WriteBytes(path, RandomBytes(256, 2));
     Open(path);
     f.PageControl1->setCurrentIndex(1);
-    WritePageByte(f.Pages, 5, 0x42);
+    WritePageByte(f.Pages.ActivePage(), 5, 0x42);
     prompts.ConfirmAnswers = {true};
     f.Save2->trigger();
     EXPECT_EQ(ReadBytes(path), PageImage(f.Pages.Page(1), 256));

@@ -246,7 +246,7 @@ TEST_F(LinkWindow, WriteChipUsesTheModeOfTheCheckBox) {
     TForm1& f = StartOnFakePort();
     Connect(f, QStringLiteral("COM1"));
     for (std::int32_t i = 0; i < 256; ++i) {
-        WritePageByte(f.Pages, i, static_cast<std::uint8_t>(255 - i));
+        WritePageByte(f.Pages.ActivePage(), i, static_cast<std::uint8_t>(255 - i));
     }
     ASSERT_TRUE(f.CheckBox2->isChecked());
     f.Button2->click();
@@ -300,7 +300,7 @@ TEST_F(LinkWindow, ConnectWriteReadAndDisconnectThroughTheSimulator) {
     EXPECT_EQ(Buttons(f), ConnectedButtons);
 
     for (std::int32_t i = 0; i < 256; ++i) {
-        WritePageByte(f.Pages, i, static_cast<std::uint8_t>(i ^ 0x3C));
+        WritePageByte(f.Pages.ActivePage(), i, static_cast<std::uint8_t>(i ^ 0x3C));
     }
     const std::vector<std::uint8_t> written = kestrin::testing::PageImage(f.Pages, 0, 256);
     f.Button2->click(); // page mode

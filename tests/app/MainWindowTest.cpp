@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "ChipMenu.h"
 #include "DumpPageView.h"
 #include "Messages.h"
 #include "ProductInfo.h"
@@ -32,7 +33,8 @@ QStringList ActionTexts(const QMenu* menu) {
 }
 
 QAction* ChipAction(TForm1& form, const CatalogueLine& line) {
-    return form.ChipSelect1->findChild<QAction*>(QString::fromLatin1(line.MenuItem));
+    return form.ChipSelect1->findChild<QAction*>(
+        QString::fromLatin1(ChipMenuNamesOf(line).MenuItem));
 }
 
 std::string BlankPageText(std::int32_t chipSize) {
@@ -75,6 +77,17 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
                                                       : QString::fromLatin1(line.Chip.ChipName));
     }
     EXPECT_EQ(ActionTexts(f.ChipSelect1), chipMenu);
+    // Each item and separator carries its component name; each chip entry has its handler.
+    const QList<QAction*> chipActions = f.ChipSelect1->actions();
+    ASSERT_EQ(chipActions.size(), static_cast<qsizetype>(ChipMenuLines.size()));
+    for (std::size_t i = 0; i < ChipMenuLines.size(); ++i) {
+        const ChipMenuNames& names = ChipMenuLines[i];
+        EXPECT_EQ(chipActions[static_cast<qsizetype>(i)]->objectName(),
+                  QString::fromLatin1(names.MenuItem));
+        EXPECT_EQ(names.Handler, ChipCatalogue[i].Kind == LineKind::Separator
+                                     ? std::string()
+                                     : std::string(names.MenuItem) + "Click");
+    }
     QStringList menus;
     for (const QAction* action : f.menuBar()->actions()) {
         menus << action->text();
@@ -148,7 +161,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
     for (const CatalogueLine* line : CatalogueChips()) {
         const ChipParams& chip = line->Chip;
         SCOPED_TRACE(chip.ChipName);
-        WritePageByte(f.Pages, 0, 0x12);
+        WritePageByte(f.Pages.ActivePage(), 0, 0x12);
         f.CheckBox2->setChecked(!f.CheckBox2->isChecked());
         f.CurrentFileName = "/tmp/earlier.bin";
         f.StaticText1->setText(QStringLiteral("/tmp/earlier.bin"));
@@ -169,7 +182,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
     }
     EXPECT_TRUE(prompts.Messages.empty());
     // The same entry again still discards the pages.
-    WritePageByte(f.Pages, 0, 0x12);
+    WritePageByte(f.Pages.ActivePage(), 0, 0x12);
     f.ChipSelect1->actions().back()->trigger();
     EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(1024));
 }

@@ -21,13 +21,13 @@ std::string WindowConvert(const ChipParams& chip, const std::string& fileName, F
     if (OpenKindForName(fileName) == FileKind::IntelHex) {
         LineStore lines;
         EXPECT_TRUE(lines.LoadFromFile(fileName).Ok());
-        EXPECT_EQ(ImportHexLines(pages, chip.ChipSize, lines.Lines(), {}),
+        EXPECT_EQ(ImportHexLines(pages.ActivePage(), chip.ChipSize, lines.Lines(), {}),
                   HexImportResult::EndRecord);
     } else {
-        EXPECT_TRUE(ImportBinaryFile(pages, chip.ChipSize, fileName, {}).Ok());
+        EXPECT_TRUE(ImportBinaryFile(pages.ActivePage(), chip.ChipSize, fileName, {}).Ok());
     }
-    return saveAs == FileKind::Binary ? BinaryImageBytes(pages, chip.ChipSize, {})
-                                      : HexImageText(pages, chip.ChipSize, {});
+    return saveAs == FileKind::Binary ? BinaryImageBytes(pages.ActivePage(), chip.ChipSize, {})
+                                      : HexImageText(pages.ActivePage(), chip.ChipSize, {});
 }
 
 // Lowercase digits, a zero linear base, data past the end of a 128-byte chip, a record that
@@ -149,8 +149,8 @@ TEST(FailingHexLine, IsTheFirstLineThatEndsTheImportOnItsOwn) {
     DumpPages pages = kestrin::testing::BlankPages(256);
     const std::vector<std::string_view> lines = {":020000040001F9", "", ":0100000041BE",
                                                  ":01000000", ":00000001FF"};
-    EXPECT_EQ(FailingHexLine(pages, 256, lines), 4u);
-    EXPECT_EQ(FailingHexLine(pages, 256, std::span(lines).first(3)), std::nullopt);
+    EXPECT_EQ(FailingHexLine(pages.ActivePage(), 256, lines), 4u);
+    EXPECT_EQ(FailingHexLine(pages.ActivePage(), 256, std::span(lines).first(3)), std::nullopt);
 }
 
 } // namespace

@@ -18,8 +18,8 @@ std::string WindowSave(const std::vector<std::uint8_t>& image, FileKind kind) {
     DumpPages pages = kestrin::testing::BlankPages(static_cast<std::int32_t>(image.size()));
     kestrin::testing::FillPage(pages, 0, image);
     const auto size = static_cast<std::int32_t>(image.size());
-    return kind == FileKind::Binary ? BinaryImageBytes(pages, size, {})
-                                    : HexImageText(pages, size, {});
+    return kind == FileKind::Binary ? BinaryImageBytes(pages.ActivePage(), size, {})
+                                    : HexImageText(pages.ActivePage(), size, {});
 }
 
 struct RoundTripCase {

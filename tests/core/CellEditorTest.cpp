@@ -428,7 +428,7 @@ TEST(CellEditor, KeystrokeScripts) {
         SCOPED_TRACE(script.Name);
         DumpPages pages = BlankPages(script.ChipSize);
         for (const auto& [index, value] : script.Bytes) {
-            WritePageByte(pages, index, value);
+            WritePageByte(pages.ActivePage(), index, value);
         }
         std::string expected = pages.Page(0).Text();
         for (const Change& change : script.Changes) {
@@ -437,7 +437,7 @@ TEST(CellEditor, KeystrokeScripts) {
         pages.Page(0).SetSelStart(script.Start);
         CellEditor editor;
         for (const Keystroke& key : script.Keys) {
-            ApplyKeystroke(editor, pages, script.ChipSize, key);
+            ApplyKeystroke(editor, pages.ActivePage(), script.ChipSize, key);
         }
         const PageText& page = pages.Page(0);
         EXPECT_EQ(page.Text(), expected);
@@ -453,31 +453,31 @@ TEST(CellEditor, HandlersHandBackTheKeyForTheControl) {
     PageText& page = pages.Page(0);
 
     page.SetSelStart(At(1, 6));
-    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyBackspace), KeyNone);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, KeyBackspace), KeyNone);
     EXPECT_EQ(page.SelStart(), At(0, 29));
     EXPECT_EQ(editor.EraseMode(), 1);
     // The Backspace character is left for the control, which does nothing with it.
-    KeyPressResult press = editor.RichEdit1KeyPress(pages, SmallChip, CharBackspace);
+    KeyPressResult press = editor.RichEdit1KeyPress(pages.ActivePage(), SmallChip, CharBackspace);
     EXPECT_EQ(press.Key, CharBackspace);
     EXPECT_FALSE(press.QueueRightArrow);
 
     page.SetSelStart(At(1, 8));
-    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyBackspace), KeyLeft);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, KeyBackspace), KeyLeft);
     EXPECT_EQ(page.SelStart(), At(1, 8)); // the control moves it
 
     for (std::uint16_t arrow : {KeyLeft, KeyUp, KeyRight, KeyDown}) {
-        EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, arrow), arrow);
+        EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, arrow), arrow);
         EXPECT_EQ(editor.EraseMode(), 0);
     }
-    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyDelete), KeyRight);
-    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyEnter), KeyNone);
-    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, KeyUnmapped), KeyNone);
-    EXPECT_EQ(editor.RichEdit1KeyDown(pages, SmallChip, 'V'), KeyNone);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, KeyDelete), KeyRight);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, KeyEnter), KeyNone);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, KeyUnmapped), KeyNone);
+    EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, 'V'), KeyNone);
 
-    press = editor.RichEdit1KeyPress(pages, SmallChip, '5');
+    press = editor.RichEdit1KeyPress(pages.ActivePage(), SmallChip, '5');
     EXPECT_EQ(press.Key, CharNone);
     EXPECT_TRUE(press.QueueRightArrow);
-    press = editor.RichEdit1KeyPress(pages, SmallChip, CharCarriageReturn);
+    press = editor.RichEdit1KeyPress(pages.ActivePage(), SmallChip, CharCarriageReturn);
     EXPECT_EQ(press.Key, CharNone);
     EXPECT_FALSE(press.QueueRightArrow);
 }
@@ -487,15 +487,15 @@ TEST(CellEditor, HandlersHandBackTheKeyForTheControl) {
 TEST(CellEditor, EraseModeLastsUntilTheNextKeyDown) {
     DumpPages pages = BlankPages(SmallChip);
     CellEditor editor;
-    WritePageByte(pages, 0, 0x12);
+    WritePageByte(pages.ActivePage(), 0, 0x12);
     pages.Page(0).SetSelStart(At(0, 8));
-    PageKeyDown(editor, pages, SmallChip, KeyBackspace);
-    EXPECT_FALSE(PageKeyPress(editor, pages, SmallChip, '5'));
+    PageKeyDown(editor, pages.ActivePage(), SmallChip, KeyBackspace);
+    EXPECT_FALSE(PageKeyPress(editor, pages.ActivePage(), SmallChip, '5'));
     EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "1F");
     EXPECT_EQ(pages.Page(0).SelStart(), At(0, 7));
-    PageKeyDown(editor, pages, SmallChip, KeyUnmapped);
+    PageKeyDown(editor, pages.ActivePage(), SmallChip, KeyUnmapped);
     EXPECT_EQ(editor.EraseMode(), 0);
-    EXPECT_TRUE(PageKeyPress(editor, pages, SmallChip, '5'));
+    EXPECT_TRUE(PageKeyPress(editor, pages.ActivePage(), SmallChip, '5'));
     EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "15");
 }
 
@@ -507,12 +507,14 @@ TEST(CellEditor, CharactersAheadOfTheirRightArrows) {
     pages.Page(0).SetSelStart(At(0, 6));
     int queued = 0;
     for (char c : {'1', '2'}) {
-        PageKeyDown(editor, pages, SmallChip, static_cast<std::uint16_t>(c));
-        queued += PageKeyPress(editor, pages, SmallChip, static_cast<std::uint8_t>(c)) ? 1 : 0;
+        PageKeyDown(editor, pages.ActivePage(), SmallChip, static_cast<std::uint16_t>(c));
+        queued += PageKeyPress(editor, pages.ActivePage(), SmallChip, static_cast<std::uint8_t>(c))
+                      ? 1
+                      : 0;
     }
     EXPECT_EQ(queued, 2);
     for (int i = 0; i < queued; ++i) {
-        PageKeyDown(editor, pages, SmallChip, KeyRight);
+        PageKeyDown(editor, pages.ActivePage(), SmallChip, KeyRight);
     }
     EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "2F");
     EXPECT_EQ(pages.Page(0).SelStart(), At(0, 8));
@@ -525,7 +527,7 @@ TEST(CellEditor, EditsOnlyTheActivePage) {
     pages.SetTabIndex(1);
     pages.Page(1).SetSelStart(At(0, 6));
     for (const Keystroke& key : TypeAll("4")) {
-        ApplyKeystroke(editor, pages, SmallChip, key);
+        ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
     }
     EXPECT_EQ(pages.Page(0).Text(), blank);
     EXPECT_EQ(pages.Page(2).Text(), blank);
@@ -535,7 +537,7 @@ TEST(CellEditor, EditsOnlyTheActivePage) {
     pages.SetTabIndex(-1);
     const std::string edited = pages.Page(1).Text();
     for (const Keystroke& key : {Type('7'), Backspace, Delete, Right, Code(KeyUnmapped, 'x')}) {
-        ApplyKeystroke(editor, pages, SmallChip, key);
+        ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
     }
     EXPECT_EQ(pages.Page(0).Text(), blank);
     EXPECT_EQ(pages.Page(1).Text(), edited);
@@ -550,7 +552,7 @@ TEST(CellEditor, ShortTextIsNeverExtended) {
     const std::string text = page.Text();
     CellEditor editor;
     page.SetSelStart(At(0, 6));
-    ApplyKeystroke(editor, pages, SmallChip, Type('1'));
+    ApplyKeystroke(editor, pages.ActivePage(), SmallChip, Type('1'));
     EXPECT_EQ(page.Text().size(), text.size());
     EXPECT_EQ(page.Text().substr(6, 2), "1F");
 }
@@ -644,7 +646,7 @@ TEST(CellEditor, RandomKeystrokesKeepThePageSound) {
                     page.Text(), std::uniform_int_distribution<std::int32_t>(0, lines)(rng),
                     std::uniform_int_distribution<std::int32_t>(0, LineStride + 4)(rng)));
             }
-            ApplyKeystroke(editor, pages, chipSize, RandomKeystroke(rng));
+            ApplyKeystroke(editor, pages.ActivePage(), chipSize, RandomKeystroke(rng));
             const std::int32_t caret = page.SelStart();
             ASSERT_EQ(page.SelLength(), 0) << "step " << step;
             ASSERT_TRUE(caret >= 0 && caret <= page.Length() && caret % LineStride <= LineWidth)
@@ -654,7 +656,7 @@ TEST(CellEditor, RandomKeystrokesKeepThePageSound) {
         // The run did edit: some bytes are no longer FF.
         int edited = 0;
         for (std::int32_t i = 0; i < chipSize; ++i) {
-            edited += ReadPageByte(pages, i).Value != BlankByte ? 1 : 0;
+            edited += ReadPageByte(pages.ActivePage(), i).Value != BlankByte ? 1 : 0;
         }
         EXPECT_GT(edited, chipSize / 8);
     }

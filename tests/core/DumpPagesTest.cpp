@@ -65,12 +65,12 @@ TEST(DumpPages, WriteShowsDisplayCharacterAndPair) {
                           {0x41, "41", 'A'}};
     DumpPages pages = BlankPages(256);
     for (const Case& c : cases) {
-        WritePageByte(pages, 9, c.value);
+        WritePageByte(pages.ActivePage(), 9, c.value);
         const std::string& text = pages.Page(0).Text();
         EXPECT_EQ(text.substr(55, 2), c.pair);
         EXPECT_EQ(text[83], c.display);
         EXPECT_EQ(pages.Page(0).SelStart(), 57);
-        EXPECT_EQ(ReadPageByte(pages, 9).Value, c.value);
+        EXPECT_EQ(ReadPageByte(pages.ActivePage(), 9).Value, c.value);
         EXPECT_EQ(pages.Page(0).SelStart(), 55);
         EXPECT_EQ(pages.Page(0).SelLength(), 0);
     }
@@ -83,7 +83,7 @@ TEST(DumpPages, ReadAcceptsBothCases) {
         page.SetSelStart(HexCellPos(3));
         page.SetSelLength(2);
         page.SetSelText(pair);
-        const PageByte b = ReadPageByte(pages, 3);
+        const PageByte b = ReadPageByte(pages.ActivePage(), 3);
         EXPECT_EQ(b.Value, 0xA5);
         EXPECT_TRUE(b.Valid);
         EXPECT_EQ(std::string(b.Pair.data(), 2), pair);
@@ -94,15 +94,24 @@ TEST(DumpPages, OnlyTheActivePageChanges) {
     DumpPages pages = BlankPages(256);
     const std::string blank = pages.Page(0).Text();
     pages.SetTabIndex(1);
-    WritePageByte(pages, 0, 0x12);
+    WritePageByte(pages.ActivePage(), 0, 0x12);
     EXPECT_EQ(pages.Page(0).Text(), blank);
     EXPECT_EQ(pages.Page(2).Text(), blank);
     EXPECT_EQ(pages.Page(1).Text().substr(6, 2), "12");
-    pages.SetTabIndex(5);
-    EXPECT_EQ(pages.ActivePage(), nullptr);
-    WritePageByte(pages, 0, 0x34);
-    EXPECT_EQ(ReadPageByte(pages, 0).Value, 0);
-    EXPECT_EQ(pages.Page(1).Text().substr(6, 2), "12");
+}
+
+// A tab index outside the three pages never leaves the pages without an active one: the
+// selection stays where it was, so a transfer or a file always has a real page to work on.
+TEST(DumpPages, TabIndexOutsideThePagesKeepsTheSelection) {
+    DumpPages pages = BlankPages(256);
+    pages.SetTabIndex(1);
+    for (const int outside : {-1, 3, 5}) {
+        pages.SetTabIndex(outside);
+        EXPECT_EQ(pages.TabIndex(), 1) << outside;
+        EXPECT_EQ(&pages.ActivePage(), &pages.Page(1)) << outside;
+    }
+    WritePageByte(pages.ActivePage(), 0, 0x34);
+    EXPECT_EQ(pages.Page(1).Text().substr(6, 2), "34");
 }
 
 // Random byte writes keep every position of the layout and read back as written.
@@ -114,7 +123,7 @@ TEST(DumpPages, RandomWritesKeepLayout) {
     for (int n = 0; n < 20000; ++n) {
         const auto i = static_cast<std::int32_t>(rng() % 2048);
         const auto v = static_cast<std::uint8_t>(rng());
-        WritePageByte(pages, i, v);
+        WritePageByte(pages.ActivePage(), i, v);
         image[static_cast<std::size_t>(i)] = v;
     }
     const std::string& text = pages.Page(0).Text();
@@ -127,7 +136,7 @@ TEST(DumpPages, RandomWritesKeepLayout) {
         }
     }
     for (std::int32_t i = 0; i < 2048; ++i) {
-        ASSERT_EQ(ReadPageByte(pages, i).Value, image[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(ReadPageByte(pages.ActivePage(), i).Value, image[static_cast<std::size_t>(i)]);
         ASSERT_EQ(text[static_cast<std::size_t>(CharCellPos(i))],
                   DisplayChar(static_cast<std::uint8_t>(image[static_cast<std::size_t>(i)])));
     }

@@ -34,7 +34,8 @@ void ExpectOpensToTheSameBytes(const std::string& command, const std::string& he
     LineStore lines;
     ASSERT_TRUE(lines.LoadFromFile(hexName).Ok());
     DumpPages pages = BlankPages(chipSize);
-    ASSERT_EQ(ImportHexLines(pages, chipSize, lines.Lines(), {}), HexImportResult::EndRecord)
+    ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lines.Lines(), {}),
+              HexImportResult::EndRecord)
         << command;
     EXPECT_EQ(PageImage(pages.Page(0), chipSize),
               bytes.substr(0, static_cast<std::size_t>(chipSize)))
@@ -78,16 +79,17 @@ TEST(FileJudges, SavedHexFilesPassOtherTools) {
         DumpPages pages = BlankPages(chipSize);
         const std::string bytes = RandomBytes(static_cast<std::size_t>(chipSize), 7);
         for (std::int32_t i = 0; i < chipSize; ++i) {
-            WritePageByte(pages, i, static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
+            WritePageByte(pages.ActivePage(), i,
+                          static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
         }
         LineStore lowercase;
         lowercase.SetText(":04001000abcdef0154\n:00000001FF");
-        ASSERT_EQ(ImportHexLines(pages, chipSize, lowercase.Lines(), {}),
+        ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}),
                   HexImportResult::EndRecord);
         const std::string expected = PageImage(pages.Page(0), chipSize);
 
         const std::string hex = folder.File("saved.hex");
-        ASSERT_TRUE(WriteHexImage(pages, chipSize, hex, {}).Ok());
+        ASSERT_TRUE(WriteHexImage(pages.ActivePage(), chipSize, hex, {}).Ok());
         // srec_cat checks every checksum and the end record.
         EXPECT_EQ(RunCommand("srec_cat " + hex + " -intel -o /dev/null 2>/dev/null"), 0)
             << chipSize;

@@ -27,7 +27,8 @@ using kestrin::filetest::WriteFileBytes;
 
 void FillPage(DumpPages& pages, const std::string& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        WritePageByte(pages, static_cast<std::int32_t>(i), static_cast<std::uint8_t>(bytes[i]));
+        WritePageByte(pages.ActivePage(), static_cast<std::int32_t>(i),
+                      static_cast<std::uint8_t>(bytes[i]));
     }
 }
 
@@ -36,7 +37,8 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
     const std::string name = folder.File("ff.hex");
     DumpPages pages = BlankPages(128);
     std::vector<int> progress;
-    ASSERT_TRUE(WriteHexImage(pages, 128, name, [&](int p) { progress.push_back(p); }).Ok());
+    ASSERT_TRUE(
+        WriteHexImage(pages.ActivePage(), 128, name, [&](int p) { progress.push_back(p); }).Ok());
     const std::string ff(32, 'F');
     const std::string expected = ":10000000" + ff + "00\r\n:10001000" + ff + "F0\r\n:10002000" +
                                  ff + "E0\r\n:10003000" + ff + "D0\r\n:10004000" + ff +
@@ -53,7 +55,7 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
 
 TEST(WriteHexImage, LargestChipUsesSixteenBitAddressesOnly) {
     DumpPages pages = BlankPages(65536);
-    const std::string text = HexImageText(pages, 65536, {});
+    const std::string text = HexImageText(pages.ActivePage(), 65536, {});
     EXPECT_EQ(text.size(), 45u * 4096 + 11);
     LineStore lines;
     lines.SetText(text);
@@ -70,10 +72,11 @@ TEST(WriteHexImage, LowercasePairsKeptWithTheSameChecksum) {
     DumpPages upper = BlankPages(128);
     LineStore lines;
     lines.SetText(":04002000abcdef0158\n:00000001FF");
-    ASSERT_EQ(ImportHexLines(lower, 128, lines.Lines(), {}), HexImportResult::EndRecord);
+    ASSERT_EQ(ImportHexLines(lower.ActivePage(), 128, lines.Lines(), {}),
+              HexImportResult::EndRecord);
     FillPage(upper, std::string(32, '\xFF') + "\xAB\xCD\xEF\x01");
-    const std::string lowerText = HexImageText(lower, 128, {});
-    const std::string upperText = HexImageText(upper, 128, {});
+    const std::string lowerText = HexImageText(lower.ActivePage(), 128, {});
+    const std::string upperText = HexImageText(upper.ActivePage(), 128, {});
     const std::size_t line = 2 * 45; // the record of address 0020
     EXPECT_EQ(lowerText.substr(line, 45), ":10002000abcdef01FFFFFFFFFFFFFFFFFFFFFFFF74\r\n");
     EXPECT_EQ(upperText.substr(line, 45), ":10002000ABCDEF01FFFFFFFFFFFFFFFFFFFFFFFF74\r\n");
@@ -85,10 +88,10 @@ TEST(WriteHexImage, BrokenPairStaysWellFormed) {
     page.SetSelStart(HexCellPos(1));
     page.SetSelLength(2);
     page.SetSelText("g7");
-    const std::string text = HexImageText(pages, 128, {});
+    const std::string text = HexImageText(pages.ActivePage(), 128, {});
     // "g7" reads as 07 and is written so; the checksum follows the value.
     EXPECT_EQ(text.substr(0, 45), ":10000000FF07FFFFFFFFFFFFFFFFFFFFFFFFFFFFF8\r\n");
-    EXPECT_EQ(BinaryImageBytes(pages, 128, {})[1], '\x07');
+    EXPECT_EQ(BinaryImageBytes(pages.ActivePage(), 128, {})[1], '\x07');
 }
 
 TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
@@ -99,7 +102,9 @@ TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
     DumpPages pages = BlankPages(256);
     FillPage(pages, bytes);
     std::vector<int> progress;
-    ASSERT_TRUE(WriteBinaryImage(pages, 256, name, [&](int p) { progress.push_back(p); }).Ok());
+    ASSERT_TRUE(WriteBinaryImage(pages.ActivePage(), 256, name, [&](int p) {
+                    progress.push_back(p);
+                }).Ok());
     EXPECT_EQ(ReadFileBytes(name), bytes);
     std::vector<int> expected;
     for (int i = 0; i < 256; i += 16) {
@@ -118,22 +123,23 @@ TEST(WriteImages, SavedFilesOpenBackToTheSamePage) {
         // Some lowercase pairs, as an Intel HEX import leaves them.
         LineStore lowercase;
         lowercase.SetText(":03001000abcdef00\n:00000001FF");
-        ASSERT_EQ(ImportHexLines(pages, chipSize, lowercase.Lines(), {}),
+        ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}),
                   HexImportResult::EndRecord);
         const std::string original = pages.Page(0).Text();
 
         const std::string hexName = folder.File("round.hex");
-        ASSERT_TRUE(WriteHexImage(pages, chipSize, hexName, {}).Ok());
+        ASSERT_TRUE(WriteHexImage(pages.ActivePage(), chipSize, hexName, {}).Ok());
         DumpPages fromHex = BlankPages(chipSize);
         LineStore lines;
         ASSERT_TRUE(lines.LoadFromFile(hexName).Ok());
-        ASSERT_EQ(ImportHexLines(fromHex, chipSize, lines.Lines(), {}), HexImportResult::EndRecord);
+        ASSERT_EQ(ImportHexLines(fromHex.ActivePage(), chipSize, lines.Lines(), {}),
+                  HexImportResult::EndRecord);
         EXPECT_EQ(fromHex.Page(0).Text(), original) << chipSize;
 
         const std::string binName = folder.File("round.bin");
-        ASSERT_TRUE(WriteBinaryImage(pages, chipSize, binName, {}).Ok());
+        ASSERT_TRUE(WriteBinaryImage(pages.ActivePage(), chipSize, binName, {}).Ok());
         DumpPages fromBin = BlankPages(chipSize);
-        ASSERT_TRUE(ImportBinaryFile(fromBin, chipSize, binName, {}).Ok());
+        ASSERT_TRUE(ImportBinaryFile(fromBin.ActivePage(), chipSize, binName, {}).Ok());
         EXPECT_EQ(PageImage(fromBin.Page(0), chipSize), PageImage(pages.Page(0), chipSize));
     }
 }
@@ -152,7 +158,7 @@ TEST(WriteImages, ReportsTargetsThatCannotBeCreated) {
         {folder.File(std::string(300, 'n')), "File name too long"},
     };
     for (const Case& c : cases) {
-        const FileStatus status = WriteBinaryImage(pages, 128, c.name, {});
+        const FileStatus status = WriteBinaryImage(pages.ActivePage(), 128, c.name, {});
         EXPECT_EQ(status.Result, FileResult::CannotCreate) << c.name;
         EXPECT_EQ(status.ErrorText, c.reason) << c.name;
     }
@@ -167,7 +173,7 @@ TEST(WriteImages, ReplacedFileKeepsItsPermissionsAndLinks) {
     ::chmod(target.c_str(), 0640);
     std::filesystem::create_symlink("real.bin", link);
     DumpPages pages = BlankPages(128);
-    ASSERT_TRUE(WriteBinaryImage(pages, 128, link, {}).Ok());
+    ASSERT_TRUE(WriteBinaryImage(pages.ActivePage(), 128, link, {}).Ok());
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ReadFileBytes(target), std::string(128, '\xFF'));
     struct stat st {};
@@ -178,7 +184,7 @@ TEST(WriteImages, ReplacedFileKeepsItsPermissionsAndLinks) {
 
 TEST(WriteImages, DeviceIsWrittenInPlace) {
     DumpPages pages = BlankPages(128);
-    EXPECT_TRUE(WriteHexImage(pages, 128, "/dev/null", {}).Ok());
+    EXPECT_TRUE(WriteHexImage(pages.ActivePage(), 128, "/dev/null", {}).Ok());
     struct stat st {};
     ASSERT_EQ(::stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
@@ -208,8 +214,8 @@ int SaveOntoFullDisk(const std::string& folder, const char* reason, bool hex) {
     const std::string old = RandomBytes(4096, 4);
     WriteFileBytes(name, old);
     DumpPages pages = BlankPages(65536);
-    const FileStatus status =
-        hex ? WriteHexImage(pages, 65536, name, {}) : WriteBinaryImage(pages, 65536, name, {});
+    const FileStatus status = hex ? WriteHexImage(pages.ActivePage(), 65536, name, {})
+                                  : WriteBinaryImage(pages.ActivePage(), 65536, name, {});
     if (status.Result != FileResult::WriteError || status.ErrorText != reason) {
         return ChildWrongResult;
     }

@@ -31,7 +31,7 @@ inline void FillPage(DumpPages& pages, int tab, const std::vector<std::uint8_t>&
     const int selected = pages.TabIndex();
     pages.SetTabIndex(tab);
     for (std::size_t i = 0; i < image.size(); ++i) {
-        WritePageByte(pages, static_cast<std::int32_t>(i), image[i]);
+        WritePageByte(pages.ActivePage(), static_cast<std::int32_t>(i), image[i]);
     }
     pages.SetTabIndex(selected);
 }
@@ -42,7 +42,7 @@ inline std::vector<std::uint8_t> PageImage(DumpPages& pages, int tab, std::int32
     pages.SetTabIndex(tab);
     std::vector<std::uint8_t> image;
     for (std::int32_t i = 0; i < size; ++i) {
-        image.push_back(ReadPageByte(pages, i).Value);
+        image.push_back(ReadPageByte(pages.ActivePage(), i).Value);
     }
     pages.SetTabIndex(selected);
     return image;

@@ -36,7 +36,7 @@ TEST_F(FaultInjection, NoReplyToByte10IsAReceiveFailureWithBytes0To9InThePage) {
     Connect({.StopAnsweringAfter = 10});
     const std::vector<std::uint8_t> before(256, 0x00);
     testing::FillPage(pages, 0, before);
-    EXPECT_EQ(ReadChip(*link, chip, pages, {}), TransferResult::ReceiveFailed);
+    EXPECT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::ReceiveFailed);
     const std::vector<std::uint8_t> page = testing::PageImage(pages, 0, 256);
     EXPECT_TRUE(std::equal(page.begin(), page.begin() + 10, image.begin()));
     EXPECT_TRUE(std::equal(page.begin() + 10, page.end(), before.begin() + 10));
@@ -44,14 +44,14 @@ TEST_F(FaultInjection, NoReplyToByte10IsAReceiveFailureWithBytes0To9InThePage) {
 
 TEST_F(FaultInjection, LateReplyIsAReceiveFailure) {
     Connect({.AnswerLateAfter = 3});
-    EXPECT_EQ(ReadChip(*link, chip, pages, {}), TransferResult::ReceiveFailed);
-    EXPECT_EQ(ReadPageByte(pages, 2).Value, image[2]);
-    EXPECT_EQ(ReadPageByte(pages, 3).Value, 0xFF); // untouched
+    EXPECT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::ReceiveFailed);
+    EXPECT_EQ(ReadPageByte(pages.ActivePage(), 2).Value, image[2]);
+    EXPECT_EQ(ReadPageByte(pages.ActivePage(), 3).Value, 0xFF); // untouched
 }
 
 TEST_F(FaultInjection, ExtraByteWithAReplyIsDropped) {
     Connect({.ExtraByteAfter = 5});
-    ASSERT_EQ(ReadChip(*link, chip, pages, {}), TransferResult::Done);
+    ASSERT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::Done);
     EXPECT_EQ(testing::PageImage(pages, 0, 256), image);
 }
 
@@ -61,7 +61,8 @@ TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {
     Connect({.HangUpAfter = 1 + 5 * 12 + 3});
     const std::vector<std::uint8_t> written = testing::RandomImage(8, 256);
     testing::FillPage(pages, 0, written);
-    EXPECT_EQ(WriteChip(*link, chip, pages, WriteMode::Page, {}), TransferResult::SendFailed);
+    EXPECT_EQ(WriteChip(*link, chip, pages.ActivePage(), WriteMode::Page, {}),
+              TransferResult::SendFailed);
     EXPECT_TRUE(sim->Finished());
     const std::vector<std::uint8_t> memory = sim->Memory();
     EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 40, written.begin()));

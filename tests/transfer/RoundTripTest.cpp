@@ -61,9 +61,9 @@ RoundTrip WriteThenRead(BridgeLink& link, const ChipParams& chip, WriteMode mode
                                         chip.ChipSize);
     testing::FillPage(pages, 0, trip.written);
     pages.SetTabIndex(0);
-    trip.writeResult = WriteChip(link, chip, pages, mode, {});
+    trip.writeResult = WriteChip(link, chip, pages.ActivePage(), mode, {});
     pages.SetTabIndex(1);
-    trip.readResult = ReadChip(link, chip, pages, {});
+    trip.readResult = ReadChip(link, chip, pages.ActivePage(), {});
     trip.read = testing::PageImage(pages, 1, chip.ChipSize);
     return trip;
 }

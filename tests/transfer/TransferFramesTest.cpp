@@ -108,10 +108,11 @@ public:
     }
 
     TransferResult Read() {
-        return ReadChip(link, chip, pages, [this](int p) { progress.push_back(p); });
+        return ReadChip(link, chip, pages.ActivePage(), [this](int p) { progress.push_back(p); });
     }
     TransferResult Write(WriteMode mode) {
-        return WriteChip(link, chip, pages, mode, [this](int p) { progress.push_back(p); });
+        return WriteChip(link, chip, pages.ActivePage(), mode,
+                         [this](int p) { progress.push_back(p); });
     }
     Script Events() const { return Render(line.Events); }
     // Puts the test image into the active page.
@@ -152,7 +153,7 @@ TEST(ReadFrames, AT24C16ABlocksAndWhereTheirBytesLand) {
     }
     EXPECT_EQ(r.Events(), expected);
     for (int k : {0, 1, 77, 255}) {
-        EXPECT_EQ(ReadPageByte(r.pages, 768 + k).Value, ChipPattern(768 + k)) << k;
+        EXPECT_EQ(ReadPageByte(r.pages.ActivePage(), 768 + k).Value, ChipPattern(768 + k)) << k;
     }
 }
 
@@ -161,7 +162,7 @@ TEST(ReadFrames, AT24C512AddressPhasePausesBetweenItsWordAddressBytes) {
     ASSERT_EQ(r.Read(), TransferResult::Done);
     EXPECT_EQ(r.Events(),
               ReadBlock({"20", W(0xA0), W(0x00), "sleep 1ms", W(0x00), "20", W(0xA1)}, 65536));
-    EXPECT_EQ(ReadPageByte(r.pages, 65535).Value, ChipPattern(65535));
+    EXPECT_EQ(ReadPageByte(r.pages.ActivePage(), 65535).Value, ChipPattern(65535));
 }
 
 TEST(ReadFrames, SdaAddresses) {

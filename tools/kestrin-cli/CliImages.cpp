@@ -84,10 +84,10 @@ std::string_view KindName(FileKind kind) {
     return msg::HexKind;
 }
 
-std::optional<std::size_t> FailingHexLine(DumpPages& pages, std::int32_t chipSize,
+std::optional<std::size_t> FailingHexLine(PageText& page, std::int32_t chipSize,
                                           std::span<const std::string_view> lines) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
-        if (ImportHexLines(pages, chipSize, lines.subspan(n, 1), {}) !=
+        if (ImportHexLines(page, chipSize, lines.subspan(n, 1), {}) !=
             HexImportResult::NoEndRecord) {
             return n + 1;
         }
@@ -95,7 +95,7 @@ std::optional<std::size_t> FailingHexLine(DumpPages& pages, std::int32_t chipSiz
     return std::nullopt;
 }
 
-OpenOutcome OpenImage(DumpPages& pages, const ChipParams& chip, const std::string& fileName) {
+OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string& fileName) {
     OpenOutcome outcome;
     switch (OpenKindForName(fileName)) {
     case FileKind::IntelHex: {
@@ -104,19 +104,19 @@ OpenOutcome OpenImage(DumpPages& pages, const ChipParams& chip, const std::strin
             outcome.Message = FileFailureMessage(fileName, loaded);
             return outcome;
         }
-        const HexImportResult result = ImportHexLines(pages, chip.ChipSize, lines.Lines(), {});
+        const HexImportResult result = ImportHexLines(page, chip.ChipSize, lines.Lines(), {});
         if (result != HexImportResult::EndRecord) {
             // The import has stopped; the page is of no use any more, so it may be written
             // again while the line is looked for.
             outcome.Message = HexFailureMessage(fileName, result,
-                                                FailingHexLine(pages, chip.ChipSize, lines.Lines()),
+                                                FailingHexLine(page, chip.ChipSize, lines.Lines()),
                                                 lines.Count());
             return outcome;
         }
         break;
     }
     case FileKind::Binary:
-        if (const FileStatus read = ImportBinaryFile(pages, chip.ChipSize, fileName, {});
+        if (const FileStatus read = ImportBinaryFile(page, chip.ChipSize, fileName, {});
             !read.Ok()) {
             outcome.Message = FileFailureMessage(fileName, read);
             return outcome;
@@ -130,15 +130,15 @@ OpenOutcome OpenImage(DumpPages& pages, const ChipParams& chip, const std::strin
     return outcome;
 }
 
-std::string SaveImage(DumpPages& pages, const ChipParams& chip, const std::string& fileName,
+std::string SaveImage(PageText& page, const ChipParams& chip, const std::string& fileName,
                       FileKind kind) {
     FileStatus written;
     switch (kind) {
     case FileKind::Binary:
-        written = WriteBinaryImage(pages, chip.ChipSize, fileName, {});
+        written = WriteBinaryImage(page, chip.ChipSize, fileName, {});
         break;
     case FileKind::IntelHex:
-        written = WriteHexImage(pages, chip.ChipSize, fileName, {});
+        written = WriteHexImage(page, chip.ChipSize, fileName, {});
         break;
     }
     return written.Ok() ? std::string() : FileFailureMessage(fileName, written);

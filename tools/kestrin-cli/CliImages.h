@@ -26,15 +26,15 @@ struct OpenOutcome {
 // Opens fileName onto the active page as "Open..." does: a name whose suffix is "HEX" as
 // Intel HEX lines, any other as a raw binary image. Only an Intel HEX import that reaches its
 // end record succeeds; a failure names the line that ended the import.
-OpenOutcome OpenImage(DumpPages& pages, const ChipParams& chip, const std::string& fileName);
+OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string& fileName);
 
 // The number (from 1) of the line that ended a failed Intel HEX import, found by importing the
 // lines one at a time: the first that does not leave the import waiting for more.
-std::optional<std::size_t> FailingHexLine(DumpPages& pages, std::int32_t chipSize,
+std::optional<std::size_t> FailingHexLine(PageText& page, std::int32_t chipSize,
                                           std::span<const std::string_view> lines);
 
 // Saves the active page as fileName in the given kind; empty on success, else the message.
-std::string SaveImage(DumpPages& pages, const ChipParams& chip, const std::string& fileName,
+std::string SaveImage(PageText& page, const ChipParams& chip, const std::string& fileName,
                       FileKind kind);
 
 // The one-line message of a failed file operation.

@@ -252,7 +252,7 @@ bool Session::Connect() {
 bool Session::ReadIntoPage(std::string_view leaves) {
     ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::ReadWhat, chip_->ChipSize);
     const TransferResult result =
-        ReadChip(*link_, *chip_, pages_, [&bar](int /*position*/) { bar.Step(); });
+        ReadChip(*link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); });
     bar.Finish(result == TransferResult::Done);
     if (result == TransferResult::Done) {
         return true;
@@ -266,7 +266,7 @@ bool Session::ReadIntoPage(std::string_view leaves) {
 }
 
 bool Session::Open(const std::string& fileName) {
-    const OpenOutcome opened = OpenImage(pages_, *chip_, fileName);
+    const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName);
     if (!opened.Ok) {
         Fail(opened.Message);
         return false;
@@ -288,7 +288,8 @@ ExitStatus Session::Read() {
         return ExitStatus::LinkFailure;
     }
     link_->DisconnectBridge();
-    if (const std::string failed = SaveImage(pages_, *chip_, fileName, kind); !failed.empty()) {
+    if (const std::string failed = SaveImage(pages_.ActivePage(), *chip_, fileName, kind);
+        !failed.empty()) {
         Fail(failed);
         return ExitStatus::FileError;
     }
@@ -309,8 +310,8 @@ ExitStatus Session::Write() {
         return ExitStatus::LinkFailure;
     }
     ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::WriteWhat, chip_->ChipSize);
-    const TransferResult result =
-        WriteChip(*link_, *chip_, pages_, mode, [&bar](int /*position*/) { bar.Step(); });
+    const TransferResult result = WriteChip(*link_, *chip_, pages_.ActivePage(), mode,
+                                            [&bar](int /*position*/) { bar.Step(); });
     bar.Finish(result == TransferResult::Done);
     link_->DisconnectBridge();
     if (result != TransferResult::Done) {
@@ -344,9 +345,9 @@ ExitStatus Session::Verify() {
     std::vector<std::string> listed;
     for (std::int32_t i = 0; i < chip_->ChipSize; ++i) {
         pages_.SetTabIndex(FileTab);
-        const std::uint8_t expected = ReadPageByte(pages_, i).Value;
+        const std::uint8_t expected = ReadPageByte(pages_.ActivePage(), i).Value;
         pages_.SetTabIndex(ChipTab);
-        const std::uint8_t read = ReadPageByte(pages_, i).Value;
+        const std::uint8_t read = ReadPageByte(pages_.ActivePage(), i).Value;
         if (expected == read) {
             continue;
         }
@@ -376,7 +377,8 @@ ExitStatus Session::Convert() {
     if (!Open(in)) {
         return ExitStatus::FileError;
     }
-    if (const std::string failed = SaveImage(pages_, *chip_, out, kind); !failed.empty()) {
+    if (const std::string failed = SaveImage(pages_.ActivePage(), *chip_, out, kind);
+        !failed.empty()) {
         Fail(failed);
         return ExitStatus::FileError;
     }
