@@ -43,5 +43,7 @@ inline constexpr char FileOpenFailed[] = "Не удалось открыть ф�
 inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
 inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
+// A file far larger than any image of a chip; refused before it is read. The file's name follows.
+inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
 
 } // namespace kestrin::msg

@@ -14,8 +14,7 @@
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 #include "files/FileNames.h"
-#include "files/FileStatus.h"
-#include "files/LineStore.h"
+#include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
 
 class QAction;
@@ -54,8 +53,9 @@ public:
     void Open1Click();
     void Save1Click(); // Save as...
     void Save2Click(); // Save
-    // Runs the save dialog and sets CurrentFileName; gives the kind to write, none when cancelled.
-    std::optional<FileKind> ChooseSaveName();
+    // Runs the save dialog; gives the name to write (the extension rule applied) and its kind,
+    // none when cancelled.
+    std::optional<SaveName> ChooseSaveName();
 
     // Bridge link and chip transfers (Unit1Link.cpp).
     void Button3Click();    // Connect
@@ -77,8 +77,7 @@ public:
     ChipParams CurrentChip;
     DumpPages Pages;
     CellEditor Editor;           // EraseMode
-    std::string CurrentFileName; // UTF-8 path of the file last opened or saved
-    LineStore Memo1;             // lines of an Intel HEX file during Open
+    std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
     // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
     int OpenDialog1FilterIndex = 1;
@@ -145,10 +144,11 @@ private:
     void BuildMenus();
     void LoadPicture(WiringPicture picture);
 
-    // Writes the page of the selected tab to CurrentFileName behind the progress window.
-    void WriteImage(FileKind kind);
-    // The error box of a file that could not be opened, read, created or written.
-    void ShowFileError(const FileStatus& status);
+    // Writes the page of the selected tab to fileName behind the progress window, in the given
+    // kind or the one its name gives; the name becomes CurrentFileName once it is written.
+    void WriteImage(const std::string& fileName, std::optional<FileKind> kind);
+    // The error box of a file that could not be opened or saved.
+    void ShowImageError(const ImageFileStatus& status);
 };
 
 } // namespace kestrin
