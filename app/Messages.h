@@ -58,6 +58,11 @@ inline constexpr char FileWriteFailed[] = "Ошибка записи файла"
 // A file far larger than any image of a chip; refused before it is read. The file's name follows.
 inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
 
+// The status line's tooltip while connected through a USB adapter that holds every reply for
+// several milliseconds. The timer in milliseconds and the command that lowers it follow.
+inline constexpr char LatencyTimerSlow[] =
+    "Таймер задержки USB-адаптера: %1 мс, каждый ответ моста ждёт его. Уменьшить его:\n%2";
+
 // File, Recent files: a file that is no longer there. Its name follows on a line of its own.
 inline constexpr char RecentFileMissing[] = "Файл не найден и убран из списка последних файлов:";
 

@@ -161,6 +161,8 @@ protected:
     void ShowPortError(const char* text);
     // After a connect: the port text is remembered and the page takes the keys (Unit1Port.cpp).
     void LinkConnected();
+    // The status line's tooltip tells how to lower a slow USB adapter's latency timer.
+    void ShowLatencyAdvice();
 
 private:
     static std::unique_ptr<BridgeLink> SerialLink();

@@ -12,6 +12,7 @@
 #include "CliText.h"
 #include "TransferStop.h"
 #include "bridge/BridgeLink.h"
+#include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "dump/DumpPages.h"
@@ -226,6 +227,10 @@ bool Session::Connect() {
     std::string_view pattern;
     switch (result) {
     case ConnectResult::Connected:
+        if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(portPath_)) {
+            Note(Fill(msg::LatencyTimerSlow, std::to_string(timer->Milliseconds),
+                      LowerLatencyCommand(*timer)));
+        }
         return true;
     case ConnectResult::OpenFailed:
         pattern = msg::PortOpenFailed;
