@@ -26,6 +26,7 @@ ChipModel MakeChip(ChipModelParams params, const SimSettings& settings) {
     if (settings.WriteCycle) {
         params.WriteCycle = *settings.WriteCycle;
     }
+    params.StrictWriteCycle = settings.StrictWriteCycle;
     return ChipModel(params);
 }
 
@@ -35,6 +36,7 @@ PtySimulator::PtySimulator(const ChipModelParams& chip, SimSettings settings)
     : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
       line_(settings.LineTiming) {
     protocol_.SetFrameLog(std::move(settings.FrameLog));
+    protocol_.SetNotices(std::move(settings.Notices));
 }
 
 PtySimulator::PtySimulator(const ChipParams& hostChip, SimSettings settings)
@@ -92,6 +94,11 @@ std::vector<std::uint8_t> PtySimulator::Memory() const {
 bool PtySimulator::SetupSeen() const {
     const std::lock_guard lock(mutex_);
     return protocol_.SetupSeen();
+}
+
+std::uint64_t PtySimulator::EarlyAccesses() const {
+    const std::lock_guard lock(mutex_);
+    return chip_.EarlyAccesses();
 }
 
 bool PtySimulator::WaitUntil(SimTime t) {

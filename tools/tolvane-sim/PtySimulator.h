@@ -25,8 +25,13 @@ namespace kestrin::sim {
 struct SimSettings {
     bool LineTiming = false;                             // model 115200 8N2 on the wire
     std::optional<std::chrono::microseconds> WriteCycle; // instead of the chip's own
+    // A pseudo-terminal delivers bytes late on a loaded machine, and the simulator can only
+    // stamp a byte when it reads it; so by default an access during the write cycle is taken
+    // and reported (Notices). Strict: it is lost, as on a real chip.
+    bool StrictWriteCycle = false;
     Faults FaultInjection;
     BridgeProtocol::FrameLog FrameLog; // called from the simulator thread
+    BridgeProtocol::FrameLog Notices;  // likewise
 };
 
 class PtySimulator {
@@ -55,6 +60,8 @@ public:
     std::vector<std::uint8_t> Memory() const;
     // The set-up frame has arrived since the simulator started.
     bool SetupSeen() const;
+    // Accesses during the write cycle that were taken (never with StrictWriteCycle).
+    std::uint64_t EarlyAccesses() const;
 
 private:
     void Run();
