@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ bool PtySimulator::Start() {
     }
     portPath_ = terminal_->Path();
     master_ = terminal_->Master();
+    // Our own side is open already: every close seen from now on is a host's.
+    closes_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (closes_ >= 0 &&
+        ::inotify_add_watch(closes_, portPath_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(closes_);
+        closes_ = -1; // without the watch a dead host's exclusive mode stays, as before
+    }
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -77,6 +85,17 @@ void PtySimulator::Stop() {
         ::close(wake_);
         wake_ = -1;
     }
+    if (closes_ >= 0) {
+        ::close(closes_);
+        closes_ = -1;
+    }
+}
+
+void PtySimulator::HostClosed() {
+    std::array<char, 4096> events{};
+    while (::read(closes_, events.data(), events.size()) > 0) {
+    }
+    terminal_->ClearExclusive();
 }
 
 void PtySimulator::CloseTerminal() {
@@ -147,8 +166,9 @@ void PtySimulator::Run() {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::array<std::uint8_t, ReadChunk> buffer{};
     while (true) {
-        std::array<pollfd, 2> fds{pollfd{.fd = master_, .events = POLLIN, .revents = 0},
-                                  pollfd{.fd = wake_, .events = POLLIN, .revents = 0}};
+        std::array<pollfd, 3> fds{pollfd{.fd = master_, .events = POLLIN, .revents = 0},
+                                  pollfd{.fd = wake_, .events = POLLIN, .revents = 0},
+                                  pollfd{.fd = closes_, .events = POLLIN, .revents = 0}};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR) {
                 continue;
@@ -157,6 +177,12 @@ void PtySimulator::Run() {
         }
         if (fds[1].revents != 0) {
             break;
+        }
+        if (fds[2].revents != 0) {
+            HostClosed();
+            if ((fds[0].revents & POLLIN) == 0) {
+                continue;
+            }
         }
         if ((fds[0].revents & POLLIN) == 0) {
             if (!WaitUntil(Now() + IdleRetry)) {

@@ -1,6 +1,8 @@
 // The bridge with one chip on its bus, answering on a pseudo-terminal from a thread of its own.
 //
 // Connect a serial port to PortPath(); the host may close and reopen it as often as it likes.
+// When a host closes it, or dies, the terminal leaves exclusive mode, so that the next one may
+// connect without root rights.
 #pragma once
 
 #include <atomic>
@@ -69,6 +71,7 @@ private:
     bool WaitUntil(SimTime t);
     bool SendReply(const Response& response, SimTime commandTime);
     void CloseTerminal();
+    void HostClosed();
 
     ChipModel chip_;
     BridgeProtocol protocol_;
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<PseudoTerminal> terminal_;
     int master_ = -1; // the terminal's master side while it is served
     int wake_ = -1;
+    int closes_ = -1; // inotify: the host's side of the terminal was closed
     std::thread thread_;
     std::atomic<bool> finished_{false};
 };
