@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -19,6 +20,11 @@ SimTime Now() {
 }
 
 constexpr std::size_t ReadChunk = 4096;
+// With the line modelled, the simulator reads the host's bytes no faster than the wire carries
+// them: at most this far ahead of the clock. The rest waits in the terminal, which then holds up
+// the host's writes once it is full.
+constexpr SimTime ModelledLead = ByteTime * 16;
+constexpr std::size_t ModelledChunk = 16;
 constexpr SimTime SpinBefore = std::chrono::microseconds(150);
 // When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
@@ -96,6 +102,9 @@ void PtySimulator::HostClosed() {
     while (::read(closes_, events.data(), events.size()) > 0) {
     }
     terminal_->ClearExclusive();
+    // A real port's close waits until the output has left; here the bytes are taken at once,
+    // before the next host's connect flushes the terminal.
+    draining_ = true;
 }
 
 void PtySimulator::CloseTerminal() {
@@ -166,10 +175,21 @@ void PtySimulator::Run() {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::array<std::uint8_t, ReadChunk> buffer{};
     while (true) {
-        std::array<pollfd, 3> fds{pollfd{.fd = master_, .events = POLLIN, .revents = 0},
-                                  pollfd{.fd = wake_, .events = POLLIN, .revents = 0},
-                                  pollfd{.fd = closes_, .events = POLLIN, .revents = 0}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        // Ahead of the wire: leave the input in the terminal until the line has caught up.
+        const bool paced = line_.Modelled() && !draining_;
+        const SimTime ahead = line_.InputDone() - Now() - ModelledLead;
+        const bool wait = paced && ahead > SimTime::zero();
+        std::array<pollfd, 3> fds{
+            pollfd{.fd = master_, .events = static_cast<short>(wait ? 0 : POLLIN), .revents = 0},
+            pollfd{.fd = wake_, .events = POLLIN, .revents = 0},
+            pollfd{.fd = closes_, .events = POLLIN, .revents = 0}};
+        const timespec aheadTime{.tv_sec = static_cast<time_t>(ahead.count() / 1000000000),
+                                 .tv_nsec = static_cast<long>(ahead.count() % 1000000000)};
+        const int ready = ::ppoll(fds.data(), fds.size(), wait ? &aheadTime : nullptr, nullptr);
+        if (ready == 0) {
+            continue; // caught up
+        }
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -190,8 +210,11 @@ void PtySimulator::Run() {
             }
             continue;
         }
-        const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+        const ssize_t n = ::read(master_, buffer.data(), paced ? ModelledChunk : buffer.size());
         if (n <= 0) {
+            if (n < 0 && errno == EAGAIN) {
+                draining_ = false;
+            }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
             }
@@ -200,11 +223,21 @@ void PtySimulator::Run() {
             }
             continue;
         }
-        line_.ChunkArrived(Now());
+        if (draining_) {
+            line_.InputFlushedBy(Now());
+        } else {
+            line_.ChunkArrived(Now(), backlogged_);
+        }
+        const bool drained = draining_;
+        int waiting = 0;
+        backlogged_ = ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0;
+        if (draining_ && !backlogged_) {
+            draining_ = false;
+        }
         bool hangUp = false;
         bool stopped = false;
         for (ssize_t k = 0; k < n && !hangUp && !stopped; ++k) {
-            const SimTime t = line_.NextByte();
+            const SimTime t = drained ? Now() : line_.NextByte();
             Response response;
             {
                 const std::lock_guard lock(mutex_);

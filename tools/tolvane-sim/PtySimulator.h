@@ -82,7 +82,9 @@ private:
     std::unique_ptr<PseudoTerminal> terminal_;
     int master_ = -1; // the terminal's master side while it is served
     int wake_ = -1;
-    int closes_ = -1; // inotify: the host's side of the terminal was closed
+    int closes_ = -1;         // inotify: the host's side of the terminal was closed
+    bool draining_ = false;   // read all input at once: its host has closed the terminal
+    bool backlogged_ = false; // input was left waiting after the last read
     std::thread thread_;
     std::atomic<bool> finished_{false};
 };
