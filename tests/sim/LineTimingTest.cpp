@@ -1,9 +1,11 @@
 // The modelled line in both directions: the simulator takes the host's bytes no faster than the
-// wire carries them, and what a host leaves behind when it closes the port is taken before the
-// next host connects.
+// wire carries them, and what a host leaves behind when it closes the port is taken at once, as
+// a real port's close waits until it has gone out.
 #include "PtySimulator.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "PageImages.h"
 #include "VirtualClock.h"
@@ -33,6 +35,11 @@ TEST(LineTiming, AWriteThenAnImmediateReadFromTheNextHost) {
         ASSERT_EQ(WriteChip(writer, chip, pages.Page(0), WriteMode::Page, {}),
                   TransferResult::Done);
         writer.DisconnectBridge();
+    }
+    // A real close returns once the output has gone out; here the simulator takes what is left
+    // when it sees the close. Only then may the next host's connect flush the terminal.
+    for (int k = 0; k < 10000 && (sim.HostCloses() == 0 || sim.TakingLeftovers()); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kestrin::testing::VirtualClock clock;
     BridgeLink reader(std::make_unique<PosixSerialPort>(), clock);

@@ -25,6 +25,9 @@ constexpr std::size_t ReadChunk = 4096;
 // the host's writes once it is full.
 constexpr SimTime ModelledLead = ByteTime * 16;
 constexpr std::size_t ModelledChunk = 16;
+// Input a closing host left behind is taken until the terminal has been quiet this long (the
+// kernel hands it over in pieces).
+constexpr std::chrono::milliseconds LeftoverQuiet{5};
 constexpr SimTime SpinBefore = std::chrono::microseconds(150);
 // When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
@@ -105,6 +108,7 @@ void PtySimulator::HostClosed() {
     // A real port's close waits until the output has left; here the bytes are taken at once,
     // before the next host's connect flushes the terminal.
     draining_ = true;
+    ++hostCloses_;
 }
 
 void PtySimulator::CloseTerminal() {
@@ -185,9 +189,13 @@ void PtySimulator::Run() {
             pollfd{.fd = closes_, .events = POLLIN, .revents = 0}};
         const timespec aheadTime{.tv_sec = static_cast<time_t>(ahead.count() / 1000000000),
                                  .tv_nsec = static_cast<long>(ahead.count() % 1000000000)};
-        const int ready = ::ppoll(fds.data(), fds.size(), wait ? &aheadTime : nullptr, nullptr);
+        const auto quiet = std::chrono::nanoseconds(LeftoverQuiet);
+        const timespec quietTime{.tv_sec = 0, .tv_nsec = static_cast<long>(quiet.count())};
+        const int ready = ::ppoll(fds.data(), fds.size(),
+                                  wait ? &aheadTime : (draining_ ? &quietTime : nullptr), nullptr);
         if (ready == 0) {
-            continue; // caught up
+            draining_ = false; // caught up with the line, or the leftovers are all taken
+            continue;
         }
         if (ready < 0) {
             if (errno == EINTR) {
@@ -212,9 +220,6 @@ void PtySimulator::Run() {
         }
         const ssize_t n = ::read(master_, buffer.data(), paced ? ModelledChunk : buffer.size());
         if (n <= 0) {
-            if (n < 0 && errno == EAGAIN) {
-                draining_ = false;
-            }
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
             }
@@ -231,9 +236,6 @@ void PtySimulator::Run() {
         const bool drained = draining_;
         int waiting = 0;
         backlogged_ = ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0;
-        if (draining_ && !backlogged_) {
-            draining_ = false;
-        }
         bool hangUp = false;
         bool stopped = false;
         for (ssize_t k = 0; k < n && !hangUp && !stopped; ++k) {

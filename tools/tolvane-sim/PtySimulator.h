@@ -64,6 +64,10 @@ public:
     bool SetupSeen() const;
     // Accesses during the write cycle that were taken (never with StrictWriteCycle).
     std::uint64_t EarlyAccesses() const;
+    // Closes of the terminal by hosts seen so far, and whether what they left unsent has been
+    // taken: true until the terminal has been quiet for a moment after the last close.
+    std::uint64_t HostCloses() const { return hostCloses_.load(); }
+    bool TakingLeftovers() const { return draining_.load(); }
 
 private:
     void Run();
@@ -80,10 +84,12 @@ private:
     std::string portPath_;
     std::string error_;
     std::unique_ptr<PseudoTerminal> terminal_;
-    int master_ = -1; // the terminal's master side while it is served
+    std::atomic<int> master_{-1}; // the terminal's master side while it is served
     int wake_ = -1;
-    int closes_ = -1;         // inotify: the host's side of the terminal was closed
-    bool draining_ = false;   // read all input at once: its host has closed the terminal
+    int closes_ = -1; // inotify: the host's side of the terminal was closed
+    // Reading all input at once: its host has closed the terminal.
+    std::atomic<bool> draining_{false};
+    std::atomic<std::uint64_t> hostCloses_{0};
     bool backlogged_ = false; // input was left waiting after the last read
     std::thread thread_;
     std::atomic<bool> finished_{false};
