@@ -7,8 +7,8 @@
 namespace kestrin::cli {
 namespace {
 
-using filetest::ReadFileBytes;
-using filetest::WriteFileBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::WriteFileBytes;
 using testing::Bytes;
 using testing::CliFixture;
 using testing::RunWith;
@@ -16,7 +16,7 @@ using testing::RunWith;
 // The file the window saves for a page holding image.
 std::string WindowSave(const std::vector<std::uint8_t>& image, FileKind kind) {
     DumpPages pages = kestrin::testing::BlankPages(static_cast<std::int32_t>(image.size()));
-    kestrin::testing::FillPage(pages, 0, image);
+    kestrin::testing::FillPage(pages.Page(0), image);
     const auto size = static_cast<std::int32_t>(image.size());
     return kind == FileKind::Binary ? BinaryImageBytes(pages.ActivePage(), size, {})
                                     : HexImageText(pages.ActivePage(), size, {});

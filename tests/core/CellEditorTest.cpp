@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PageImages.h"
+
 #include <random>
 #include <string>
 #include <utility>
@@ -74,11 +76,7 @@ const Keystroke End{KeyEnd, std::nullopt};
 const Keystroke PageUp{KeyPageUp, std::nullopt};
 const Keystroke PageDown{KeyPageDown, std::nullopt};
 
-DumpPages BlankPages(std::int32_t chipSize) {
-    DumpPages pages;
-    BuildBlankPages(pages, chipSize, {});
-    return pages;
-}
+using testing::BlankPages;
 
 // Characters expected at a position, replacing as many as they are long.
 struct Change {
@@ -560,10 +558,10 @@ TEST(CellEditor, ShortTextIsNeverExtended) {
 // Every offset, colon, space, bar and line break where a page has them; every pair two
 // uppercase digits; every character cell the pair's display character or the character of the
 // pair's code (typed in the character area).
-testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipSize) {
+::testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipSize) {
     const std::int32_t lines = chipSize / BytesPerLine;
     if (static_cast<std::int32_t>(text.size()) != PageLength(chipSize)) {
-        return testing::AssertionFailure() << "length " << text.size();
+        return ::testing::AssertionFailure() << "length " << text.size();
     }
     for (std::int32_t n = 0; n < lines; ++n) {
         const std::string blank = BuildPageLine(n);
@@ -573,12 +571,12 @@ testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipS
                 col >= HexColumn && col < ColumnAfterHex && (col - HexColumn) % HexColumnStep != 2;
             const bool charCell = col >= CharColumn;
             if (!hexCell && !charCell && line[col] != blank[col]) {
-                return testing::AssertionFailure() << "line " << n << " column " << col;
+                return ::testing::AssertionFailure() << "line " << n << " column " << col;
             }
         }
         if (n + 1 < lines &&
             text.substr(static_cast<std::size_t>(n * LineStride + LineWidth), 2) != "\r\n") {
-            return testing::AssertionFailure() << "line break after line " << n;
+            return ::testing::AssertionFailure() << "line break after line " << n;
         }
     }
     for (std::int32_t i = 0; i < chipSize; ++i) {
@@ -586,15 +584,15 @@ testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipS
         const char low = text[static_cast<std::size_t>(HexCellPos(i) + 1)];
         const auto upper = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
         if (!upper(high) || !upper(low)) {
-            return testing::AssertionFailure() << "pair of byte " << i;
+            return ::testing::AssertionFailure() << "pair of byte " << i;
         }
         const auto v = static_cast<std::uint8_t>(HexDigitValue(high) << 4 | HexDigitValue(low));
         const char cell = text[static_cast<std::size_t>(CharCellPos(i))];
         if (cell != DisplayChar(v) && cell != static_cast<char>(v)) {
-            return testing::AssertionFailure() << "cell of byte " << i << " for " << int{v};
+            return ::testing::AssertionFailure() << "cell of byte " << i << " for " << int{v};
         }
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 Keystroke RandomKeystroke(std::mt19937& rng) {

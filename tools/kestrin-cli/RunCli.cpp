@@ -10,6 +10,7 @@
 #include "CliMessages.h"
 #include "CliProgress.h"
 #include "CliText.h"
+#include "KestrinVersion.h"
 #include "TransferStop.h"
 #include "bridge/BridgeLink.h"
 #include "bridge/LatencyTimer.h"
@@ -18,15 +19,10 @@
 #include "dump/DumpPages.h"
 #include "transfer/ChipTransfer.h"
 
-#ifndef KESTRIN_VERSION
-#error "KESTRIN_VERSION must name the program's version"
-#endif
-
 namespace kestrin::cli {
 
 namespace {
 
-constexpr std::string_view VersionText = KESTRIN_VERSION;
 constexpr std::size_t ChipNameWidth = 12;
 constexpr std::size_t ChipSizeWidth = 6;
 constexpr std::size_t PageSizeWidth = 3;
@@ -401,7 +397,7 @@ ExitStatus RunCli(std::span<const std::string> args, std::ostream& out, std::ost
         out << msg::MainHelp;
         return ExitStatus::Done;
     case ParseResult::Version:
-        out << msg::ProgramName << ' ' << VersionText << '\n';
+        out << msg::ProgramName << ' ' << ProgramVersion << '\n';
         return ExitStatus::Done;
     case ParseResult::UsageError:
         ReportUsageError(err, parsed.CommandName, parsed.Error);
