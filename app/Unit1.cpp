@@ -188,7 +188,7 @@ void TForm1::BuildMenus() {
 void TForm1::SelectChip(const CatalogueLine& entry) {
     // The group is exclusive: checking the entry unchecks the one before.
     for (QAction* action : ChipGroup->actions()) {
-        if (action->objectName() == QLatin1String(entry.MenuItem)) {
+        if (action->objectName() == QLatin1String(ChipMenuNamesOf(entry).MenuItem)) {
             action->setChecked(true);
         }
     }
