@@ -36,7 +36,8 @@ TEST(PortBox, ListsThePortsPresentEachTimeItOpens) {
                                   QStringLiteral("ttyUSB0")}));
     EXPECT_EQ(box.currentText(), QStringLiteral("/tmp/typed")) << "the typed name stays";
     EXPECT_EQ(changes.count(), 0) << "a refresh is no change of the port";
-    EXPECT_GT(box.view()->minimumWidth(),
+    // The list pops up wider than the box, wide enough for the whole name.
+    EXPECT_GT(box.view()->window()->width(),
               box.view()->fontMetrics().horizontalAdvance(QString::fromStdString(LongAdapter)));
     box.hidePopup();
 }
