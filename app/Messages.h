@@ -55,6 +55,8 @@ inline constexpr char FileOpenFailed[] = "Не удалось открыть ф�
 inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
 inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
+// A file far larger than any image of a chip; refused before it is read. The file's name follows.
+inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
 
 // File, Recent files: a file that is no longer there. Its name follows on a line of its own.
 inline constexpr char RecentFileMissing[] = "Файл не найден и убран из списка последних файлов:";

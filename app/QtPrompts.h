@@ -7,6 +7,11 @@
 
 namespace kestrin {
 
+// The extension the save dialog gives a name typed without one while the filter entry of the
+// pattern is selected: "hex" for "*.hex" (the first pattern of a list counts); fallback for an
+// entry that names no plain extension ("*").
+QString DefaultSuffixForPattern(const QString& pattern, const QString& fallback);
+
 class QtPrompts final : public Prompts {
 public:
     void Message(QWidget* owner, const QString& text, const QString& caption) override;

@@ -15,8 +15,7 @@
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 #include "files/FileNames.h"
-#include "files/FileStatus.h"
-#include "files/LineStore.h"
+#include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
 
 #include "PortBox.h"
@@ -59,11 +58,12 @@ public:
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
     // Loads the file at path as Open does after its dialog.
-    void OpenImageFile(const QString& path);
+    void LoadImageFile(const QString& path);
     void Save1Click(); // Save as...
     void Save2Click(); // Save
-    // Runs the save dialog and sets CurrentFileName; gives the kind to write, none when cancelled.
-    std::optional<FileKind> ChooseSaveName();
+    // Runs the save dialog; gives the name to write (the extension rule applied) and its kind,
+    // none when cancelled.
+    std::optional<SaveName> ChooseSaveName();
 
     // Bridge link and chip transfers (Unit1Link.cpp).
     void Button3Click();    // Connect
@@ -93,8 +93,7 @@ public:
     ChipParams CurrentChip;
     DumpPages Pages;
     CellEditor Editor;           // EraseMode
-    std::string CurrentFileName; // UTF-8 path of the file last opened or saved
-    LineStore Memo1;             // lines of an Intel HEX file during Open
+    std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
     // Where the wiring pictures are looked up, in order (see Pictures.h).
     QStringList PictureSearch;
@@ -177,10 +176,11 @@ private:
     void BuildMenus();
     void LoadPicture(WiringPicture picture);
 
-    // Writes the page of the selected tab to CurrentFileName behind the progress window.
-    void WriteImage(FileKind kind);
-    // The error box of a file that could not be opened, read, created or written.
-    void ShowFileError(const FileStatus& status);
+    // Writes the page of the selected tab to fileName behind the progress window, in the given
+    // kind or the one its name gives; the name becomes CurrentFileName once it is written.
+    void WriteImage(const std::string& fileName, std::optional<FileKind> kind);
+    // The error box of a file that could not be opened or saved.
+    void ShowImageError(const ImageFileStatus& status);
 
     QTimer* LinkWatch = nullptr; // polls the open port for a hang-up
 };

@@ -42,7 +42,7 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     const std::vector<std::uint8_t> image =
         kestrin::testing::RandomImage(static_cast<std::uint32_t>(chip.ChipKind), chip.ChipSize);
     const std::string in = File(std::string(c.InName));
-    WriteFileBytes(in, WindowSave(image, OpenKindForName(in)));
+    WriteFileBytes(in, WindowSave(image, KindForName(in)));
 
     std::vector<std::string> write = {"write", "--port", Port(), "--chip", std::string(c.Chip)};
     if (c.ByteMode) {
@@ -59,7 +59,7 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     const testing::CliRun read =
         RunWith({"read", "--port", Port(), "--chip", std::string(c.Chip), "-o", out});
     ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
-    EXPECT_EQ(ReadFileBytes(out), WindowSave(image, SaveKindForName(out)));
+    EXPECT_EQ(ReadFileBytes(out), WindowSave(image, KindForName(out)));
 
     const testing::CliRun verified =
         RunWith({"verify", "--port", Port(), "--chip", std::string(c.Chip), out});

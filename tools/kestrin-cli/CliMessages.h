@@ -42,8 +42,8 @@ inline constexpr std::string_view PortsHelp =
 inline constexpr std::string_view ReadHelp =
     "Usage: kestrin-cli read --port PORT --chip NAME -o FILE [--format bin|hex] [--quiet]\n"
     "Reads the whole chip and saves the image in FILE, which is written only when the read\n"
-    "succeeded. A name ending in BIN (any case) gives a raw binary file, any other name an\n"
-    "Intel HEX file, unless --format says otherwise.\n";
+    "succeeded. A name ending in HEX (any case) gives an Intel HEX file, any other name a raw\n"
+    "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
     "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--quiet] FILE\n"
@@ -60,8 +60,8 @@ inline constexpr std::string_view VerifyHelp =
 inline constexpr std::string_view ConvertHelp =
     "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
     "Opens IN onto an all-FF image of the chip as 'write' does and saves it as OUT as 'read'\n"
-    "does: a name ending in BIN (any case) gives a raw binary file, any other name an Intel\n"
-    "HEX file, unless --format says otherwise. OUT is written only when IN was read whole.\n";
+    "does: a name ending in HEX (any case) gives an Intel HEX file, any other name a raw\n"
+    "binary file, unless --format says otherwise. OUT is written only when IN was read whole.\n";
 
 inline constexpr std::string_view OptionsHeading = "\nOptions:\n";
 inline constexpr std::string_view PortOptionHelp =
@@ -131,6 +131,7 @@ inline constexpr std::string_view FileCannotOpen = "cannot open";
 inline constexpr std::string_view FileReadError = "cannot read";
 inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
+inline constexpr std::string_view FileTooLarge = "the file is too large for an image of this chip";
 
 // Intel HEX imports that end before an end record: file, line number.
 inline constexpr std::string_view HexStartSegment =

@@ -279,7 +279,7 @@ bool Session::Open(const std::string& fileName) {
 
 ExitStatus Session::Read() {
     const std::string& fileName = *options_.Output;
-    const FileKind kind = options_.Format.value_or(SaveKindForName(fileName));
+    const FileKind kind = options_.Format.value_or(KindForName(fileName));
     pages_.SetTabIndex(FileTab);
     if (!Connect()) {
         return ExitStatus::LinkFailure;
@@ -372,7 +372,7 @@ ExitStatus Session::Verify() {
 ExitStatus Session::Convert() {
     const std::string& in = options_.Files[0];
     const std::string& out = options_.Files[1];
-    const FileKind kind = options_.Format.value_or(SaveKindForName(out));
+    const FileKind kind = options_.Format.value_or(KindForName(out));
     pages_.SetTabIndex(FileTab);
     if (!Open(in)) {
         return ExitStatus::FileError;
