@@ -9,6 +9,7 @@ PACKAGES=(
   xvfb xauth
   binutils srecord
   clang libclang-rt-14-dev
+  dpkg-dev file
 )
 
 missing=()

@@ -238,15 +238,14 @@ TEST_P(PortFailure, IsALinkFailureNamingThePort) {
     EXPECT_NE(read.Err.find("port " + port), std::string::npos) << read.Err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, PortFailure,
-                         ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
-                                                    "it is missing, busy or not accessible"},
-                                           PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
-                                                    "(/dev/kestrin-no-such-tty): it is missing"},
-                                           PortCase{"RegularFile", "file", "is not a serial line"}),
-                         [](const ::testing::TestParamInfo<PortCase>& info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortFailure,
+    ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
+                               "(/nonexistent/ttyX): no such device"},
+                      PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
+                               "(/dev/kestrin-no-such-tty): no such device"},
+                      PortCase{"RegularFile", "file", "is not a serial line: not a serial device"}),
+    [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     StartSim("AT24C02");
