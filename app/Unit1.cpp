@@ -2,8 +2,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -28,6 +30,11 @@ namespace kestrin {
 namespace {
 
 constexpr QSize ClientSize(401, 385);
+
+// The window title: "Kestrin — image.bin *".
+constexpr char TitleProgram[] = "Kestrin";
+constexpr char TitleSeparator[] = " — ";
+constexpr char TitleEditedMark[] = " *";
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -61,7 +68,7 @@ TForm1::TForm1(Prompts& prompts) : Ui(prompts) {
     // Where the requested faces are missing, fontconfig's nearest match for "MS Sans Serif" is
     // wider; Liberation Sans keeps the captions inside their controls.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    setWindowTitle(QStringLiteral("Kestrin"));
+    setWindowTitle(QString::fromUtf8(TitleProgram));
     setFont(FormFont(8));
     BuildControls();
     BuildMenus();
@@ -177,6 +184,9 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::SelectChip(const CatalogueLine& entry) {
+    if (!MayDropEdits(EditsAt::AnyPage)) {
+        return;
+    }
     CurrentChip = entry.Chip;
     ResetPages();
     LoadPicture(entry.Picture);
@@ -217,14 +227,47 @@ void TForm1::ResetPages() {
     Edit1->setText(QString::fromLatin1(CurrentChip.ChipName));
     SetPagesVisible(true);
     CurrentFileName.clear();
+    Edits.MarkAllClean();
     ShowStatus();
 }
 
 void TForm1::Exit1Click() {
+    if (!MayDropEdits(EditsAt::AnyPage)) {
+        return;
+    }
+    dropAsked_ = true;
     if (Link->IsOpen()) {
         DisconnectBridge();
     }
     close();
+    dropAsked_ = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!dropAsked_ && !MayDropEdits(EditsAt::AnyPage)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::MayDropEdits(EditsAt where) {
+    const bool atStake =
+        where == EditsAt::AnyPage ? Edits.AnyEdited() : Edits.Edited(Pages.TabIndex());
+    return !atStake || Ui.Confirm(this, QString::fromUtf8(msg::UnsavedEdits),
+                                  QString::fromLatin1(msg::CaptionNone));
+}
+
+void TForm1::MarkActivePageClean() {
+    Edits.MarkClean(Pages.TabIndex());
+    UpdateTitle();
+}
+
+void TForm1::NoteKeyboardEdit(std::uint64_t revisionBefore) {
+    if (Pages.ActivePage().Revision() != revisionBefore && !Edits.Edited(Pages.TabIndex())) {
+        Edits.MarkEdited(Pages.TabIndex());
+        UpdateTitle();
+    }
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.
@@ -238,11 +281,19 @@ void TForm1::About1Click() {
 }
 
 std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
-    return Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    const std::uint64_t before = Pages.ActivePage().Revision();
+    const std::uint16_t result =
+        Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    NoteKeyboardEdit(before);
+    return result;
 }
 
 KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
-    return Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    const std::uint64_t before = Pages.ActivePage().Revision();
+    const KeyPressResult result =
+        Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    NoteKeyboardEdit(before);
+    return result;
 }
 
 void TForm1::SetConnectedButtons() {
@@ -276,6 +327,19 @@ void TForm1::SetPagesVisible(bool visible) {
 
 void TForm1::ShowStatus() {
     StaticText1->setText(QString::fromStdString(CurrentFileName));
+    UpdateTitle();
+}
+
+void TForm1::UpdateTitle() {
+    QString title = QString::fromUtf8(TitleProgram);
+    if (!CurrentFileName.empty()) {
+        title += QString::fromUtf8(TitleSeparator) +
+                 QFileInfo(QString::fromStdString(CurrentFileName)).fileName();
+    }
+    if (Edits.AnyEdited()) {
+        title += QString::fromUtf8(TitleEditedMark);
+    }
+    setWindowTitle(title);
 }
 
 void TForm1::ShowError(const char* text) {

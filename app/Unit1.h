@@ -13,11 +13,13 @@
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "dump/PageEdits.h"
 #include "files/FileNames.h"
 #include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
 
 class QAction;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -42,7 +44,8 @@ public:
     explicit TForm1(Prompts& prompts);
     ~TForm1() override;
 
-    // Makes one catalogue entry the current chip and rebuilds the pages.
+    // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
+    // holds keyboard edits, and changes nothing when the answer is Cancel.
     void SelectChip(const CatalogueLine& entry);
     void ResetPages();
 
@@ -73,10 +76,19 @@ public:
     std::uint16_t RichEdit1KeyDown(std::uint16_t key);
     KeyPressResult RichEdit1KeyPress(std::uint8_t key);
 
+    // Keyboard edits not yet saved or written (PageEdits). Before pages with such edits are
+    // dropped, the user is asked; true when there are none to lose or the answer was OK. All
+    // pages count, or only the page of the selected tab.
+    enum class EditsAt { AnyPage, ActivePage };
+    bool MayDropEdits(EditsAt where);
+    // The page of the selected tab now matches the chip or a file: its edits are not at stake.
+    void MarkActivePageClean();
+
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
     DumpPages Pages;
     CellEditor Editor;           // EraseMode
+    PageEdits Edits;             // pages with keyboard edits not yet saved or written
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
     // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
@@ -122,6 +134,9 @@ public:
 protected:
     Prompts& Ui;
 
+    // Closing the window drops every page: asks first, as Exit does.
+    void closeEvent(QCloseEvent* event) override;
+
     // Connection states of the four action buttons.
     void SetConnectedButtons();
     void SetDisconnectedButtons();
@@ -130,7 +145,9 @@ protected:
     void CreateLBar();
     void FreeLBar();
     void SetPagesVisible(bool visible);
-    void ShowStatus(); // the status line shows CurrentFileName
+    void ShowStatus(); // the status line and the window title show CurrentFileName
+    // The window title: the program, the current file's name, and "*" while edits are at stake.
+    void UpdateTitle();
 
     void ShowError(const char* text);
 
@@ -139,6 +156,10 @@ private:
     void BindLinkHandlers();
     // The end of a transfer: its message box, the progress window freed, a failed link closed.
     void FinishTransfer(TransferResult result, const char* doneText);
+
+    // The keyboard changed the text of the page of the selected tab since its revision before.
+    void NoteKeyboardEdit(std::uint64_t revisionBefore);
+    bool dropAsked_ = false; // Exit asked already; the window closes without asking again
 
     void BuildControls();
     void BuildMenus();

@@ -52,6 +52,9 @@ FailureText FailureTextOf(ImageFailure failure) {
 } // namespace
 
 void TForm1::Open1Click() {
+    if (!MayDropEdits(EditsAt::ActivePage)) {
+        return;
+    }
     const std::optional<QString> chosen =
         Ui.OpenFileName(this, QString::fromLatin1(OpenDialogFilter), OpenDialog1FilterIndex);
     if (!chosen) {
@@ -66,6 +69,7 @@ void TForm1::Open1Click() {
     if (opened.Ok()) {
         // Only a file that was read whole becomes the current file.
         CurrentFileName = fileName;
+        Edits.MarkClean(Pages.TabIndex());
         ShowStatus();
     } else {
         ShowImageError(opened);
@@ -123,6 +127,7 @@ void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kin
     if (written.Ok()) {
         // Only a file that was written whole becomes the current file.
         CurrentFileName = fileName;
+        Edits.MarkClean(Pages.TabIndex());
         ShowStatus();
     }
     FreeLBar();

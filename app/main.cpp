@@ -9,6 +9,7 @@
 #include "QtPrompts.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "files/FileIo.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    kestrin::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     try {
         kestrin::QtPrompts prompts;
