@@ -17,6 +17,7 @@
 
 #include "PtySimulator.h"
 #include "SimCommandLine.h"
+#include "files/FileIo.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
 
     // A reader of standard output that went away must not end the program before it saves.
     std::signal(SIGPIPE, SIG_IGN);
+    IgnoreFileSizeSignal();
     // Signals are taken by the main thread only, with sigtimedwait below.
     sigset_t signals;
     sigemptyset(&signals);
