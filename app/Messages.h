@@ -20,6 +20,18 @@ inline constexpr char PortOpenFailed[] = "Ошибка открытия порт
 inline constexpr char PortGetStateFailed[] = "Ошибка получения параметров порта";
 inline constexpr char PortSetStateFailed[] = "Ошибка установки параметров порта";
 inline constexpr char BridgeSetupFailed[] = "Ошибка настройки шлюза";
+// The second line of a failed connect: why the port could not be used. %1: a process id, the
+// longest port name.
+inline constexpr char PortReasonNoSuchDevice[] = "Нет такого устройства";
+inline constexpr char PortReasonInUse[] = "Порт занят другой программой";
+inline constexpr char PortReasonInUseBy[] = "Порт занят другой программой (PID %1)";
+inline constexpr char PortReasonPermissionDenied[] =
+    "Нет доступа к порту. Добавьте себя в группу dialout: "
+    "sudo usermod -aG dialout $USER, затем войдите в систему заново";
+inline constexpr char PortReasonNotSerial[] = "Это не последовательный порт";
+inline constexpr char PortReasonBadName[] = "Имя порта пустое или длиннее %1 символов";
+// The adapter went away while connected (its cable pulled).
+inline constexpr char LinkLost[] = "Связь с адаптером потеряна";
 
 // Chip read and write.
 inline constexpr char SendFailed[] = "Ошибка передачи";
@@ -49,5 +61,8 @@ inline constexpr char FileCreateFailed[] = "Не удалось создать �
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
 // A file far larger than any image of a chip; refused before it is read. The file's name follows.
 inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
+
+// File, Recent files: a file that is no longer there. Its name follows on a line of its own.
+inline constexpr char RecentFileMissing[] = "Файл не найден и убран из списка последних файлов:";
 
 } // namespace kestrin::msg

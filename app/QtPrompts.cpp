@@ -1,6 +1,7 @@
 #include "QtPrompts.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -64,16 +65,20 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
 
 std::optional<QString> QtPrompts::OpenFileName(QWidget* owner, const QString& filter,
                                                int& filterIndex) {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, QString(), Remembered.OpenFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    return RunFileDialog(dialog, EntriesOf(filter), filterIndex);
+    const std::optional<QString> chosen = RunFileDialog(dialog, EntriesOf(filter), filterIndex);
+    if (chosen) {
+        Remembered.SetOpenFolder(QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
 }
 
 std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& filter,
                                                const QString& defaultSuffix, int& filterIndex) {
     const FilterEntries entries = EntriesOf(filter);
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, QString(), Remembered.SaveFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // A name typed without an extension receives that of the entry selected when it is chosen.
@@ -86,7 +91,11 @@ std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& fi
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
     follow(filterIndex >= 1 && filterIndex <= entries.Texts.size() ? entries.Texts[filterIndex - 1]
                                                                    : QString());
-    return RunFileDialog(dialog, entries, filterIndex);
+    const std::optional<QString> chosen = RunFileDialog(dialog, entries, filterIndex);
+    if (chosen) {
+        Remembered.SetSaveFolder(QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
 }
 
 } // namespace kestrin

@@ -1,7 +1,9 @@
-// The message boxes and file dialogs of the real program.
+// The message boxes and file dialogs of the real program. The open and save dialogs start in
+// the folder where each was last used, remembered between runs.
 #pragma once
 
 #include "Prompts.h"
+#include "Settings.h"
 
 namespace kestrin {
 
@@ -18,6 +20,9 @@ public:
                                         int& filterIndex) override;
     std::optional<QString> SaveFileName(QWidget* owner, const QString& filter,
                                         const QString& defaultSuffix, int& filterIndex) override;
+
+private:
+    Settings Remembered;
 };
 
 } // namespace kestrin

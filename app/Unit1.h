@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -18,7 +19,11 @@
 #include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
 
+#include "PortBox.h"
+#include "Settings.h"
+
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QCheckBox;
 class QComboBox;
@@ -28,6 +33,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QWidget;
 
 namespace kestrin {
@@ -54,6 +60,9 @@ public:
 
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
+    // Loads the file at path as Open does after its dialog; asks first when the page of the
+    // selected tab holds keyboard edits.
+    void OpenImageFile(const QString& path);
     void Save1Click(); // Save as...
     void Save2Click(); // Save
     // Runs the save dialog; gives the name to write (the extension rule applied) and its kind,
@@ -71,6 +80,14 @@ public:
     void ConnectBridge();
     // Closes the port and switches the buttons to the disconnected state.
     void DisconnectBridge();
+    // The link's port went away while idle: disconnect and say so (Unit1Port.cpp).
+    void CheckLinkHangUp();
+
+    // Unit1Port.cpp: the port box's text as a choice from its list, shown from its start.
+    void SetPortText(const QString& port);
+
+    // Unit1Recent.cpp: File, Recent files.
+    void RecentFileClick(const QString& path);
 
     // Key handlers of the three pages; they edit the page of the selected tab.
     std::uint16_t RichEdit1KeyDown(std::uint16_t key);
@@ -91,6 +108,12 @@ public:
     PageEdits Edits;             // pages with keyboard edits not yet saved or written
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
+    // Where the wiring pictures are looked up, in order (see Pictures.h).
+    QStringList PictureSearch;
+
+    // Choices remembered between runs.
+    Settings Remembered;
+
     // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
     int OpenDialog1FilterIndex = 1;
     int SaveDialog1FilterIndex = 1;
@@ -110,7 +133,7 @@ public:
     QFrame* Panel1 = nullptr;
     QPushButton* Button3 = nullptr; // Connect
     QPushButton* Button4 = nullptr; // Disconnect
-    QComboBox* ComboBox1 = nullptr; // port name
+    PortBox* ComboBox1 = nullptr;   // port name
     QPushButton* Button1 = nullptr; // Read Chip
     QPushButton* Button2 = nullptr; // Write Chip
     QLineEdit* Edit1 = nullptr;     // chip name
@@ -126,8 +149,10 @@ public:
     QAction* Open1 = nullptr;
     QAction* Save2 = nullptr;
     QAction* Save1 = nullptr;
+    QMenu* RecentFiles1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
+    QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -150,10 +175,18 @@ protected:
     void UpdateTitle();
 
     void ShowError(const char* text);
+    // A failed connect's message with the link's reason on a second line (Unit1Port.cpp).
+    void ShowPortError(const char* text);
+    // After a connect: the port text is remembered and the page takes the keys (Unit1Port.cpp).
+    void LinkConnected();
 
 private:
     static std::unique_ptr<BridgeLink> SerialLink();
     void BindLinkHandlers();
+    void StartLinkWatch();
+    void BuildRecentFilesMenu();
+    void FillRecentFilesMenu();
+    void RememberFile();
     // The end of a transfer: its message box, the progress window freed, a failed link closed.
     void FinishTransfer(TransferResult result, const char* doneText);
 
@@ -170,6 +203,8 @@ private:
     void WriteImage(const std::string& fileName, std::optional<FileKind> kind);
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
+
+    QTimer* LinkWatch = nullptr; // polls the open port for a hang-up
 };
 
 } // namespace kestrin

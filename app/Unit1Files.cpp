@@ -52,20 +52,24 @@ FailureText FailureTextOf(ImageFailure failure) {
 } // namespace
 
 void TForm1::Open1Click() {
-    if (!MayDropEdits(EditsAt::ActivePage)) {
-        return;
-    }
     const std::optional<QString> chosen =
         Ui.OpenFileName(this, QString::fromLatin1(OpenDialogFilter), OpenDialog1FilterIndex);
     if (!chosen) {
         return;
     }
-    const std::string fileName = chosen->toStdString();
+    OpenImageFile(*chosen);
+}
+
+void TForm1::OpenImageFile(const QString& path) {
+    if (!MayDropEdits(EditsAt::ActivePage)) {
+        return;
+    }
+    const std::string fileName = path.toStdString();
     CreateLBar();
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
     const ImageFileStatus opened =
-        OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);
+        kestrin::OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);
     if (opened.Ok()) {
         // Only a file that was read whole becomes the current file.
         CurrentFileName = fileName;

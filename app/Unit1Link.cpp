@@ -46,15 +46,16 @@ void TForm1::ConnectBridge() {
     const ConnectResult result = Link->ConnectBridge(portName, [this] { SetConnectedButtons(); });
     switch (result) {
     case ConnectResult::Connected:
+        LinkConnected();
         return;
     case ConnectResult::OpenFailed:
-        ShowError(msg::PortOpenFailed);
+        ShowPortError(msg::PortOpenFailed);
         return;
     case ConnectResult::GetSettingsFailed:
-        ShowError(msg::PortGetStateFailed);
+        ShowPortError(msg::PortGetStateFailed);
         return;
     case ConnectResult::SetSettingsFailed:
-        ShowError(msg::PortSetStateFailed);
+        ShowPortError(msg::PortSetStateFailed);
         return;
     case ConnectResult::SetupFrameFailed:
         // The buttons are connected while the box is up; closing the link switches them back.

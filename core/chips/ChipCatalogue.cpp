@@ -6,17 +6,13 @@ namespace kestrin {
 
 namespace {
 
-constexpr CatalogueLine Chip(std::string_view menuItem, std::string_view handler, ChipParams chip,
+constexpr CatalogueLine Chip(KindGroup group, ChipParams chip,
                              WiringPicture picture = WiringPicture::Standard) {
-    return {.Kind = LineKind::Chip,
-            .MenuItem = menuItem,
-            .Handler = handler,
-            .Chip = chip,
-            .Picture = picture};
+    return {.Kind = LineKind::Chip, .Chip = chip, .Group = group, .Picture = picture};
 }
 
-constexpr CatalogueLine Separator(std::string_view menuItem) {
-    return {.Kind = LineKind::Separator, .MenuItem = menuItem, .Handler = {}, .Chip = {}};
+constexpr CatalogueLine Separator() {
+    return {.Kind = LineKind::Separator, .Chip = {}};
 }
 
 } // namespace
@@ -24,57 +20,51 @@ constexpr CatalogueLine Separator(std::string_view menuItem) {
 // The X24C01 takes 4-byte pages: its address counter rolls over inside four bytes, so a longer
 // page write would overwrite the start of the page with its end.
 constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
-    Chip("X24C011", "X24C011Click",
-         {.ChipName = "X24C01",
-          .ChipKind = 0,
-          .ChipSize = 128,
-          .AddrBytes = 1,
-          .PageSize = 4,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Separator("N3"),
-    Chip("N24C011", "N24C011Click",
-         {.ChipName = "AT24C01A",
-          .ChipKind = 1,
-          .ChipSize = 128,
-          .AddrBytes = 1,
-          .PageSize = 8,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("N24C021", "N24C021Click",
-         {.ChipName = "AT24C02",
-          .ChipKind = 2,
-          .ChipSize = 256,
-          .AddrBytes = 1,
-          .PageSize = 8,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("N24C041", "N24C041Click",
-         {.ChipName = "AT24C04",
-          .ChipKind = 3,
-          .ChipSize = 512,
-          .AddrBytes = 1,
-          .PageSize = 16,
-          .BlockCount = 2,
-          .PageWriteAllowed = 1}),
-    Chip("N24C081", "N24C081Click",
-         {.ChipName = "AT24C08A",
-          .ChipKind = 4,
-          .ChipSize = 1024,
-          .AddrBytes = 1,
-          .PageSize = 16,
-          .BlockCount = 4,
-          .PageWriteAllowed = 1}),
-    Chip("N24C161", "N24C161Click",
-         {.ChipName = "AT24C16A",
-          .ChipKind = 5,
-          .ChipSize = 2048,
-          .AddrBytes = 1,
-          .PageSize = 16,
-          .BlockCount = 8,
-          .PageWriteAllowed = 1}),
-    Separator("N2"),
-    Chip("SDA25161", "SDA25161Click",
+    Chip(KindGroup::X24C01, {.ChipName = "X24C01",
+                             .ChipKind = 0,
+                             .ChipSize = 128,
+                             .AddrBytes = 1,
+                             .PageSize = 4,
+                             .BlockCount = 1,
+                             .PageWriteAllowed = 1}),
+    Separator(),
+    Chip(KindGroup::OneByte24C, {.ChipName = "AT24C01A",
+                                 .ChipKind = 1,
+                                 .ChipSize = 128,
+                                 .AddrBytes = 1,
+                                 .PageSize = 8,
+                                 .BlockCount = 1,
+                                 .PageWriteAllowed = 1}),
+    Chip(KindGroup::OneByte24C, {.ChipName = "AT24C02",
+                                 .ChipKind = 2,
+                                 .ChipSize = 256,
+                                 .AddrBytes = 1,
+                                 .PageSize = 8,
+                                 .BlockCount = 1,
+                                 .PageWriteAllowed = 1}),
+    Chip(KindGroup::OneByte24C, {.ChipName = "AT24C04",
+                                 .ChipKind = 3,
+                                 .ChipSize = 512,
+                                 .AddrBytes = 1,
+                                 .PageSize = 16,
+                                 .BlockCount = 2,
+                                 .PageWriteAllowed = 1}),
+    Chip(KindGroup::OneByte24C, {.ChipName = "AT24C08A",
+                                 .ChipKind = 4,
+                                 .ChipSize = 1024,
+                                 .AddrBytes = 1,
+                                 .PageSize = 16,
+                                 .BlockCount = 4,
+                                 .PageWriteAllowed = 1}),
+    Chip(KindGroup::OneByte24C, {.ChipName = "AT24C16A",
+                                 .ChipKind = 5,
+                                 .ChipSize = 2048,
+                                 .AddrBytes = 1,
+                                 .PageSize = 16,
+                                 .BlockCount = 8,
+                                 .PageWriteAllowed = 1}),
+    Separator(),
+    Chip(KindGroup::Sda,
          {.ChipName = "SDA2516",
           .ChipKind = 6,
           .ChipSize = 128,
@@ -83,7 +73,7 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .BlockCount = 1,
           .PageWriteAllowed = 0},
          WiringPicture::Sda),
-    Chip("SDA25261", "SDA25261Click",
+    Chip(KindGroup::Sda,
          {.ChipName = "SDA2526",
           .ChipKind = 7,
           .ChipSize = 256,
@@ -92,7 +82,7 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .BlockCount = 1,
           .PageWriteAllowed = 0},
          WiringPicture::Sda),
-    Chip("SDA25461", "SDA25461Click",
+    Chip(KindGroup::Sda,
          {.ChipName = "SDA2546",
           .ChipKind = 8,
           .ChipSize = 512,
@@ -101,7 +91,7 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .BlockCount = 2,
           .PageWriteAllowed = 0},
          WiringPicture::Sda),
-    Chip("SDA25861", "SDA25861Click",
+    Chip(KindGroup::Sda,
          {.ChipName = "SDA2586",
           .ChipKind = 9,
           .ChipSize = 1024,
@@ -110,7 +100,7 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .BlockCount = 4,
           .PageWriteAllowed = 0},
          WiringPicture::Sda),
-    Chip("SDA35261", "SDA35261Click",
+    Chip(KindGroup::Sda,
          {.ChipName = "SDA3526",
           .ChipKind = 10,
           .ChipSize = 256,
@@ -119,83 +109,75 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .BlockCount = 1,
           .PageWriteAllowed = 0},
          WiringPicture::Sda),
-    Separator("N1"),
-    Chip("N2425E161", "N2425E161Click",
-         {.ChipName = "24E16/25E16",
-          .ChipKind = 19,
-          .ChipSize = 2048,
-          .AddrBytes = 2,
-          .PageSize = 8,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("N24C321", "N24C321Click",
-         {.ChipName = "AT24C32",
-          .ChipKind = 11,
-          .ChipSize = 4096,
-          .AddrBytes = 2,
-          .PageSize = 32,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("N24C641", "N24C641Click",
-         {.ChipName = "AT24C64",
-          .ChipKind = 12,
-          .ChipSize = 8192,
-          .AddrBytes = 2,
-          .PageSize = 32,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("AT24C1281", "AT24C1281Click",
-         {.ChipName = "AT24C128",
-          .ChipKind = 13,
-          .ChipSize = 16384,
-          .AddrBytes = 2,
-          .PageSize = 64,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("AT24C2561", "AT24C2561Click",
-         {.ChipName = "AT24C256",
-          .ChipKind = 14,
-          .ChipSize = 32768,
-          .AddrBytes = 2,
-          .PageSize = 64,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("AT24C5121", "AT24C5121Click",
-         {.ChipName = "AT24C512",
-          .ChipKind = 15,
-          .ChipSize = 65536,
-          .AddrBytes = 2,
-          .PageSize = 128,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Separator("N4"),
-    Chip("PCF8582C21", "PCF8582C21Click",
-         {.ChipName = "PCF8582-C2",
-          .ChipKind = 16,
-          .ChipSize = 256,
-          .AddrBytes = 1,
-          .PageSize = 8,
-          .BlockCount = 1,
-          .PageWriteAllowed = 1}),
-    Chip("PCF8594C21", "PCF8594C21Click",
-         {.ChipName = "PCF8594-C2",
-          .ChipKind = 17,
-          .ChipSize = 512,
-          .AddrBytes = 1,
-          .PageSize = 8,
-          .BlockCount = 2,
-          .PageWriteAllowed = 1}),
-    Chip("PCF8598C21", "PCF8598C21Click",
-         {.ChipName = "PCF8598-C2",
-          .ChipKind = 18,
-          .ChipSize = 1024,
-          .AddrBytes = 1,
-          .PageSize = 8,
-          .BlockCount = 4,
-          .PageWriteAllowed = 1}),
+    Separator(),
+    Chip(KindGroup::TwoByte, {.ChipName = "24E16/25E16",
+                              .ChipKind = 19,
+                              .ChipSize = 2048,
+                              .AddrBytes = 2,
+                              .PageSize = 8,
+                              .BlockCount = 1,
+                              .PageWriteAllowed = 1}),
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24C32",
+                              .ChipKind = 11,
+                              .ChipSize = 4096,
+                              .AddrBytes = 2,
+                              .PageSize = 32,
+                              .BlockCount = 1,
+                              .PageWriteAllowed = 1}),
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24C64",
+                              .ChipKind = 12,
+                              .ChipSize = 8192,
+                              .AddrBytes = 2,
+                              .PageSize = 32,
+                              .BlockCount = 1,
+                              .PageWriteAllowed = 1}),
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24C128",
+                              .ChipKind = 13,
+                              .ChipSize = 16384,
+                              .AddrBytes = 2,
+                              .PageSize = 64,
+                              .BlockCount = 1,
+                              .PageWriteAllowed = 1}),
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24C256",
+                              .ChipKind = 14,
+                              .ChipSize = 32768,
+                              .AddrBytes = 2,
+                              .PageSize = 64,
+                              .BlockCount = 1,
+                              .PageWriteAllowed = 1}),
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24C512",
+                              .ChipKind = 15,
+                              .ChipSize = 65536,
+                              .AddrBytes = 2,
+                              .PageSize = 128,
+                              .BlockCount = 1,
+                              .PageWriteAllowed = 1}),
+    Separator(),
+    Chip(KindGroup::Pcf, {.ChipName = "PCF8582-C2",
+                          .ChipKind = 16,
+                          .ChipSize = 256,
+                          .AddrBytes = 1,
+                          .PageSize = 8,
+                          .BlockCount = 1,
+                          .PageWriteAllowed = 1}),
+    Chip(KindGroup::Pcf, {.ChipName = "PCF8594-C2",
+                          .ChipKind = 17,
+                          .ChipSize = 512,
+                          .AddrBytes = 1,
+                          .PageSize = 8,
+                          .BlockCount = 2,
+                          .PageWriteAllowed = 1}),
+    Chip(KindGroup::Pcf, {.ChipName = "PCF8598-C2",
+                          .ChipKind = 18,
+                          .ChipSize = 1024,
+                          .AddrBytes = 1,
+                          .PageSize = 8,
+                          .BlockCount = 4,
+                          .PageWriteAllowed = 1}),
 };
 
-const std::array<CatalogueLine, CatalogueLineCount> ChipCatalogue = ChipCatalogueTable;
+// One storage: the lines of CatalogueChips() and FindChip() are lines of ChipCatalogue.
+const std::array<CatalogueLine, CatalogueLineCount>& ChipCatalogue = ChipCatalogueTable;
 
 namespace {
 
@@ -212,6 +194,34 @@ constexpr std::array<const CatalogueLine*, ChipCount> CollectChips() {
 
 constexpr std::array<const CatalogueLine*, ChipCount> ChipLines = CollectChips();
 
+// The group of each kind number, read from the catalogue's rows.
+constexpr std::array<KindGroup, ChipCount> CollectGroups() {
+    std::array<KindGroup, ChipCount> groups{};
+    for (const CatalogueLine& line : ChipCatalogueTable) {
+        if (line.Kind == LineKind::Chip) {
+            groups[static_cast<std::size_t>(line.Chip.ChipKind)] = line.Group;
+        }
+    }
+    return groups;
+}
+
+// Every kind number from 0 to ChipCount - 1 names exactly one row.
+constexpr bool EachKindOnce() {
+    std::array<int, ChipCount> rows{};
+    for (const CatalogueLine& line : ChipCatalogueTable) {
+        if (line.Kind == LineKind::Chip) {
+            if (line.Chip.ChipKind < 0 || line.Chip.ChipKind >= ChipCount) {
+                return false;
+            }
+            ++rows[static_cast<std::size_t>(line.Chip.ChipKind)];
+        }
+    }
+    return std::all_of(rows.begin(), rows.end(), [](int n) { return n == 1; });
+}
+static_assert(EachKindOnce(), "each kind number names exactly one catalogue row");
+
+constexpr std::array<KindGroup, ChipCount> GroupOfKind = CollectGroups();
+
 } // namespace
 
 std::span<const CatalogueLine* const> CatalogueChips() {
@@ -225,20 +235,8 @@ const CatalogueLine* FindChip(std::string_view chipName) {
     return it == ChipLines.end() ? nullptr : *it;
 }
 
-KindGroup KindGroupOf(std::int32_t chipKind) {
-    if (chipKind == 0) {
-        return KindGroup::X24C01;
-    }
-    if (chipKind <= 5) {
-        return KindGroup::OneByte24C;
-    }
-    if (chipKind <= 10) {
-        return KindGroup::Sda;
-    }
-    if (chipKind <= 15 || chipKind == 19) {
-        return KindGroup::TwoByte;
-    }
-    return KindGroup::Pcf;
+KindGroup KindGroupOf(const ChipParams& chip) {
+    return GroupOfKind.at(static_cast<std::size_t>(chip.ChipKind));
 }
 
 std::int32_t BlockLength(const ChipParams& chip) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "ChipMenu.h"
 #include "ProductInfo.h"
 #include "Unit3.h"
 #include "dump/Cp1251.h"
@@ -321,7 +322,8 @@ TEST_F(MainWindowAbout, TheMainWindowStaysUsableWhileTheBoxIsOpen) {
     // ... and an operation started there runs to its end, the box staying open.
     const CatalogueLine* chip = FindChip("AT24C512");
     ASSERT_NE(chip, nullptr);
-    form.ChipSelect1->findChild<QAction*>(QString::fromLatin1(chip->MenuItem))->trigger();
+    form.ChipSelect1->findChild<QAction*>(QString::fromLatin1(ChipMenuNamesOf(*chip).MenuItem))
+        ->trigger();
     EXPECT_EQ(form.Edit1->text(), QStringLiteral("AT24C512"));
     EXPECT_TRUE(Box->isVisible());
     EXPECT_TRUE(Opened.empty());

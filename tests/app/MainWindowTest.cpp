@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "ChipMenu.h"
 #include "DumpPageView.h"
 #include "Messages.h"
 #include "ProductInfo.h"
@@ -32,7 +33,8 @@ QStringList ActionTexts(const QMenu* menu) {
 }
 
 QAction* ChipAction(TForm1& form, const CatalogueLine& line) {
-    return form.ChipSelect1->findChild<QAction*>(QString::fromLatin1(line.MenuItem));
+    return form.ChipSelect1->findChild<QAction*>(
+        QString::fromLatin1(ChipMenuNamesOf(line).MenuItem));
 }
 
 std::string BlankPageText(std::int32_t chipSize) {
@@ -67,7 +69,7 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
 
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrin"));
     EXPECT_EQ(f.centralWidget()->size(), QSize(401, 385));
-    EXPECT_EQ(ActionTexts(f.File1), QStringList({"Open...", "Save", "Save as...", "-", "Exit"}));
+    EXPECT_EQ(ActionTexts(f.File1), QStringList({"Open...", "Save", "Save as...", "Recent files", "-", "Exit"}));
     EXPECT_EQ(ActionTexts(f.Help1), QStringList({"About"}));
     QStringList chipMenu;
     for (const CatalogueLine& line : ChipCatalogue) {
@@ -75,6 +77,17 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
                                                       : QString::fromLatin1(line.Chip.ChipName));
     }
     EXPECT_EQ(ActionTexts(f.ChipSelect1), chipMenu);
+    // Each item and separator carries its component name; each chip entry has its handler.
+    const QList<QAction*> chipActions = f.ChipSelect1->actions();
+    ASSERT_EQ(chipActions.size(), static_cast<qsizetype>(ChipMenuLines.size()));
+    for (std::size_t i = 0; i < ChipMenuLines.size(); ++i) {
+        const ChipMenuNames& names = ChipMenuLines[i];
+        EXPECT_EQ(chipActions[static_cast<qsizetype>(i)]->objectName(),
+                  QString::fromLatin1(names.MenuItem));
+        EXPECT_EQ(names.Handler, ChipCatalogue[i].Kind == LineKind::Separator
+                                     ? std::string()
+                                     : std::string(names.MenuItem) + "Click");
+    }
     QStringList menus;
     for (const QAction* action : f.menuBar()->actions()) {
         menus << action->text();

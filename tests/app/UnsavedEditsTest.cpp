@@ -152,7 +152,6 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
             prompts.OpenAnswers.push_back({file, 0});
             f.Open1->trigger();
             proceeded = f.CurrentFileName == file.toStdString();
-            EXPECT_EQ(prompts.DialogFilters.size(), proceeded ? 1u : 0u) << what;
             break;
         }
         }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "DataSheets.h"
 #include "bridge/Frames.h"
 
 namespace kestrin::sim {
@@ -11,7 +12,7 @@ namespace {
 class BridgeProtocolTest : public ::testing::Test {
 protected:
     explicit BridgeProtocolTest(Faults faults = {})
-        : chip(ModelParamsFor(FindChip("AT24C02")->Chip)), bridge(chip, faults) {
+        : chip(DataSheetOf(FindChip("AT24C02")->Chip)), bridge(chip, faults) {
         std::vector<std::uint8_t> image(256);
         for (std::size_t i = 0; i < image.size(); ++i) {
             image[i] = static_cast<std::uint8_t>(255 - i);

@@ -1,10 +1,13 @@
-// The simulated chips against their data-sheet rules, every kind of the catalogue.
+// The simulated chips against their data-sheet rules, every kind of the catalogue, and the
+// host's catalogue against the chips' data sheets.
 #include "ChipModel.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <numeric>
 
+#include "DataSheets.h"
 #include "bridge/Frames.h"
 
 namespace kestrin::sim {
@@ -15,7 +18,7 @@ using namespace std::chrono_literals;
 // The bus master's side of one chip: addressing as the data sheets give it.
 class Bus {
 public:
-    explicit Bus(const ChipParams& chip) : chip_(chip), model_(ModelParamsFor(chip)) {}
+    explicit Bus(const ChipParams& chip) : chip_(chip), model_(DataSheetOf(chip)) {}
 
     ChipModel& Model() { return model_; }
     SimTime Now() const { return now_; }
@@ -80,18 +83,16 @@ std::vector<std::uint8_t> Sequence(std::uint8_t first, int count) {
     return bytes;
 }
 
-SimTime CycleOf(const ChipParams& chip) {
-    return KindGroupOf(chip) == KindGroup::Pcf ? SimTime(10ms) : SimTime(5ms);
-}
-
 class EveryChip : public ::testing::TestWithParam<std::string_view> {
 protected:
     const ChipParams& Chip() const { return FindChip(GetParam())->Chip; }
+    // The chip's own page buffer, which a page write may fill.
+    int Page() const { return DataSheetOf(Chip()).PageBuffer; }
 };
 
 TEST_P(EveryChip, PageWriteWithinAPage) {
     Bus bus(Chip());
-    const int page = Chip().PageSize;
+    const int page = Page();
     const std::int32_t offset = Chip().ChipSize - 2 * page; // the last page but one
     ASSERT_TRUE(bus.Write(offset, Sequence(0x10, page)));
     for (int k = 0; k < page; ++k) {
@@ -103,12 +104,11 @@ TEST_P(EveryChip, PageWriteWithinAPage) {
 
 TEST_P(EveryChip, WriteAcrossAPageBoundaryWrapsInsideThePage) {
     Bus bus(Chip());
-    const int page = Chip().PageSize;
+    const int page = Page();
     const std::int32_t pageStart = page * 3;
     const std::int32_t offset = pageStart + page - 1; // the last byte of page 3
     ASSERT_TRUE(bus.Write(offset, Sequence(0x40, 3)));
-    // The first byte lands at the end of the page, the next ones wrap to its start; with a
-    // one-byte page each byte replaces the one before.
+    // The first byte lands at the end of the page, the next ones wrap to its start.
     std::vector<std::uint8_t> expected(static_cast<std::size_t>(page), 0xFF);
     for (int k = 0; k < 3; ++k) {
         expected[static_cast<std::size_t>((page - 1 + k) % page)] =
@@ -166,7 +166,7 @@ TEST_P(EveryChip, SequentialReadRollsOverAtTheEndOfMemory) {
 
 TEST_P(EveryChip, BusyDuringTheWriteCycleLosesWrites) {
     Bus bus(Chip());
-    const SimTime cycle = CycleOf(Chip());
+    const SimTime cycle = DataSheetOf(Chip()).WriteCycle;
     ASSERT_TRUE(bus.Write(0, {0x11}));
     bus.Wait(cycle - 1us);
     EXPECT_TRUE(bus.Model().Busy(bus.Now()));
@@ -195,6 +195,37 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryChip, ::testing::ValuesIn(ChipNames()),
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// The host's catalogue against the data sheets: the same memory, addressing and blocks; the
+// host's page fits the chip's page buffer (a smaller page that divides it is the host's choice,
+// like byte writes for the SDA parts); the host's pause after a write outlasts the write cycle;
+// the address schemes match the host's kind groups.
+TEST(DataSheets, TheHostCatalogueAgreesWithTheChips) {
+    ASSERT_EQ(DataSheets.size(), static_cast<std::size_t>(ChipCount));
+    for (std::size_t k = 0; k < DataSheets.size(); ++k) {
+        const DataSheet& sheet = DataSheets[k];
+        SCOPED_TRACE(std::string(sheet.Name));
+        const CatalogueLine* line = FindChip(sheet.Name);
+        ASSERT_NE(line, nullptr);
+        EXPECT_EQ(line, CatalogueChips()[k]) << "menu order";
+        const ChipParams& host = line->Chip;
+        const ChipModelParams& chip = sheet.Chip;
+        EXPECT_EQ(host.ChipSize, chip.MemorySize);
+        EXPECT_EQ(host.AddrBytes, chip.AddrBytes);
+        EXPECT_EQ(host.BlockCount, 1 << chip.BlockBits);
+        EXPECT_TRUE(std::has_single_bit(static_cast<unsigned>(chip.PageBuffer)));
+        EXPECT_LE(host.PageSize, chip.PageBuffer);
+        EXPECT_EQ(chip.PageBuffer % host.PageSize, 0);
+        if (host.PageWriteAllowed == 0) {
+            EXPECT_EQ(host.PageSize, 1);
+        }
+        EXPECT_GT(PageDelay(host), chip.WriteCycle);
+        EXPECT_EQ(chip.Scheme == AddressScheme::WordInFirstByte,
+                  KindGroupOf(host) == KindGroup::X24C01);
+        EXPECT_EQ(chip.Scheme == AddressScheme::Sda, KindGroupOf(host) == KindGroup::Sda);
+    }
+    EXPECT_FALSE(FindDataSheet("AT24C03"));
+}
 
 TEST(ChipModel, WriteAbandonedByARepeatedStartIsNotProgrammed) {
     Bus bus(FindChip("AT24C02")->Chip);
@@ -237,7 +268,7 @@ TEST(ChipModel, X24C01ReadWithTheDeviceAddressByteStartsAtWord0x50) {
 }
 
 TEST(ChipModel, LoadTakesTheFirstBytesAndErasesTheRest) {
-    ChipModel model(ModelParamsFor(FindChip("AT24C01A")->Chip));
+    ChipModel model(DataSheetOf(FindChip("AT24C01A")->Chip));
     const std::vector<std::uint8_t> shortImage = {1, 2, 3};
     model.Load(shortImage);
     EXPECT_EQ(model.Memory()[2], 3);

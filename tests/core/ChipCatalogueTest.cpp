@@ -39,9 +39,8 @@ TEST(ChipCatalogue, EveryEntryKeepsTheRules) {
         EXPECT_EQ(c.ChipSize % 16, 0);
         EXPECT_GE(c.ChipSize, 128);
         EXPECT_LE(c.ChipSize, 65536);
-        EXPECT_EQ(line->Handler, std::string(line->MenuItem) + "Click");
-        const bool sda = KindGroupOf(c) == KindGroup::Sda;
-        EXPECT_EQ(sda, c.ChipKind >= 6 && c.ChipKind <= 10);
+        EXPECT_EQ(KindGroupOf(c), line->Group);
+        const bool sda = line->Group == KindGroup::Sda;
         EXPECT_EQ(line->Picture, sda ? WiringPicture::Sda : WiringPicture::Standard);
         EXPECT_EQ(c.PageWriteAllowed, sda ? 0 : 1);
         if (sda) {
@@ -67,15 +66,29 @@ TEST(ChipCatalogue, BlockLengthByKind) {
     EXPECT_EQ(FindChip("AT24C03"), nullptr);
 }
 
+// The groups by kind number, as the engines and the simulator's address schemes expect them.
 TEST(ChipCatalogue, KindGroups) {
-    const std::vector<std::pair<int, KindGroup>> cases = {
-        {0, KindGroup::X24C01},   {1, KindGroup::OneByte24C}, {5, KindGroup::OneByte24C},
-        {6, KindGroup::Sda},      {10, KindGroup::Sda},       {11, KindGroup::TwoByte},
-        {15, KindGroup::TwoByte}, {16, KindGroup::Pcf},       {18, KindGroup::Pcf},
-        {19, KindGroup::TwoByte}};
-    for (const auto& [kind, group] : cases) {
-        EXPECT_EQ(KindGroupOf(kind), group) << kind;
+    const std::vector<std::pair<std::vector<int>, KindGroup>> groups = {
+        {{0}, KindGroup::X24C01},
+        {{1, 2, 3, 4, 5}, KindGroup::OneByte24C},
+        {{6, 7, 8, 9, 10}, KindGroup::Sda},
+        {{11, 12, 13, 14, 15, 19}, KindGroup::TwoByte},
+        {{16, 17, 18}, KindGroup::Pcf}};
+    std::size_t checked = 0;
+    for (const auto& [kinds, group] : groups) {
+        for (const int kind : kinds) {
+            for (const CatalogueLine* line : CatalogueChips()) {
+                if (line->Chip.ChipKind == kind) {
+                    EXPECT_EQ(line->Group, group) << line->Chip.ChipName;
+                    EXPECT_EQ(KindGroupOf(line->Chip), group) << line->Chip.ChipName;
+                    ++checked;
+                }
+            }
+        }
     }
+    EXPECT_EQ(checked, static_cast<std::size_t>(ChipCount));
+    EXPECT_EQ(PageDelay(FindChip("PCF8594-C2")->Chip), PcfPageDelay);
+    EXPECT_EQ(PageDelay(FindChip("AT24C512")->Chip), StandardPageDelay);
 }
 
 TEST(ChipCatalogue, DefaultAndSpecialEntries) {

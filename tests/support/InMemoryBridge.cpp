@@ -1,11 +1,13 @@
 #include "InMemoryBridge.h"
 
+#include "DataSheets.h"
+
 namespace kestrin::testing {
 
 namespace {
 sim::ChipModelParams ParamsWith(const ChipParams& chip,
                                 std::optional<std::chrono::microseconds> writeCycle) {
-    sim::ChipModelParams params = sim::ModelParamsFor(chip);
+    sim::ChipModelParams params = sim::DataSheetOf(chip);
     if (writeCycle) {
         params.WriteCycle = *writeCycle;
     }

@@ -7,6 +7,7 @@
 #include "BridgeProtocol.h"
 #include "ChipModel.h"
 #include "FakeSerialPort.h"
+#include "chips/ChipCatalogue.h"
 
 namespace kestrin::testing {
 

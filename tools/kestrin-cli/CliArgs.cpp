@@ -47,8 +47,9 @@ struct CommandEntry {
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
-constexpr std::array<CommandEntry, 5> CommandTable = {{
+constexpr std::array<CommandEntry, 6> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
+    {Command::Ports, "ports", msg::PortsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp,
      PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
      0, msg::NoFilesButOutput},

@@ -15,6 +15,7 @@ inline constexpr std::string_view MainHelp =
     "\n"
     "Commands:\n"
     "  chips     list the chip kinds\n"
+    "  ports     list the serial ports present\n"
     "  read      read a chip into an image file\n"
     "  write     write an image file into a chip\n"
     "  verify    compare a chip with an image file\n"
@@ -32,6 +33,11 @@ inline constexpr std::string_view ChipsHelp =
     "Lists the chip kinds in the order of the window's \"Chip Select\" menu, one a line:\n"
     "name, size in bytes, word-address bytes, page size, device-address blocks, and whether\n"
     "page write is offered.\n";
+
+inline constexpr std::string_view PortsHelp =
+    "Usage: kestrin-cli ports\n"
+    "Lists the port names the window's port box offers, one a line: COM1 to COM10, then the\n"
+    "serial devices present, the adapters' stable names under /dev/serial/by-id first.\n";
 
 inline constexpr std::string_view ReadHelp =
     "Usage: kestrin-cli read --port PORT --chip NAME -o FILE [--format bin|hex] [--quiet]\n"
@@ -98,11 +104,18 @@ inline constexpr std::string_view SeeHelp = " (see kestrin-cli {} --help)";
 inline constexpr std::string_view SeeMainHelp = " (see kestrin-cli --help)";
 
 // Link failures while connecting; each names the port and its device.
-inline constexpr std::string_view PortOpenFailed =
-    "cannot open port {} ({}): it is missing, busy or not accessible";
+inline constexpr std::string_view PortOpenFailed = "cannot open port {} ({})";
 inline constexpr std::string_view PortNotSerial = "port {} ({}) is not a serial line";
 inline constexpr std::string_view PortSettingsRefused =
     "port {} ({}) refused the line settings 115200 baud, 8 data bits, no parity, 2 stop bits";
+// Why, after the failure above and ": ".
+inline constexpr std::string_view ReasonNoSuchDevice = "no such device";
+inline constexpr std::string_view ReasonInUse = "in use by another program";
+inline constexpr std::string_view ReasonInUseBy = "in use by another program (PID {})";
+inline constexpr std::string_view ReasonPermissionDenied =
+    "permission denied; add yourself to the dialout group: sudo usermod -aG dialout $USER, "
+    "then log in again";
+inline constexpr std::string_view ReasonNotSerial = "not a serial device";
 inline constexpr std::string_view BridgeSetupFailed =
     "port {} ({}) did not take the bridge set-up frame";
 

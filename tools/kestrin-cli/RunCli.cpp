@@ -61,6 +61,27 @@ const ChipParams* ChipNamed(std::string_view name) {
     return nullptr;
 }
 
+// Why a port could not be opened or configured; empty when the port gave no reason.
+std::string ReasonText(const PortFailure& failure) {
+    switch (failure.Kind) {
+    case PortFailureKind::None:
+    case PortFailureKind::BadName: // refused as a usage error before any connect
+        return {};
+    case PortFailureKind::NoSuchDevice:
+        return std::string(msg::ReasonNoSuchDevice);
+    case PortFailureKind::InUse:
+        return failure.HolderPid ? Fill(msg::ReasonInUseBy, *failure.HolderPid)
+                                 : std::string(msg::ReasonInUse);
+    case PortFailureKind::PermissionDenied:
+        return std::string(msg::ReasonPermissionDenied);
+    case PortFailureKind::NotSerial:
+        return std::string(msg::ReasonNotSerial);
+    case PortFailureKind::Other:
+        return failure.SystemText;
+    }
+    return {};
+}
+
 std::string_view CauseText(TransferResult result) {
     switch (result) {
     case TransferResult::Done:
@@ -95,6 +116,7 @@ public:
 
 private:
     ExitStatus Chips();
+    ExitStatus Ports();
     ExitStatus Read();
     ExitStatus Write();
     ExitStatus Verify();
@@ -147,6 +169,8 @@ ExitStatus Session::Run() {
     switch (options_.Cmd) {
     case Command::Chips:
         return Chips();
+    case Command::Ports:
+        return Ports();
     case Command::Read:
         return Read();
     case Command::Write:
@@ -197,6 +221,13 @@ ExitStatus Session::Chips() {
     return ExitStatus::Done;
 }
 
+ExitStatus Session::Ports() {
+    for (const std::string& port : PortList(environment_.DevDir)) {
+        out_ << port << '\n';
+    }
+    return ExitStatus::Done;
+}
+
 bool Session::Connect() {
     link_ =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
@@ -219,7 +250,11 @@ bool Session::Connect() {
         break;
     }
     link_->DisconnectBridge();
-    Fail(Fill(pattern, *options_.Port, portPath_));
+    std::string text = Fill(pattern, *options_.Port, portPath_);
+    if (const std::string reason = ReasonText(link_->LastFailure()); !reason.empty()) {
+        text += ": " + reason;
+    }
+    Fail(text);
     return false;
 }
 

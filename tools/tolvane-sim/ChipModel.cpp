@@ -1,7 +1,6 @@
 #include "ChipModel.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace kestrin::sim {
 
@@ -12,29 +11,6 @@ constexpr std::uint8_t SdaFixedBit = 0x02;
 constexpr std::uint8_t ReadBitMask = 0x01;
 constexpr int BlockBytes = 256; // the block a one-address-byte chip reaches with its word address
 } // namespace
-
-ChipModelParams ModelParamsFor(const ChipParams& chip) {
-    ChipModelParams p;
-    p.MemorySize = chip.ChipSize;
-    p.AddrBytes = chip.AddrBytes;
-    p.PageSize = chip.PageSize;
-    p.BlockBits = std::countr_zero(static_cast<unsigned>(chip.BlockCount));
-    switch (KindGroupOf(chip)) {
-    case KindGroup::X24C01:
-        p.Scheme = AddressScheme::WordInFirstByte;
-        break;
-    case KindGroup::Sda:
-        p.Scheme = AddressScheme::Sda;
-        break;
-    case KindGroup::Pcf:
-        p.WriteCycle = PcfWriteCycle;
-        break;
-    case KindGroup::OneByte24C:
-    case KindGroup::TwoByte:
-        break;
-    }
-    return p;
-}
 
 ChipModel::ChipModel(const ChipModelParams& params)
     : params_(params), memory_(static_cast<std::size_t>(params.MemorySize), 0xFF) {}
@@ -132,10 +108,10 @@ bool ChipModel::Transmit(std::uint8_t b, SimTime t) {
     case Phase::WriteData: {
         // The low address bits count inside the page and wrap there; the high ones stay. A
         // byte beyond the page's length replaces the one latched for the same cell.
-        const std::int32_t pageMask = params_.PageSize - 1;
+        const std::int32_t pageMask = params_.PageBuffer - 1;
         const std::int32_t address =
             (pageStart_ & ~pageMask) | ((pageStart_ + dataBytes_) & pageMask);
-        const auto slot = static_cast<std::size_t>(dataBytes_ % params_.PageSize);
+        const auto slot = static_cast<std::size_t>(dataBytes_ % params_.PageBuffer);
         if (slot < latched_.size()) {
             latched_[slot] = {address, b};
         } else {

@@ -12,8 +12,6 @@
 #include <span>
 #include <vector>
 
-#include "chips/ChipCatalogue.h"
-
 namespace kestrin::sim {
 
 using SimTime = std::chrono::nanoseconds;
@@ -34,14 +32,10 @@ struct ChipModelParams {
     AddressScheme Scheme = AddressScheme::Standard;
     std::int32_t MemorySize = 0;
     int AddrBytes = 1;
-    // Bytes latched by one write; the address wraps inside the page. The SDA parts are driven
-    // with single-byte writes only, so they keep the catalogue's page of one byte.
-    int PageSize = 1;
-    int BlockBits = 0; // device-address bits that select a block of memory
+    int PageBuffer = 1; // bytes latched by one write; the address wraps inside the page
+    int BlockBits = 0;  // device-address bits that select a block of memory
     std::chrono::microseconds WriteCycle = DefaultWriteCycle;
 };
-
-ChipModelParams ModelParamsFor(const ChipParams& chip);
 
 class ChipModel {
 public:

@@ -22,8 +22,7 @@ constexpr SimTime SpinBefore = std::chrono::microseconds(150);
 // When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
 
-ChipModel MakeChip(const ChipParams& chip, const SimSettings& settings) {
-    ChipModelParams params = ModelParamsFor(chip);
+ChipModel MakeChip(ChipModelParams params, const SimSettings& settings) {
     if (settings.WriteCycle) {
         params.WriteCycle = *settings.WriteCycle;
     }
@@ -32,11 +31,14 @@ ChipModel MakeChip(const ChipParams& chip, const SimSettings& settings) {
 
 } // namespace
 
-PtySimulator::PtySimulator(const ChipParams& chip, SimSettings settings)
+PtySimulator::PtySimulator(const ChipModelParams& chip, SimSettings settings)
     : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
       line_(settings.LineTiming) {
     protocol_.SetFrameLog(std::move(settings.FrameLog));
 }
+
+PtySimulator::PtySimulator(const ChipParams& hostChip, SimSettings settings)
+    : PtySimulator(DataSheetOf(hostChip), std::move(settings)) {}
 
 PtySimulator::~PtySimulator() {
     Stop();

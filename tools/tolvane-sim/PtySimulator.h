@@ -16,6 +16,7 @@
 
 #include "BridgeProtocol.h"
 #include "ChipModel.h"
+#include "DataSheets.h"
 #include "LineClock.h"
 #include "PseudoTerminal.h"
 
@@ -30,7 +31,9 @@ struct SimSettings {
 
 class PtySimulator {
 public:
-    PtySimulator(const ChipParams& chip, SimSettings settings);
+    PtySimulator(const ChipModelParams& chip, SimSettings settings);
+    // The chip of the data sheet that the host's catalogue entry names.
+    PtySimulator(const ChipParams& hostChip, SimSettings settings);
     PtySimulator(const PtySimulator&) = delete;
     PtySimulator& operator=(const PtySimulator&) = delete;
     ~PtySimulator();

@@ -31,9 +31,9 @@ std::optional<std::chrono::microseconds> Milliseconds(std::string_view text) {
 
 std::string ChipNames() {
     std::string names;
-    for (const CatalogueLine* line : CatalogueChips()) {
+    for (const DataSheet& sheet : DataSheets) {
         names += names.empty() ? "" : ", ";
-        names += line->Chip.ChipName;
+        names += sheet.Name;
     }
     return names;
 }
@@ -68,7 +68,7 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
         }
         const std::string_view value = args[++k];
         if (arg == "--chip") {
-            if (FindChip(value) == nullptr) {
+            if (!FindDataSheet(value)) {
                 return {std::nullopt,
                         "unknown chip " + std::string(value) + "; known chips: " + ChipNames()};
             }
@@ -113,7 +113,7 @@ std::string SimHelpText() {
            "\n"
            "  --chip NAME          the chip on the bus, as named in Kestrin's Chip Select menu\n"
            "                       (default " +
-           std::string(DefaultChipName) +
+           std::string(DefaultSimChip) +
            "). Known chips:\n"
            "                       " +
            ChipNames() +

@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "BridgeProtocol.h"
+#include "DataSheets.h"
 
 namespace kestrin::sim {
 
 struct SimCommandLine {
-    std::string ChipName{DefaultChipName};
+    std::string ChipName{DefaultSimChip};
     std::optional<std::string> ImagePath; // loaded at start, saved back at exit
     std::optional<std::string> LinkPath;  // symbolic link to the pseudo-terminal
     std::optional<std::string> LogPath;   // frame log; "-" is standard error

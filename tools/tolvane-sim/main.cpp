@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
         std::cout << SimHelpText();
         return 0;
     }
-    const ChipParams chip = FindChip(options.ChipName)->Chip;
+    const ChipModelParams chip = *FindDataSheet(options.ChipName);
 
     // A reader of standard output that went away must not end the program before it saves.
     std::signal(SIGPIPE, SIG_IGN);
@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
         settings.FrameLog = [log](std::string_view line) { *log << line << '\n' << std::flush; };
     }
     PtySimulator sim(chip, std::move(settings));
-    if (options.ImagePath && !LoadImage(*options.ImagePath, sim, chip.ChipSize)) {
+    if (options.ImagePath && !LoadImage(*options.ImagePath, sim, chip.MemorySize)) {
         return 1;
     }
     if (!sim.Start()) {
@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
     }
     // Everything is in place once the path is out: a script may connect as soon as it reads it.
     std::cout << sim.PortPath() << std::endl;
-    std::cerr << "tolvane-sim: " << chip.ChipName << " on " << sim.PortPath()
+    std::cerr << "tolvane-sim: " << options.ChipName << " on " << sim.PortPath()
               << (linked ? " (also " + *options.LinkPath + ")" : std::string())
               << ". Type this port into Kestrin and press Connect; Ctrl+C ends.\n";
 
