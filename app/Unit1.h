@@ -62,7 +62,7 @@ public:
     void Open1Click();
     // Loads the file at path as Open does after its dialog; asks first when the page of the
     // selected tab holds keyboard edits.
-    void OpenImageFile(const QString& path);
+    void LoadImageFile(const QString& path);
     void Save1Click(); // Save as...
     void Save2Click(); // Save
     // Runs the save dialog; gives the name to write (the extension rule applied) and its kind,

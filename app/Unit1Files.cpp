@@ -57,10 +57,10 @@ void TForm1::Open1Click() {
     if (!chosen) {
         return;
     }
-    OpenImageFile(*chosen);
+    LoadImageFile(*chosen);
 }
 
-void TForm1::OpenImageFile(const QString& path) {
+void TForm1::LoadImageFile(const QString& path) {
     if (!MayDropEdits(EditsAt::ActivePage)) {
         return;
     }
@@ -69,7 +69,7 @@ void TForm1::OpenImageFile(const QString& path) {
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
     const ImageFileStatus opened =
-        kestrin::OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);
+        OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);
     if (opened.Ok()) {
         // Only a file that was read whole becomes the current file.
         CurrentFileName = fileName;

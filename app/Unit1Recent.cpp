@@ -35,7 +35,7 @@ void TForm1::RecentFileClick(const QString& path) {
                    QString::fromLatin1(msg::CaptionError));
         return;
     }
-    OpenImageFile(path);
+    LoadImageFile(path);
 }
 
 // The status line shows a file just opened or saved: it becomes the newest recent file.
