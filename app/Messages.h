@@ -49,6 +49,10 @@ inline constexpr char NoEndRecord[] = "Не найден конец файла";
 // save dialog replaces an existing file.
 inline constexpr char OverwriteCurrentFile[] = "Текущий файл будет перезаписан, продолжить?";
 
+// Asked before choosing a chip, Exit or closing the window drop pages with keyboard edits, and
+// before Read Chip or Open overwrite the active page with them.
+inline constexpr char UnsavedEdits[] = "Страницы содержат несохранённые изменения. Продолжить?";
+
 // Image files that cannot be opened, read, created or written. The box adds the file's name and
 // the system's reason, each on a line of its own.
 inline constexpr char FileOpenFailed[] = "Не удалось открыть файл";

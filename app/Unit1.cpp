@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -31,6 +33,11 @@ namespace {
 constexpr QSize ClientSize(401, 385);
 // The padding a line edit keeps on each side between its frame and its text.
 constexpr int LineEditPadding = 2;
+
+// The window title: "Kestrin — image.bin *".
+constexpr char TitleProgram[] = "Kestrin";
+constexpr char TitleSeparator[] = " — ";
+constexpr char TitleEditedMark[] = " *";
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -64,7 +71,7 @@ TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) 
     // Where the requested faces are missing, fontconfig's nearest match for "MS Sans Serif" is
     // wider; Liberation Sans keeps the captions inside their controls.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    setWindowTitle(QStringLiteral("Kestrin"));
+    setWindowTitle(QString::fromUtf8(TitleProgram));
     setFont(FormFont(8));
     BuildControls();
     BuildMenus();
@@ -187,11 +194,18 @@ void TForm1::BuildMenus() {
 
 void TForm1::SelectChip(const CatalogueLine& entry) {
     // The group is exclusive: checking the entry unchecks the one before.
-    for (QAction* action : ChipGroup->actions()) {
-        if (action->objectName() == QLatin1String(ChipMenuNamesOf(entry).MenuItem)) {
-            action->setChecked(true);
+    const auto check = [this](const CatalogueLine& line) {
+        for (QAction* action : ChipGroup->actions()) {
+            if (action->objectName() == QLatin1String(ChipMenuNamesOf(line).MenuItem)) {
+                action->setChecked(true);
+            }
         }
+    };
+    if (!MayDropEdits(EditsAt::AnyPage)) {
+        check(*FindChip(CurrentChip.ChipName)); // the chip that stays
+        return;
     }
+    check(entry);
     CurrentChip = entry.Chip;
     ResetPages();
     LoadPicture(entry.Picture);
@@ -236,14 +250,47 @@ void TForm1::ResetPages() {
     Edit1->setToolTip(Edit1->text());
     SetPagesVisible(true);
     CurrentFileName.clear();
+    Edits.MarkAllClean();
     ShowStatus();
 }
 
 void TForm1::Exit1Click() {
+    if (!MayDropEdits(EditsAt::AnyPage)) {
+        return;
+    }
+    dropAsked_ = true;
     if (Link->IsOpen()) {
         DisconnectBridge();
     }
     close();
+    dropAsked_ = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!dropAsked_ && !MayDropEdits(EditsAt::AnyPage)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::MayDropEdits(EditsAt where) {
+    const bool atStake =
+        where == EditsAt::AnyPage ? Edits.AnyEdited() : Edits.Edited(Pages.TabIndex());
+    return !atStake || Ui.Confirm(this, QString::fromUtf8(msg::UnsavedEdits),
+                                  QString::fromLatin1(msg::CaptionNone));
+}
+
+void TForm1::MarkActivePageClean() {
+    Edits.MarkClean(Pages.TabIndex());
+    UpdateTitle();
+}
+
+void TForm1::NoteKeyboardEdit(std::uint64_t revisionBefore) {
+    if (Pages.ActivePage().Revision() != revisionBefore && !Edits.Edited(Pages.TabIndex())) {
+        Edits.MarkEdited(Pages.TabIndex());
+        UpdateTitle();
+    }
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.
@@ -257,11 +304,19 @@ void TForm1::About1Click() {
 }
 
 std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
-    return Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    const std::uint64_t before = Pages.ActivePage().Revision();
+    const std::uint16_t result =
+        Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    NoteKeyboardEdit(before);
+    return result;
 }
 
 KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
-    return Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    const std::uint64_t before = Pages.ActivePage().Revision();
+    const KeyPressResult result =
+        Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
+    NoteKeyboardEdit(before);
+    return result;
 }
 
 void TForm1::SetConnectedButtons() {
@@ -295,7 +350,20 @@ void TForm1::SetPagesVisible(bool visible) {
 
 void TForm1::ShowStatus() {
     StaticText1->setText(QString::fromStdString(CurrentFileName));
+    UpdateTitle();
     RememberFile();
+}
+
+void TForm1::UpdateTitle() {
+    QString title = QString::fromUtf8(TitleProgram);
+    if (!CurrentFileName.empty()) {
+        title += QString::fromUtf8(TitleSeparator) +
+                 QFileInfo(QString::fromStdString(CurrentFileName)).fileName();
+    }
+    if (Edits.AnyEdited()) {
+        title += QString::fromUtf8(TitleEditedMark);
+    }
+    setWindowTitle(title);
 }
 
 void TForm1::ShowError(const char* text) {

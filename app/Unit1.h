@@ -14,6 +14,7 @@
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "dump/PageEdits.h"
 #include "files/FileNames.h"
 #include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
@@ -23,6 +24,7 @@
 
 class QAction;
 class QActionGroup;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -48,7 +50,8 @@ public:
     explicit TForm1(Prompts& prompts);
     ~TForm1() override;
 
-    // Makes one catalogue entry the current chip and rebuilds the pages.
+    // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
+    // holds keyboard edits, and changes nothing when the answer is Cancel.
     void SelectChip(const CatalogueLine& entry);
     void ResetPages();
 
@@ -57,7 +60,8 @@ public:
 
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
-    // Loads the file at path as Open does after its dialog.
+    // Loads the file at path as Open does after its dialog; asks first when the page of the
+    // selected tab holds keyboard edits.
     void LoadImageFile(const QString& path);
     void Save1Click(); // Save as...
     void Save2Click(); // Save
@@ -89,10 +93,19 @@ public:
     std::uint16_t RichEdit1KeyDown(std::uint16_t key);
     KeyPressResult RichEdit1KeyPress(std::uint8_t key);
 
+    // Keyboard edits not yet saved or written (PageEdits). Before pages with such edits are
+    // dropped, the user is asked; true when there are none to lose or the answer was OK. All
+    // pages count, or only the page of the selected tab.
+    enum class EditsAt { AnyPage, ActivePage };
+    bool MayDropEdits(EditsAt where);
+    // The page of the selected tab now matches the chip or a file: its edits are not at stake.
+    void MarkActivePageClean();
+
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
     DumpPages Pages;
     CellEditor Editor;           // EraseMode
+    PageEdits Edits;             // pages with keyboard edits not yet saved or written
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
     // Where the wiring pictures are looked up, in order (see Pictures.h).
@@ -146,6 +159,9 @@ public:
 protected:
     Prompts& Ui;
 
+    // Closing the window drops every page: asks first, as Exit does.
+    void closeEvent(QCloseEvent* event) override;
+
     // Connection states of the four action buttons.
     void SetConnectedButtons();
     void SetDisconnectedButtons();
@@ -154,7 +170,9 @@ protected:
     void CreateLBar();
     void FreeLBar();
     void SetPagesVisible(bool visible);
-    void ShowStatus(); // the status line shows CurrentFileName
+    void ShowStatus(); // the status line and the window title show CurrentFileName
+    // The window title: the program, the current file's name, and "*" while edits are at stake.
+    void UpdateTitle();
 
     void ShowError(const char* text);
     // A failed connect's message with the link's reason on a second line (Unit1Port.cpp).
@@ -173,6 +191,10 @@ private:
     void RememberFile();
     // The end of a transfer: its message box, the progress window freed, a failed link closed.
     void FinishTransfer(TransferResult result, const char* doneText);
+
+    // The keyboard changed the text of the page of the selected tab since its revision before.
+    void NoteKeyboardEdit(std::uint64_t revisionBefore);
+    bool dropAsked_ = false; // Exit asked already; the window closes without asking again
 
     void BuildControls();
     void BuildMenus();

@@ -61,6 +61,9 @@ void TForm1::Open1Click() {
 }
 
 void TForm1::LoadImageFile(const QString& path) {
+    if (!MayDropEdits(EditsAt::ActivePage)) {
+        return;
+    }
     const std::string fileName = path.toStdString();
     CreateLBar();
     SetPagesVisible(false);
@@ -70,6 +73,7 @@ void TForm1::LoadImageFile(const QString& path) {
     if (opened.Ok()) {
         // Only a file that was read whole becomes the current file.
         CurrentFileName = fileName;
+        Edits.MarkClean(Pages.TabIndex());
         ShowStatus();
     } else {
         ShowImageError(opened);
@@ -127,6 +131,7 @@ void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kin
     if (written.Ok()) {
         // Only a file that was written whole becomes the current file.
         CurrentFileName = fileName;
+        Edits.MarkClean(Pages.TabIndex());
         ShowStatus();
     }
     FreeLBar();

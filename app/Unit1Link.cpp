@@ -71,9 +71,15 @@ void TForm1::DisconnectBridge() {
 }
 
 void TForm1::Button1Click() {
+    if (!MayDropEdits(EditsAt::ActivePage)) {
+        return;
+    }
     CreateLBar();
     const TransferResult result = ReadChip(*Link, CurrentChip, Pages.ActivePage(),
                                            [this](int position) { LBar->SetPosition(position); });
+    if (result == TransferResult::Done) {
+        MarkActivePageClean();
+    }
     FinishTransfer(result, msg::ReadDone);
 }
 
@@ -82,6 +88,9 @@ void TForm1::Button2Click() {
     const WriteMode mode = CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
     const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(), mode,
                                             [this](int position) { LBar->SetPosition(position); });
+    if (result == TransferResult::Done) {
+        MarkActivePageClean();
+    }
     FinishTransfer(result, msg::WriteDone);
 }
 

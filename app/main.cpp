@@ -11,6 +11,7 @@
 #include "StartOptions.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "files/FileIo.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
+    kestrin::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
     if (start.Options.ResetSettings) {
         kestrin::Settings().Clear();

@@ -12,13 +12,13 @@ void PageText::Clear() {
     text_.clear();
     selStart_ = 0;
     selLength_ = 0;
-    Changed();
+    TextChanged();
 }
 
 void PageText::LinesAdd(std::string_view line) {
     text_.append(line);
     text_.append(LineBreak);
-    Changed();
+    TextChanged();
 }
 
 void PageText::SetSelStart(std::int32_t p) {
@@ -47,7 +47,7 @@ void PageText::SetSelText(std::string_view s) {
     }
     selStart_ += static_cast<std::int32_t>(s.size());
     selLength_ = 0;
-    Changed();
+    TextChanged();
 }
 
 void PageText::SetVisible(bool visible) {

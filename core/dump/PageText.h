@@ -35,12 +35,18 @@ public:
     bool Visible() const { return visible_; }
 
     const std::string& Text() const { return text_; }
+    // Grows with every change of the text (not of the selection or the visibility).
+    std::uint64_t Revision() const { return revision_; }
     std::int32_t Length() const { return static_cast<std::int32_t>(text_.size()); }
     void Reserve(std::size_t capacity) { text_.reserve(capacity); }
 
     void SetChangeHandler(ChangeHandler handler) { changed_ = std::move(handler); }
 
 private:
+    void TextChanged() {
+        ++revision_;
+        Changed();
+    }
     void Changed() const {
         if (changed_) {
             changed_();
@@ -51,6 +57,7 @@ private:
     std::int32_t selStart_ = 0;
     std::int32_t selLength_ = 0;
     bool visible_ = true;
+    std::uint64_t revision_ = 0;
     ChangeHandler changed_;
 };
 

@@ -310,6 +310,10 @@ FileStatus ReadWholeFile(const std::string& fileName, std::string& text) {
     }
 }
 
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 FileStatus ReplaceFile(const std::string& fileName, std::string_view contents) {
     if (IsStandardStream(fileName)) {
         if (const int error = WriteAll(STDOUT_FILENO, contents); error != 0) {

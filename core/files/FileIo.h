@@ -48,6 +48,11 @@ private:
 // MaxImageFileSize bytes.
 FileStatus ReadWholeFile(const std::string& fileName, std::string& text);
 
+// Makes a write past the process's file-size limit (ulimit -f) fail with EFBIG, so that it is
+// reported like any other write failure, instead of ending the program by SIGXFSZ. Every program
+// calls it at start.
+void IgnoreFileSizeSignal();
+
 // Puts contents in place of the file fileName. A regular file (or a new one) is written as a
 // temporary file in the same folder, flushed to the disk and renamed over the target, so that on
 // any failure the old file stays as it was and no temporary file is left behind; interrupting

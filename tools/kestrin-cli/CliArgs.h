@@ -21,6 +21,7 @@ struct CliOptions {
     std::optional<std::string> Output;
     std::optional<FileKind> Format;
     bool ByteMode = false;
+    bool AllowEmpty = false; // write: an empty image file is taken (an all-FF image)
     bool Quiet = false;
     std::vector<std::string> Files;
 };

@@ -46,10 +46,12 @@ inline constexpr std::string_view ReadHelp =
     "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--quiet] FILE\n"
+    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty] [--quiet]\n"
+    "       FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
-    "HEX, any other name raw binary) and writes the whole image into the chip: by pages,\n"
-    "or byte by byte with --byte-mode or for a chip without page write.\n";
+    "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
+    "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. An\n"
+    "empty FILE is refused unless --allow-empty is given.\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--quiet] FILE\n"
@@ -61,7 +63,8 @@ inline constexpr std::string_view ConvertHelp =
     "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
     "Opens IN onto an all-FF image of the chip as 'write' does and saves it as OUT as 'read'\n"
     "does: a name ending in HEX (any case) gives an Intel HEX file, any other name a raw\n"
-    "binary file, unless --format says otherwise. OUT is written only when IN was read whole.\n";
+    "binary file, unless --format says otherwise. OUT is written only when IN was read whole.\n"
+    "IN - is standard input, OUT - standard output.\n";
 
 inline constexpr std::string_view OptionsHeading = "\nOptions:\n";
 inline constexpr std::string_view PortOptionHelp =
@@ -69,11 +72,13 @@ inline constexpr std::string_view PortOptionHelp =
     "                  or a path\n";
 inline constexpr std::string_view ChipOptionHelp =
     "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n";
-inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE\n";
+inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE  - is standard output\n";
 inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
 inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
+inline constexpr std::string_view AllowEmptyOptionHelp =
+    "  --allow-empty   take an empty FILE (the chip becomes all FF)\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
@@ -135,6 +140,8 @@ inline constexpr std::string_view FileReadError = "cannot read";
 inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
 inline constexpr std::string_view FileTooLarge = "the file is too large for an image of this chip";
+inline constexpr std::string_view EmptyImage =
+    "{}: the image file is empty (--allow-empty writes it: the chip becomes all FF)";
 
 // Intel HEX imports that end before an end record: file, line number.
 inline constexpr std::string_view HexStartSegment =

@@ -17,6 +17,7 @@
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "dump/DumpPages.h"
+#include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
 
 namespace kestrin::cli {
@@ -133,10 +134,17 @@ private:
             err_ << msg::ProgramName << ": " << message << '\n';
         }
     }
+    // On standard output, unless the image goes there: then on standard error.
     void Summary(const std::string& message) {
         if (!options_.Quiet) {
-            out_ << message << '\n';
+            (ImageOnStandardOutput() ? err_ : out_) << message << '\n';
         }
+    }
+    bool ImageOnStandardOutput() const {
+        const std::string* output = options_.Cmd == Command::Read      ? &*options_.Output
+                                    : options_.Cmd == Command::Convert ? &options_.Files[1]
+                                                                       : nullptr;
+        return output != nullptr && *output == StandardStreamName;
     }
     bool ShowProgress() const { return environment_.ErrIsTerminal && !options_.Quiet; }
 
@@ -145,6 +153,7 @@ private:
     std::ostream& err_;
     const CliEnvironment& environment_;
     const ChipParams* chip_ = nullptr;
+    std::uint64_t openedSize_ = 0; // the bytes of the binary file opened last
     std::string portPath_;
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
@@ -275,6 +284,7 @@ bool Session::Open(const std::string& fileName) {
     for (const std::string& note : opened.Notes) {
         Note(note);
     }
+    openedSize_ = opened.FileSize;
     return true;
 }
 
@@ -305,6 +315,11 @@ ExitStatus Session::Write() {
         options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte : WriteMode::Page;
     pages_.SetTabIndex(FileTab);
     if (!Open(fileName)) {
+        return ExitStatus::FileError;
+    }
+    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
+    if (openedSize_ == 0 && KindForName(fileName) == FileKind::Binary && !options_.AllowEmpty) {
+        Fail(Fill(msg::EmptyImage, fileName));
         return ExitStatus::FileError;
     }
     if (!Connect()) {
