@@ -13,6 +13,8 @@
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "dump/PageKeys.h"
+#include "dump/UndoJournal.h"
 #include "files/FileNames.h"
 #include "files/FileStatus.h"
 #include "files/LineStore.h"
@@ -69,16 +71,35 @@ public:
     // Closes the port and switches the buttons to the disconnected state.
     void DisconnectBridge();
 
-    // Key handlers of the three pages; they edit the page of the selected tab.
-    std::uint16_t RichEdit1KeyDown(std::uint16_t key);
-    KeyPressResult RichEdit1KeyPress(std::uint8_t key);
+    // Every keystroke on one of the three pages enters here: the page's key chain runs on the
+    // page of the selected tab, and a keystroke that changed a cell is a user edit.
+    void RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines);
+    // Every change the user makes to a page (typing, paste, fill, undo, redo) ends here, with
+    // the page's revision before the change and the cells it wrote.
+    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step);
+
+    // Edit menu (Unit1Edit.cpp): commands on the page of the selected tab.
+    void Goto1Click();
+    void Find1Click();
+    void FindNext1Click();
+    void SelectAll1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Fill1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Compare1Click();
+    void NextDifference1Click();
+    void PreviousDifference1Click();
+    void PageInfo1Click();
 
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
     DumpPages Pages;
-    CellEditor Editor;           // EraseMode
-    std::string CurrentFileName; // UTF-8 path of the file last opened or saved
-    LineStore Memo1;             // lines of an Intel HEX file during Open
+    CellEditor Editor;                           // EraseMode
+    std::array<UndoJournal, PageCount> Journals; // undo and redo of each page
+    std::string CurrentFileName;                 // UTF-8 path of the file last opened or saved
+    LineStore Memo1;                             // lines of an Intel HEX file during Open
 
     // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
     int OpenDialog1FilterIndex = 1;
@@ -116,6 +137,20 @@ public:
     QAction* Save2 = nullptr;
     QAction* Save1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* Edit1Menu = nullptr;
+    QAction* Goto1 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* FindNext1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Fill1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* Compare1 = nullptr;
+    QAction* NextDifference1 = nullptr;
+    QAction* PreviousDifference1 = nullptr;
+    QAction* PageInfo1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
@@ -143,6 +178,27 @@ private:
 
     void BuildControls();
     void BuildMenus();
+    void BuildEditMenu();
+
+    // Edit commands' helpers (Unit1Edit.cpp).
+    DumpPageView* ActiveView() const;
+    int ActiveIndex() const { return Pages.TabIndex(); }
+    // Puts the caret on byte i, on the side of the line the caret is on, and scrolls to it.
+    void ShowByte(std::int32_t i);
+    // Runs the search remembered in FindQuery from byte `from`.
+    void RunFind(std::int32_t from);
+    // Moves to the next or previous difference from the page compared with.
+    void StepDifference(bool forward);
+    std::optional<QString> AskText(const char* caption, const char* label);
+
+    // The last search: its bytes and whether they are matched against the character cells.
+    struct FindRequest {
+        std::string Bytes;
+        bool InCells = false;
+    };
+    std::optional<FindRequest> FindQuery;
+    // The page the selected page was last compared with.
+    std::optional<int> CompareWith;
     void LoadPicture(WiringPicture picture);
 
     // Writes the page of the selected tab to CurrentFileName behind the progress window.
