@@ -47,8 +47,8 @@ inline constexpr std::int32_t ColumnLineEnd = LineWidth; // just after the last 
 
 struct KeyPressResult {
     std::uint8_t Key = CharNone; // the character as the handler leaves it for the control
-    // One Right-arrow key-down is to be queued: it reaches the page after the current character
-    // and after any keyboard input already waiting, and passes through the key-down handler.
+    // One Right-arrow key-down is to end the cell edit; the key chain runs it before the next
+    // keystroke is taken.
     bool QueueRightArrow = false;
 };
 
