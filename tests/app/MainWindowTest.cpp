@@ -93,7 +93,7 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
     for (const QAction* action : f.menuBar()->actions()) {
         menus << action->text();
     }
-    EXPECT_EQ(menus, QStringList({"File", "Chip Select", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Help"}));
 
     EXPECT_FALSE(f.Button1->isEnabled());
     EXPECT_FALSE(f.Button2->isEnabled());
