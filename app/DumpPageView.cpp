@@ -19,6 +19,7 @@ namespace {
 
 constexpr int Margin = 2;
 constexpr QChar ControlGlyph(0x00B7); // shown, greyed, for codes without a visible character
+const QColor MarkColour(255, 196, 160);  // behind both cells of a marked byte
 
 // Codes whose character is invisible or would move the text.
 bool IsControlCode(std::uint8_t code) {
@@ -112,6 +113,7 @@ void DumpPageView::paintEvent(QPaintEvent*) {
     const QColor controlColour = palette().color(QPalette::PlaceholderText);
     const std::int32_t selFrom = page_.SelStart();
     const std::int32_t selTo = selFrom + page_.SelLength();
+    const bool anyMarked = page_.MarkCount() > 0;
 
     for (int line = first; line < last; ++line) {
         const int y = Margin + (line - first) * lineHeight;
@@ -121,6 +123,12 @@ void DumpPageView::paintEvent(QPaintEvent*) {
             const auto code = static_cast<std::uint8_t>(text[p]);
             const int x = Margin + static_cast<int>(p - start) * charWidth;
             const auto pos = static_cast<std::int32_t>(p);
+            if (anyMarked) {
+                const std::optional<std::int32_t> byte = ByteOfPosition(pos);
+                if (byte && page_.IsMarked(*byte)) {
+                    painter.fillRect(x, y, charWidth, lineHeight, MarkColour);
+                }
+            }
             if (pos >= selFrom && pos < selTo) {
                 painter.fillRect(x, y, charWidth, lineHeight, palette().color(QPalette::Highlight));
             }

@@ -171,6 +171,8 @@ void TForm1::BuildMenus() {
         }
     }
 
+    BuildChipMenu();
+
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
@@ -250,6 +252,7 @@ void TForm1::SetConnectedButtons() {
     Button2->setEnabled(true);
     Button3->setEnabled(false);
     Button4->setEnabled(true);
+    Verify1->setEnabled(true);
 }
 
 void TForm1::SetDisconnectedButtons() {
@@ -257,6 +260,7 @@ void TForm1::SetDisconnectedButtons() {
     Button2->setEnabled(false);
     Button3->setEnabled(true);
     Button4->setEnabled(false);
+    Verify1->setEnabled(false);
 }
 
 void TForm1::CreateLBar() {

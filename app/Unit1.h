@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
 #include <array>
 #include <memory>
@@ -63,6 +64,9 @@ public:
     void ComboBox1Change(); // the port text changed: a connected port is closed
     void Button1Click();    // Read Chip: the chip into the page of the selected tab
     void Button2Click();    // Write Chip: the page of the selected tab into the chip
+    // Chip, Verify (Unit1Chip.cpp): reads the chip and compares it with the page of the selected
+    // tab, which is left as it was but for the marks on the differing bytes.
+    void Verify1Click();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
     // its failures itself.
     void ConnectBridge();
@@ -117,6 +121,9 @@ public:
     QAction* Save1 = nullptr;
     QAction* Exit1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
+    QMenu* Chip1 = nullptr;
+    QAction* Verify1 = nullptr;            // Ctrl+E, while connected
+    QAction* VerifyAfterWrite1 = nullptr;  // checkable, checked at start
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -138,8 +145,21 @@ protected:
 private:
     static std::unique_ptr<BridgeLink> SerialLink();
     void BindLinkHandlers();
-    // The end of a transfer: its message box, the progress window freed, a failed link closed.
-    void FinishTransfer(TransferResult result, const char* doneText);
+    void BuildChipMenu();
+    // Uppercase hexadecimal digits of value, at least digits of them.
+    static QString HexDigits(std::int32_t value, int digits);
+    // The start of a chip operation: the cancellable progress window with the phase in its
+    // caption, and the line cleared of what the bridge sent unasked.
+    void BeginTransfer(const char* phase);
+    // The progress callback of a transfer, and the way to cancel it from the progress window.
+    TransferProgress LBarProgress();
+    TransferControl LBarControl();
+    // Verifies the page of the selected tab behind the progress window that is up, marks the
+    // differing bytes and shows the outcome, equalText when there is no difference.
+    void VerifyBehindLBar(const char* equalText);
+    // The end of a transfer: its message box, the progress window freed, a failed link closed;
+    // a cancelled transfer says where it stopped and keeps the link.
+    void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);
 
     void BuildControls();
     void BuildMenus();

@@ -62,6 +62,7 @@ void TForm1::Open1Click() {
     const FileKind kind = OpenKindForName(CurrentFileName);
     CreateLBar();
     SetPagesVisible(false);
+    Pages.ActivePage().ClearMarks(); // they belong to the image the file replaces
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
     switch (kind) {
     case FileKind::IntelHex:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrin {
 
@@ -40,7 +41,19 @@ public:
 
     void SetChangeHandler(ChangeHandler handler) { changed_ = std::move(handler); }
 
+    // Marked bytes: byte indexes whose hex pair and character cell are shown highlighted, such
+    // as the differences a verify found. Replacing either cell of a byte clears its mark, and
+    // Clear clears them all.
+    void MarkByte(std::int32_t i);
+    void ClearMarks();
+    bool IsMarked(std::int32_t i) const {
+        return i >= 0 && static_cast<std::size_t>(i) < marked_.size() &&
+               marked_[static_cast<std::size_t>(i)];
+    }
+    std::int32_t MarkCount() const { return markCount_; }
+
 private:
+    void Unmark(std::int32_t i);
     void Changed() const {
         if (changed_) {
             changed_();
@@ -52,6 +65,8 @@ private:
     std::int32_t selLength_ = 0;
     bool visible_ = true;
     ChangeHandler changed_;
+    std::vector<bool> marked_;
+    std::int32_t markCount_ = 0;
 };
 
 } // namespace kestrin

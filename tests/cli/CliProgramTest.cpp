@@ -79,7 +79,8 @@ TEST_F(CliFixture, ProgramWritesAndReadsAChipWithRealPauses) {
     Settle();
     EXPECT_EQ(written.Err, "");
     EXPECT_EQ(written.Out, "wrote 128 bytes of " + File("in.bin") + " into X24C01 on port " +
-                               Port() + " (page mode)\n");
+                               Port() + " (page mode)\nX24C01 on port " + Port() + " matches " +
+                               File("in.bin") + " (128 bytes)\n");
     EXPECT_EQ(testing::Bytes(sim->Memory()), image);
 
     const ProgramRun read =

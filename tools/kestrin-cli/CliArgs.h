@@ -21,6 +21,7 @@ struct CliOptions {
     std::optional<std::string> Output;
     std::optional<FileKind> Format;
     bool ByteMode = false;
+    bool NoVerify = false;
     bool Quiet = false;
     std::vector<std::string> Files;
 };

@@ -24,7 +24,8 @@ inline constexpr std::string_view MainHelp =
     "  kestrin-cli --version        shows the version\n"
     "\n"
     "Exit status: 0 done, 1 verify found differences, 2 usage error, 3 link or transfer\n"
-    "failure, 4 file error.\n";
+    "failure, 4 file error, 130 and 143 stopped by SIGINT (Ctrl+C) and SIGTERM: the transfer\n"
+    "ends its bus transaction (a write finishes the page it is in) and no file is written.\n";
 
 // What each command does; its options follow, one a line, from the texts below.
 inline constexpr std::string_view ChipsHelp =
@@ -40,10 +41,13 @@ inline constexpr std::string_view ReadHelp =
     "Intel HEX file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--quiet] FILE\n"
+    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--no-verify] [--quiet]\n"
+    "       FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary) and writes the whole image into the chip: by pages,\n"
-    "or byte by byte with --byte-mode or for a chip without page write.\n";
+    "or byte by byte with --byte-mode or for a chip without page write. Then reads the chip\n"
+    "back and compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
+    "--no-verify is given.\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--quiet] FILE\n"
@@ -68,6 +72,8 @@ inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
 inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
+inline constexpr std::string_view NoVerifyOptionHelp =
+    "  --no-verify     do not read the chip back after writing it\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
@@ -107,8 +113,12 @@ inline constexpr std::string_view TransferStopped =
     "{} of {} on port {} ({}) stopped at byte {} ({}) of {}: {}; {}";
 inline constexpr std::string_view ReadWhat = "read";
 inline constexpr std::string_view WriteWhat = "write";
+inline constexpr std::string_view VerifyWhat = "verify";
 inline constexpr std::string_view CauseSendFailed = "the port did not take a frame";
 inline constexpr std::string_view CauseReceiveFailed = "no reply came from the bridge";
+inline constexpr std::string_view CauseTrailingReply =
+    "the bridge sent more bytes than were asked for, so the bytes read cannot be trusted";
+inline constexpr std::string_view CauseInterrupted = "interrupted";
 inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
 inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";
 inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were sent";
