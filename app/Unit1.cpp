@@ -252,7 +252,9 @@ void TForm1::SetConnectedButtons() {
     Button2->setEnabled(true);
     Button3->setEnabled(false);
     Button4->setEnabled(true);
-    Verify1->setEnabled(true);
+    for (QAction* action : {Verify1, Erase1, Blank1}) {
+        action->setEnabled(true);
+    }
 }
 
 void TForm1::SetDisconnectedButtons() {
@@ -260,7 +262,9 @@ void TForm1::SetDisconnectedButtons() {
     Button2->setEnabled(false);
     Button3->setEnabled(true);
     Button4->setEnabled(false);
-    Verify1->setEnabled(false);
+    for (QAction* action : {Verify1, Erase1, Blank1}) {
+        action->setEnabled(false);
+    }
 }
 
 void TForm1::CreateLBar() {

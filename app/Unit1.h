@@ -67,6 +67,11 @@ public:
     // Chip, Verify (Unit1Chip.cpp): reads the chip and compares it with the page of the selected
     // tab, which is left as it was but for the marks on the differing bytes.
     void Verify1Click();
+    // Chip, Erase chip: FF into every byte (in the mode of "Enable Page Write"), then a blank
+    // check; the pages are not touched.
+    void Erase1Click();
+    // Chip, Blank check: whether every byte of the chip is FF.
+    void Blank1Click();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
     // its failures itself.
     void ConnectBridge();
@@ -122,8 +127,10 @@ public:
     QAction* Exit1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
     QMenu* Chip1 = nullptr;
-    QAction* Verify1 = nullptr;            // Ctrl+E, while connected
-    QAction* VerifyAfterWrite1 = nullptr;  // checkable, checked at start
+    QAction* Verify1 = nullptr;           // Ctrl+E, while connected
+    QAction* VerifyAfterWrite1 = nullptr; // checkable, checked at start
+    QAction* Erase1 = nullptr;            // while connected
+    QAction* Blank1 = nullptr;            // while connected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -154,9 +161,14 @@ private:
     // The progress callback of a transfer, and the way to cancel it from the progress window.
     TransferProgress LBarProgress();
     TransferControl LBarControl();
+    // The write mode "Enable Page Write" calls for.
+    WriteMode CheckedWriteMode() const;
     // Verifies the page of the selected tab behind the progress window that is up, marks the
     // differing bytes and shows the outcome, equalText when there is no difference.
     void VerifyBehindLBar(const char* equalText);
+    // Checks behind the progress window that is up that the chip is blank and shows the outcome,
+    // blankText when it is.
+    void BlankCheckBehindLBar(const char* blankText);
     // The end of a transfer: its message box, the progress window freed, a failed link closed;
     // a cancelled transfer says where it stopped and keeps the link.
     void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);

@@ -1,4 +1,5 @@
-// The "Chip" menu of the main window: Verify, and whether Write Chip verifies what it wrote.
+// The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, Erase
+// chip and Blank check.
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,55 @@ void TForm1::BuildChipMenu() {
     VerifyAfterWrite1->setObjectName(QStringLiteral("VerifyAfterWrite1"));
     VerifyAfterWrite1->setCheckable(true);
     VerifyAfterWrite1->setChecked(true);
+    Chip1->addSeparator();
+    Erase1 = Chip1->addAction(QStringLiteral("Erase chip"));
+    Erase1->setObjectName(QStringLiteral("Erase1"));
+    connect(Erase1, &QAction::triggered, this, &TForm1::Erase1Click);
+    Blank1 = Chip1->addAction(QStringLiteral("Blank check"));
+    Blank1->setObjectName(QStringLiteral("Blank1"));
+    connect(Blank1, &QAction::triggered, this, &TForm1::Blank1Click);
+}
+
+void TForm1::Erase1Click() {
+    if (!Link->IsOpen()) {
+        return;
+    }
+    BeginTransfer(msg::ErasePhase);
+    TransferControl control = LBarControl();
+    const TransferResult result =
+        EraseChip(*Link, CurrentChip, CheckedWriteMode(), LBarProgress(), &control);
+    if (result != TransferResult::Done) {
+        FinishTransfer(result, control.StoppedAt, nullptr);
+        return;
+    }
+    LBar->SetPhase(QString::fromUtf8(msg::BlankPhase));
+    LBar->SetPosition(0);
+    BlankCheckBehindLBar(msg::EraseDone);
+}
+
+void TForm1::Blank1Click() {
+    if (!Link->IsOpen()) {
+        return;
+    }
+    BeginTransfer(msg::BlankPhase);
+    BlankCheckBehindLBar(msg::ChipBlank);
+}
+
+void TForm1::BlankCheckBehindLBar(const char* blankText) {
+    TransferControl control = LBarControl();
+    const CompareResult compared = BlankCheck(*Link, CurrentChip, LBarProgress(), &control);
+    if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
+        FinishTransfer(compared.Result, control.StoppedAt, blankText);
+        return;
+    }
+    FreeLBar();
+    const ByteDifference& first = compared.Differences.front();
+    Ui.Message(this,
+               QString::fromUtf8(msg::ChipNotBlank)
+                   .arg(compared.Differences.size())
+                   .arg(HexDigits(first.Address, AddressDigits))
+                   .arg(HexDigits(first.Read, ByteDigits)),
+               QString::fromLatin1(msg::CaptionError));
 }
 
 void TForm1::Verify1Click() {
@@ -45,8 +95,7 @@ void TForm1::Verify1Click() {
 void TForm1::VerifyBehindLBar(const char* equalText) {
     PageText& page = Pages.ActivePage();
     TransferControl control = LBarControl();
-    const CompareResult compared =
-        VerifyChip(*Link, CurrentChip, page, LBarProgress(), &control);
+    const CompareResult compared = VerifyChip(*Link, CurrentChip, page, LBarProgress(), &control);
     if (compared.Result != TransferResult::Done) {
         FinishTransfer(compared.Result, control.StoppedAt, nullptr);
         return;

@@ -79,10 +79,9 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() {
     BeginTransfer(msg::WritePhase);
-    const WriteMode mode = CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
     TransferControl control = LBarControl();
-    const TransferResult result =
-        WriteChip(*Link, CurrentChip, Pages.ActivePage(), mode, LBarProgress(), &control);
+    const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(),
+                                            CheckedWriteMode(), LBarProgress(), &control);
     if (result == TransferResult::Done && VerifyAfterWrite1->isChecked()) {
         // The bridge never says whether the chip took a byte: only reading it back does.
         LBar->SetPhase(QString::fromUtf8(msg::VerifyPhase));
@@ -91,6 +90,10 @@ void TForm1::Button2Click() {
         return;
     }
     FinishTransfer(result, control.StoppedAt, msg::WriteDone);
+}
+
+WriteMode TForm1::CheckedWriteMode() const {
+    return CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
 }
 
 void TForm1::BeginTransfer(const char* phase) {

@@ -124,9 +124,8 @@ TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, PageText& pa
     const std::int32_t blockLength = BlockLength(chip);
     for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
         for (std::int32_t j = 0; j < blockLength; ++j) {
-            const TransferResult result =
-                WriteTransaction(link, chip, page, b, j, b * blockLength + j, 1, ByteWriteDelay,
-                                 progress, control);
+            const TransferResult result = WriteTransaction(
+                link, chip, page, b, j, b * blockLength + j, 1, ByteWriteDelay, progress, control);
             if (result != TransferResult::Done) {
                 return result;
             }
@@ -238,6 +237,20 @@ CompareResult CompareChip(BridgeLink& link, const ChipParams& chip,
 CompareResult VerifyChip(BridgeLink& link, const ChipParams& chip, PageText& page,
                          const TransferProgress& progress, TransferControl* control) {
     return CompareChip(link, chip, PageBytes(page, chip.ChipSize), progress, control);
+}
+
+TransferResult EraseChip(BridgeLink& link, const ChipParams& chip, WriteMode mode,
+                         const TransferProgress& progress, TransferControl* control) {
+    DumpPages blank;
+    BuildBlankPages(blank, chip.ChipSize, {});
+    return WriteChip(link, chip, blank.ActivePage(), mode, progress, control);
+}
+
+CompareResult BlankCheck(BridgeLink& link, const ChipParams& chip, const TransferProgress& progress,
+                         TransferControl* control) {
+    return CompareChip(
+        link, chip, std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize), BlankByte),
+        progress, control);
 }
 
 } // namespace kestrin

@@ -102,4 +102,16 @@ struct CompareResult {
                                         const TransferProgress& progress,
                                         TransferControl* control = nullptr);
 
+// Writes FF into every byte of the chip, as WriteChip writes an all-FF page; no page of the
+// caller's is touched.
+[[nodiscard]] TransferResult EraseChip(BridgeLink& link, const ChipParams& chip, WriteMode mode,
+                                       const TransferProgress& progress,
+                                       TransferControl* control = nullptr);
+
+// Reads the chip as ReadChip does and compares it with all FF: the differences are the bytes
+// that are not blank.
+[[nodiscard]] CompareResult BlankCheck(BridgeLink& link, const ChipParams& chip,
+                                       const TransferProgress& progress,
+                                       TransferControl* control = nullptr);
+
 } // namespace kestrin

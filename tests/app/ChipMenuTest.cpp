@@ -271,6 +271,34 @@ TEST_F(ChipMenu, WhileATransferRunsInputForTheMainWindowIsRefused) {
     EXPECT_EQ(std::count(frameList.begin(), frameList.end(), std::vector<std::uint8_t>{0x21}), 1);
 }
 
+TEST_F(ChipMenu, EraseLeavesThePageAndBlankCheckSaysWhereTheChipIsNotBlank) {
+    TForm1& f = Start();
+    ASSERT_TRUE(f.Erase1->isEnabled());
+    image[0x00] = 0xFF;
+    image[0x01] = 0xFF;
+    image[0x02] = 0x5A;
+    bridge->Chip().Load(image);
+    const auto notFF =
+        std::count_if(image.begin(), image.end(), [](std::uint8_t v) { return v != 0xFF; });
+    f.Blank1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text,
+              Text(msg::ChipNotBlank).arg(notFF).arg(QStringLiteral("0002"), QStringLiteral("5A")));
+
+    const std::string page = f.Pages.Page(0).Text();
+    for (const bool pageMode : {true, false}) {
+        bridge->Chip().Load(image);
+        f.CheckBox2->setChecked(pageMode);
+        f.Erase1->trigger();
+        EXPECT_EQ(prompts.Messages.back().Text, Text(msg::EraseDone)) << pageMode;
+        EXPECT_EQ(bridge->Chip().Memory(), std::vector<std::uint8_t>(256, 0xFF)) << pageMode;
+        EXPECT_EQ(f.Pages.Page(0).Text(), page) << pageMode;
+    }
+    f.Blank1->trigger();
+    EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ChipBlank));
+    EXPECT_TRUE(f.Link->IsOpen());
+}
+
 TEST_F(ChipMenu, CtrlEStoresNothingInThePage) {
     TForm1& f = StartForm();
     PageText& page = f.Pages.Page(0);

@@ -80,8 +80,11 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
         menus << action->text();
     }
     EXPECT_EQ(menus, QStringList({"File", "Chip Select", "Chip", "Help"}));
-    EXPECT_EQ(ActionTexts(f.Chip1), QStringList({"Verify", "Verify after write"}));
+    EXPECT_EQ(ActionTexts(f.Chip1),
+              QStringList({"Verify", "Verify after write", "-", "Erase chip", "Blank check"}));
     EXPECT_FALSE(f.Verify1->isEnabled());
+    EXPECT_FALSE(f.Erase1->isEnabled());
+    EXPECT_FALSE(f.Blank1->isEnabled());
     EXPECT_TRUE(f.VerifyAfterWrite1->isChecked());
 
     EXPECT_FALSE(f.Button1->isEnabled());

@@ -63,8 +63,11 @@ TEST(Verify, ComparesEveryByteAndLeavesThePageAsItWas) {
         const char* what;
         std::vector<std::int32_t> changed; // bytes of the chip that differ from the page
     };
-    const Case cases[] = {
-        {"equal", {}}, {"first", {0}}, {"middle", {0x1A0}}, {"last", {511}}, {"three", {3, 8, 500}}};
+    const Case cases[] = {{"equal", {}},
+                          {"first", {0}},
+                          {"middle", {0x1A0}},
+                          {"last", {511}},
+                          {"three", {3, 8, 500}}};
     for (const Case& c : cases) {
         Bench b("AT24C04");
         std::vector<std::uint8_t> memory = b.image;
@@ -94,8 +97,8 @@ TEST(Verify, AbsentChipReadsAllFF) {
     Bench b("AT24C02", "SDA2516");
     const CompareResult compared = VerifyChip(b.link, b.chip, b.Page(), {});
     ASSERT_EQ(compared.Result, TransferResult::Done);
-    const auto notFF = std::count_if(b.image.begin(), b.image.end(),
-                                     [](std::uint8_t v) { return v != 0xFF; });
+    const auto notFF =
+        std::count_if(b.image.begin(), b.image.end(), [](std::uint8_t v) { return v != 0xFF; });
     ASSERT_EQ(static_cast<long>(compared.Differences.size()), notFF);
     for (const ByteDifference& d : compared.Differences) {
         EXPECT_EQ(d.Read, 0xFF);
@@ -245,6 +248,30 @@ TEST(StaleInput, IsDiscardedBeforeAReadAndFailsOneThatEndsWithBytesStillComing) 
     Bench b("AT24C02");
     b.line.SendLater(b.clock.Now() + std::chrono::microseconds(10), {0x44});
     EXPECT_EQ(ReadChip(b.link, b.chip, b.Page(), {}), TransferResult::TrailingReply);
+}
+
+TEST(Erase, WritesFFInBothModesAndBlankCheckFindsWhatIsNot) {
+    for (const WriteMode mode : {WriteMode::Page, WriteMode::Byte}) {
+        Bench b("AT24C04");
+        const std::string page = b.Page().Text();
+        const CompareResult before = BlankCheck(b.link, b.chip, {});
+        ASSERT_EQ(before.Result, TransferResult::Done);
+        ASSERT_FALSE(before.Differences.empty());
+        const auto firstNotFF = static_cast<std::int32_t>(
+            std::find_if(b.image.begin(), b.image.end(), [](std::uint8_t v) { return v != 0xFF; }) -
+            b.image.begin());
+        EXPECT_EQ(
+            before.Differences.front(),
+            (ByteDifference{firstNotFF, 0xFF, b.image[static_cast<std::size_t>(firstNotFF)]}));
+
+        ASSERT_EQ(EraseChip(b.link, b.chip, mode, {}, &b.control), TransferResult::Done);
+        EXPECT_EQ(b.control.StoppedAt, 512);
+        EXPECT_EQ(b.bridge.Chip().Memory(), std::vector<std::uint8_t>(512, 0xFF));
+        EXPECT_EQ(b.Page().Text(), page); // the page is not what is written
+        const CompareResult after = BlankCheck(b.link, b.chip, {});
+        EXPECT_EQ(after.Result, TransferResult::Done);
+        EXPECT_TRUE(after.Differences.empty());
+    }
 }
 
 } // namespace

@@ -47,7 +47,7 @@ struct CommandEntry {
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
-constexpr std::array<CommandEntry, 5> CommandTable = {{
+constexpr std::array<CommandEntry, 7> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp,
      PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
@@ -57,6 +57,11 @@ constexpr std::array<CommandEntry, 5> CommandTable = {{
      msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
      msg::OneFile},
+    {Command::Erase, "erase", msg::EraseHelp,
+     PortChip | Bit(Opt::ByteMode) | Bit(Opt::NoVerify) | Bit(Opt::Quiet), PortChip, 0,
+     msg::NoFiles},
+    {Command::Blank, "blank", msg::BlankHelp, PortChip | Bit(Opt::Quiet), PortChip, 0,
+     msg::NoFiles},
     {Command::Convert, "convert", msg::ConvertHelp,
      Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2, msg::InAndOut},
 }};

@@ -11,7 +11,7 @@
 
 namespace kestrin::cli {
 
-enum class Command { Chips, Read, Write, Verify, Convert };
+enum class Command { Chips, Read, Write, Verify, Erase, Blank, Convert };
 
 struct CliOptions {
     Command Cmd = Command::Chips;

@@ -18,12 +18,15 @@ inline constexpr std::string_view MainHelp =
     "  read      read a chip into an image file\n"
     "  write     write an image file into a chip\n"
     "  verify    compare a chip with an image file\n"
+    "  erase     write FF into every byte of a chip\n"
+    "  blank     check that every byte of a chip is FF\n"
     "  convert   convert an image file between raw binary and Intel HEX\n"
     "\n"
     "  kestrin-cli COMMAND --help   shows the options of a command\n"
     "  kestrin-cli --version        shows the version\n"
     "\n"
-    "Exit status: 0 done, 1 verify found differences, 2 usage error, 3 link or transfer\n"
+    "Exit status: 0 done, 1 verify found differences (blank: the chip is not blank), 2 usage "
+    "error, 3 link or transfer\n"
     "failure, 4 file error, 130 and 143 stopped by SIGINT (Ctrl+C) and SIGTERM: the transfer\n"
     "ends its bus transaction (a write finishes the page it is in) and no file is written.\n";
 
@@ -54,6 +57,17 @@ inline constexpr std::string_view VerifyHelp =
     "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
     "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
     "the exit status is 1 when they differ.\n";
+
+inline constexpr std::string_view EraseHelp =
+    "Usage: kestrin-cli erase --port PORT --chip NAME [--byte-mode] [--no-verify] [--quiet]\n"
+    "Writes FF into every byte of the chip as 'write' writes an all-FF image (by pages, or\n"
+    "byte by byte with --byte-mode or for a chip without page write), then checks that the\n"
+    "chip is blank as 'blank' does, unless --no-verify is given.\n";
+
+inline constexpr std::string_view BlankHelp =
+    "Usage: kestrin-cli blank --port PORT --chip NAME [--quiet]\n"
+    "Reads the chip and checks that every byte is FF. Prints the number of other bytes and the\n"
+    "first ones; the exit status is 1 when the chip is not blank.\n";
 
 inline constexpr std::string_view ConvertHelp =
     "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
@@ -114,6 +128,8 @@ inline constexpr std::string_view TransferStopped =
 inline constexpr std::string_view ReadWhat = "read";
 inline constexpr std::string_view WriteWhat = "write";
 inline constexpr std::string_view VerifyWhat = "verify";
+inline constexpr std::string_view EraseWhat = "erase";
+inline constexpr std::string_view BlankWhat = "blank";
 inline constexpr std::string_view CauseSendFailed = "the port did not take a frame";
 inline constexpr std::string_view CauseReceiveFailed = "no reply came from the bridge";
 inline constexpr std::string_view CauseTrailingReply =
@@ -151,6 +167,11 @@ inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} by
 inline constexpr std::string_view VerifyMatch = "{} on port {} matches {} ({} bytes)";
 inline constexpr std::string_view VerifyDiffer = "{} bytes differ from {}; the first ones:";
 inline constexpr std::string_view VerifyDifference = "  {}: expected {}, read {}";
+inline constexpr std::string_view EraseDone = "erased {} on port {} ({})";
+inline constexpr std::string_view BlankChip = "{} on port {} is blank ({} bytes of FF)";
+inline constexpr std::string_view NotBlank =
+    "{} bytes of {} on port {} are not FF; the first ones:";
+inline constexpr std::string_view NotBlankByte = "  {}: {}";
 inline constexpr std::string_view BinaryKind = "raw binary";
 inline constexpr std::string_view HexKind = "Intel HEX";
 inline constexpr std::string_view PageModeName = "page mode";

@@ -101,6 +101,8 @@ private:
     ExitStatus Read();
     ExitStatus Write();
     ExitStatus Verify();
+    ExitStatus Erase();
+    ExitStatus Blank();
     ExitStatus Convert();
 
     // Checks the chip and port options and builds the blank pages; UsageError on a bad one.
@@ -112,6 +114,14 @@ private:
     // Reads the chip and compares it with the active page, the image of fileName: Done when they
     // agree, Differences after listing them, or the exit status of a failure after reporting it.
     ExitStatus VerifyPage(const std::string& fileName);
+    // Reads the chip and checks that it is blank: Done, Differences after listing the bytes
+    // that are not FF, or the exit status of a failure after reporting it.
+    ExitStatus CheckBlank();
+    // The write mode the options and the chip call for.
+    WriteMode Mode() const {
+        return options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte
+                                                                 : WriteMode::Page;
+    }
     // Reports a transfer that did not end Done (what stopped where, why, and what that leaves
     // behind), closes the link and gives the exit status.
     ExitStatus Stopped(TransferResult result, std::string_view what, std::int32_t at,
@@ -167,6 +177,10 @@ ExitStatus Session::Run() {
         return Write();
     case Command::Verify:
         return Verify();
+    case Command::Erase:
+        return Erase();
+    case Command::Blank:
+        return Blank();
     case Command::Convert:
         return Convert();
     }
@@ -241,8 +255,8 @@ std::optional<ExitStatus> Session::ReadIntoPage() {
     ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::ReadWhat, chip_->ChipSize);
     TransferControl control = Control();
     link_->DiscardStaleInput();
-    const TransferResult result = ReadChip(*link_, *chip_, pages_.ActivePage(),
-                                           [&bar](int /*position*/) { bar.Step(); }, &control);
+    const TransferResult result = ReadChip(
+        *link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); }, &control);
     bar.Finish(result == TransferResult::Done);
     if (result == TransferResult::Done) {
         return std::nullopt;
@@ -255,8 +269,8 @@ ExitStatus Session::VerifyPage(const std::string& fileName) {
                     chip_->ChipSize);
     TransferControl control = Control();
     link_->DiscardStaleInput();
-    const CompareResult compared = VerifyChip(*link_, *chip_, pages_.ActivePage(),
-                                              [&bar](int /*position*/) { bar.Step(); }, &control);
+    const CompareResult compared = VerifyChip(
+        *link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); }, &control);
     bar.Finish(compared.Result == TransferResult::Done);
     if (compared.Result != TransferResult::Done) {
         return Stopped(compared.Result, msg::VerifyWhat, control.StoppedAt,
@@ -326,8 +340,7 @@ ExitStatus Session::Read() {
 
 ExitStatus Session::Write() {
     const std::string& fileName = options_.Files.front();
-    const WriteMode mode =
-        options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte : WriteMode::Page;
+    const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
     if (!Open(fileName)) {
         return ExitStatus::FileError;
@@ -338,8 +351,9 @@ ExitStatus Session::Write() {
     ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::WriteWhat, chip_->ChipSize);
     TransferControl control = Control();
     link_->DiscardStaleInput();
-    const TransferResult result = WriteChip(*link_, *chip_, pages_.ActivePage(), mode,
-                                            [&bar](int /*position*/) { bar.Step(); }, &control);
+    const TransferResult result = WriteChip(
+        *link_, *chip_, pages_.ActivePage(), mode, [&bar](int /*position*/) { bar.Step(); },
+        &control);
     bar.Finish(result == TransferResult::Done);
     if (result != TransferResult::Done) {
         return Stopped(result, msg::WriteWhat, control.StoppedAt, msg::WriteLeavesBefore);
@@ -364,6 +378,64 @@ ExitStatus Session::Verify() {
     const ExitStatus verified = VerifyPage(fileName);
     link_->DisconnectBridge();
     return verified;
+}
+
+ExitStatus Session::CheckBlank() {
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::BlankWhat, chip_->ChipSize);
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const CompareResult compared = BlankCheck(
+        *link_, *chip_, [&bar](int /*position*/) { bar.Step(); }, &control);
+    bar.Finish(compared.Result == TransferResult::Done);
+    if (compared.Result != TransferResult::Done) {
+        return Stopped(compared.Result, msg::BlankWhat, control.StoppedAt,
+                       msg::VerifyLeavesNothing);
+    }
+    if (compared.Differences.empty()) {
+        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, chip_->ChipSize));
+        return ExitStatus::Done;
+    }
+    out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, *options_.Port)
+         << '\n';
+    const std::size_t listed = std::min(compared.Differences.size(), ListedDifferences);
+    for (std::size_t k = 0; k < listed; ++k) {
+        const ByteDifference& d = compared.Differences[k];
+        out_ << Fill(msg::NotBlankByte,
+                     HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
+                     HexNumber(d.Read, ByteDigits))
+             << '\n';
+    }
+    return ExitStatus::Differences;
+}
+
+ExitStatus Session::Erase() {
+    const WriteMode mode = Mode();
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::EraseWhat, chip_->ChipSize);
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const TransferResult result = EraseChip(
+        *link_, *chip_, mode, [&bar](int /*position*/) { bar.Step(); }, &control);
+    bar.Finish(result == TransferResult::Done);
+    if (result != TransferResult::Done) {
+        return Stopped(result, msg::EraseWhat, control.StoppedAt, msg::WriteLeavesBefore);
+    }
+    Summary(Fill(msg::EraseDone, chip_->ChipName, *options_.Port,
+                 mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
+    const ExitStatus checked = options_.NoVerify ? ExitStatus::Done : CheckBlank();
+    link_->DisconnectBridge();
+    return checked;
+}
+
+ExitStatus Session::Blank() {
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    const ExitStatus checked = CheckBlank();
+    link_->DisconnectBridge();
+    return checked;
 }
 
 ExitStatus Session::Convert() {
