@@ -117,6 +117,14 @@ private:
     // Reads the chip and checks that it is blank: Done, Differences after listing the bytes
     // that are not FF, or the exit status of a failure after reporting it.
     ExitStatus CheckBlank();
+    // The first ListedDifferences of differences, one a line, as line gives them.
+    template <typename Line>
+    void ListFirst(const std::vector<ByteDifference>& differences, const Line& line) {
+        const std::size_t listed = std::min(differences.size(), ListedDifferences);
+        for (std::size_t k = 0; k < listed; ++k) {
+            out_ << line(differences[k]) << '\n';
+        }
+    }
     // The write mode the options and the chip call for.
     WriteMode Mode() const {
         return options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte
@@ -281,14 +289,11 @@ ExitStatus Session::VerifyPage(const std::string& fileName) {
         return ExitStatus::Done;
     }
     out_ << Fill(msg::VerifyDiffer, compared.Differences.size(), fileName) << '\n';
-    const std::size_t listed = std::min(compared.Differences.size(), ListedDifferences);
-    for (std::size_t k = 0; k < listed; ++k) {
-        const ByteDifference& d = compared.Differences[k];
-        out_ << Fill(msg::VerifyDifference,
-                     HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
-                     HexNumber(d.Expected, ByteDigits), HexNumber(d.Read, ByteDigits))
-             << '\n';
-    }
+    ListFirst(compared.Differences, [](const ByteDifference& d) {
+        return Fill(msg::VerifyDifference,
+                    HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
+                    HexNumber(d.Expected, ByteDigits), HexNumber(d.Read, ByteDigits));
+    });
     return ExitStatus::Differences;
 }
 
@@ -397,14 +402,11 @@ ExitStatus Session::CheckBlank() {
     }
     out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, *options_.Port)
          << '\n';
-    const std::size_t listed = std::min(compared.Differences.size(), ListedDifferences);
-    for (std::size_t k = 0; k < listed; ++k) {
-        const ByteDifference& d = compared.Differences[k];
-        out_ << Fill(msg::NotBlankByte,
-                     HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
-                     HexNumber(d.Read, ByteDigits))
-             << '\n';
-    }
+    ListFirst(compared.Differences, [](const ByteDifference& d) {
+        return Fill(msg::NotBlankByte,
+                    HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
+                    HexNumber(d.Read, ByteDigits));
+    });
     return ExitStatus::Differences;
 }
 
