@@ -39,6 +39,29 @@ inline constexpr char ReceiveFailed[] = "Ошибка приёма";
 inline constexpr char ReadDone[] = "Чтение завершено";
 inline constexpr char WriteDone[] = "Запись завершена";
 
+// Captions of the progress window of a chip operation, one for each phase.
+inline constexpr char ReadPhase[] = "Read Chip";
+inline constexpr char WritePhase[] = "Write Chip";
+inline constexpr char VerifyPhase[] = "Verify";
+inline constexpr char ErasePhase[] = "Erase chip";
+inline constexpr char BlankPhase[] = "Blank check";
+
+// Verify, and a transfer cut short. %1 and the like are filled in where they are used: the
+// count of differing bytes, then the first one's address (four hex digits), the page's value
+// and the chip's (two hex digits each); the address where an operation stopped.
+inline constexpr char VerifyEqual[] = "Проверка завершена: расхождений нет";
+inline constexpr char VerifyDiffers[] =
+    "Проверка: расхождений %1, первое по адресу 0x%2 (на странице %3, в микросхеме %4)";
+inline constexpr char Cancelled[] = "Операция прервана по адресу 0x%1";
+// Erase and blank check: the count of bytes that are not FF, the first one's address (four hex
+// digits) and value (two).
+inline constexpr char EraseDone[] = "Стирание завершено";
+inline constexpr char ChipBlank[] = "Микросхема чистая: все байты FF";
+inline constexpr char ChipNotBlank[] =
+    "Микросхема не чистая: байтов не FF %1, первый по адресу 0x%2 (%3)";
+// The button of the progress window that ends a transfer early.
+inline constexpr char CancelButton[] = "Отмена";
+
 // Intel HEX import.
 inline constexpr char Hex8086[] = "Это HEX-файл от 8086/80186";
 inline constexpr char Hex80386[] = "Это HEX-файл от 80386";

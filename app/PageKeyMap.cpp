@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <array>
 
 #include "dump/CellEditor.h"
 #include "dump/Cp1251.h"
@@ -16,10 +17,15 @@ constexpr std::uint8_t CharEscape = 27;
 constexpr std::uint8_t CharDelete = 0x7F;
 constexpr std::uint8_t FirstPrintable = 0x20;
 
+// Ctrl with these letters runs a command of the window rather than typing a control code, even
+// while the command is disabled (the hex area still takes every byte value).
+constexpr std::array<int, 1> CommandLetters = {Qt::Key_E}; // Chip, Verify
+
 // The control code that Ctrl with this key types, if any.
 std::optional<std::uint8_t> ControlCodeOf(int key) {
     if (std::find(EditCommandLetters.begin(), EditCommandLetters.end(), key) !=
-        EditCommandLetters.end()) {
+            EditCommandLetters.end() ||
+        std::find(CommandLetters.begin(), CommandLetters.end(), key) != CommandLetters.end()) {
         return std::nullopt;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {

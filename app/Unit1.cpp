@@ -190,6 +190,8 @@ void TForm1::BuildMenus() {
         }
     }
 
+    BuildChipMenu();
+
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
@@ -320,6 +322,9 @@ void TForm1::SetConnectedButtons() {
     Button2->setEnabled(true);
     Button3->setEnabled(false);
     Button4->setEnabled(true);
+    for (QAction* action : {Verify1, Erase1, Blank1}) {
+        action->setEnabled(true);
+    }
 }
 
 void TForm1::SetDisconnectedButtons() {
@@ -327,6 +332,9 @@ void TForm1::SetDisconnectedButtons() {
     Button2->setEnabled(false);
     Button3->setEnabled(true);
     Button4->setEnabled(false);
+    for (QAction* action : {Verify1, Erase1, Blank1}) {
+        action->setEnabled(false);
+    }
 }
 
 void TForm1::CreateLBar() {

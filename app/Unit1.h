@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QString>
 
 #include <array>
 #include <memory>
@@ -77,6 +78,14 @@ public:
     void ComboBox1Change(); // the port text changed: a connected port is closed
     void Button1Click();    // Read Chip: the chip into the page of the selected tab
     void Button2Click();    // Write Chip: the page of the selected tab into the chip
+    // Chip, Verify (Unit1Chip.cpp): reads the chip and compares it with the page of the selected
+    // tab, which is left as it was but for the marks on the differing bytes.
+    void Verify1Click();
+    // Chip, Erase chip: FF into every byte (in the mode of "Enable Page Write"), then a blank
+    // check; the pages are not touched.
+    void Erase1Click();
+    // Chip, Blank check: whether every byte of the chip is FF.
+    void Blank1Click();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
     // its failures itself.
     void ConnectBridge();
@@ -188,6 +197,11 @@ public:
     QAction* PageInfo1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
     QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
+    QMenu* Chip1 = nullptr;
+    QAction* Verify1 = nullptr;           // Ctrl+E, while connected
+    QAction* VerifyAfterWrite1 = nullptr; // checkable, checked at start
+    QAction* Erase1 = nullptr;            // while connected
+    QAction* Blank1 = nullptr;            // while connected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -224,8 +238,26 @@ private:
     void BuildRecentFilesMenu();
     void FillRecentFilesMenu();
     void RememberFile();
-    // The end of a transfer: its message box, the progress window freed, a failed link closed.
-    void FinishTransfer(TransferResult result, const char* doneText);
+    void BuildChipMenu();
+    // Uppercase hexadecimal digits of value, at least digits of them.
+    static QString HexDigits(std::int32_t value, int digits);
+    // The start of a chip operation: the cancellable progress window with the phase in its
+    // caption, and the line cleared of what the bridge sent unasked.
+    void BeginTransfer(const char* phase);
+    // The progress callback of a transfer, and the way to cancel it from the progress window.
+    TransferProgress LBarProgress();
+    TransferControl LBarControl();
+    // The write mode "Enable Page Write" calls for.
+    WriteMode CheckedWriteMode() const;
+    // Verifies the page of the selected tab behind the progress window that is up, marks the
+    // differing bytes and shows the outcome, equalText when there is no difference.
+    void VerifyBehindLBar(const char* equalText);
+    // Checks behind the progress window that is up that the chip is blank and shows the outcome,
+    // blankText when it is.
+    void BlankCheckBehindLBar(const char* blankText);
+    // The end of a transfer: its message box, the progress window freed, a failed link closed;
+    // a cancelled transfer says where it stopped and keeps the link.
+    void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);
 
     // The user changed page index (typing, Edit commands, undo): the title marks it.
     void NoteUserEdit(int index);

@@ -67,6 +67,7 @@ void TForm1::LoadImageFile(const QString& path) {
     const std::string fileName = path.toStdString();
     CreateLBar();
     SetPagesVisible(false);
+    Pages.ActivePage().ClearMarks(); // they belong to the image the file replaces
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
     const ImageFileStatus opened =
         OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);

@@ -74,37 +74,70 @@ void TForm1::Button1Click() {
     if (!MayDropEdits(EditsAt::ActivePage)) {
         return;
     }
-    CreateLBar();
-    const TransferResult result = ReadChip(*Link, CurrentChip, Pages.ActivePage(),
-                                           [this](int position) { LBar->SetPosition(position); });
+    BeginTransfer(msg::ReadPhase);
+    TransferControl control = LBarControl();
+    const TransferResult result =
+        ReadChip(*Link, CurrentChip, Pages.ActivePage(), LBarProgress(), &control);
     if (result == TransferResult::Done) {
         MarkActivePageClean();
     }
-    FinishTransfer(result, msg::ReadDone);
+    FinishTransfer(result, control.StoppedAt, msg::ReadDone);
 }
 
 void TForm1::Button2Click() {
-    CreateLBar();
-    const WriteMode mode = CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
-    const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(), mode,
-                                            [this](int position) { LBar->SetPosition(position); });
+    BeginTransfer(msg::WritePhase);
+    TransferControl control = LBarControl();
+    const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(),
+                                            CheckedWriteMode(), LBarProgress(), &control);
     if (result == TransferResult::Done) {
         MarkActivePageClean();
     }
-    FinishTransfer(result, msg::WriteDone);
+    if (result == TransferResult::Done && VerifyAfterWrite1->isChecked()) {
+        // The bridge never says whether the chip took a byte: only reading it back does.
+        LBar->SetPhase(QString::fromUtf8(msg::VerifyPhase));
+        LBar->SetPosition(0);
+        VerifyBehindLBar(msg::WriteDone);
+        return;
+    }
+    FinishTransfer(result, control.StoppedAt, msg::WriteDone);
 }
 
-void TForm1::FinishTransfer(TransferResult result, const char* doneText) {
+WriteMode TForm1::CheckedWriteMode() const {
+    return CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
+}
+
+void TForm1::BeginTransfer(const char* phase) {
+    LBar = std::make_unique<TLBar>(true);
+    LBar->SetPhase(QString::fromUtf8(phase));
+    LBar->ShowNow();
+    Link->DiscardStaleInput();
+}
+
+TransferProgress TForm1::LBarProgress() {
+    return [this](int position) { LBar->SetPosition(position); };
+}
+
+TransferControl TForm1::LBarControl() {
+    return {&LBar->CancelRequest(), 0};
+}
+
+void TForm1::FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText) {
     switch (result) {
     case TransferResult::Done:
         FreeLBar();
         Ui.Message(this, QString::fromUtf8(doneText), QString::fromLatin1(msg::CaptionOk));
+        return;
+    case TransferResult::Cancelled:
+        FreeLBar();
+        Ui.Message(this, QString::fromUtf8(msg::Cancelled).arg(HexDigits(stoppedAt, 4)),
+                   QString::fromLatin1(msg::CaptionOk));
         return;
     case TransferResult::SendFailed:
         // The progress window stays up while the box is shown.
         ShowError(msg::SendFailed);
         break;
     case TransferResult::ReceiveFailed:
+    case TransferResult::TrailingReply:
         ShowError(msg::ReceiveFailed);
         break;
     }

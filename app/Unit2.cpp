@@ -1,53 +1,166 @@
 #include "Unit2.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QWindow>
+
+#include "Messages.h"
 
 namespace kestrin {
 
 namespace {
+
 constexpr QSize ClientSize(281, 33);
+constexpr QSize CancellableClientSize(281, 66);
 constexpr QRect BarGeometry(8, 8, 265, 16);
+constexpr QRect CancelGeometry(103, 33, 75, 25);
+
+// Input that could start a command, move a caret or close a window.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Refuses user input for anything but one window while the event loop runs inside an operation.
+class InputFence final : public QObject {
+public:
+    explicit InputFence(QWidget& open) : open_(open) { qApp->installEventFilter(this); }
+    ~InputFence() override { qApp->removeEventFilter(this); }
+    InputFence(const InputFence&) = delete;
+    InputFence& operator=(const InputFence&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!IsUserInput(event->type())) {
+            return false;
+        }
+        if (const auto* widget = qobject_cast<QWidget*>(watched)) {
+            return widget->window() != &open_;
+        }
+        if (const auto* window = qobject_cast<QWindow*>(watched)) {
+            return window != open_.windowHandle();
+        }
+        return true;
+    }
+
+private:
+    QWidget& open_;
+};
+
 } // namespace
 
-TLBar::TLBar() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+TLBar::TLBar(bool cancellable)
+    : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           (cancellable ? Qt::WindowCloseButtonHint : Qt::WindowType(0))),
+      cancellable_(cancellable) {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
-    setFixedSize(ClientSize);
+    const QSize size = cancellable ? CancellableClientSize : ClientSize;
+    setFixedSize(size);
     Panel1 = new QFrame(this);
-    Panel1->setGeometry(QRect(QPoint(0, 0), ClientSize));
+    Panel1->setGeometry(QRect(QPoint(0, 0), size));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     ProgressBar1 = new QProgressBar(Panel1);
     ProgressBar1->setGeometry(BarGeometry);
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
+    if (cancellable) {
+        Button1 = new QPushButton(QString::fromUtf8(msg::CancelButton), Panel1);
+        Button1->setGeometry(CancelGeometry);
+        Button1->setAutoDefault(false);
+        connect(Button1, &QPushButton::clicked, this, &TLBar::RequestCancel);
+    }
     if (const QScreen* screen = QApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
 }
 
+TLBar::~TLBar() = default;
+
 void TLBar::ShowNow() {
     show();
     raise();
-    // Map and paint the window once: the operation that follows does not return to the event
-    // loop until it ends.
+    activateWindow();
+    // Map and paint the window once before the operation begins.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     repaint();
+    lastKeepAlive_ = std::chrono::steady_clock::now();
 }
 
 void TLBar::SetPosition(int position) {
-    if (ProgressBar1->value() == position) {
-        return;
+    if (ProgressBar1->value() != position) {
+        ProgressBar1->setValue(position);
+        ProgressBar1->repaint();
     }
-    ProgressBar1->setValue(position);
-    ProgressBar1->repaint();
+    if (std::chrono::steady_clock::now() - lastKeepAlive_ >= KeepAliveInterval) {
+        KeepAlive();
+    }
 }
 
 int TLBar::Position() const {
     return ProgressBar1->value();
+}
+
+void TLBar::SetPhase(const QString& caption) {
+    setWindowTitle(caption);
+}
+
+void TLBar::KeepAlive() {
+    {
+        const InputFence fence(*this);
+        QApplication::processEvents(QEventLoop::AllEvents);
+    }
+    lastKeepAlive_ = std::chrono::steady_clock::now();
+}
+
+void TLBar::RequestCancel() {
+    if (cancellable_) {
+        cancel_.Request();
+        if (Button1 != nullptr) {
+            Button1->setEnabled(false);
+        }
+    }
+}
+
+void TLBar::reject() {
+    RequestCancel();
+}
+
+void TLBar::closeEvent(QCloseEvent* event) {
+    RequestCancel();
+    event->ignore();
 }
 
 } // namespace kestrin

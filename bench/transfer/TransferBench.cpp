@@ -43,6 +43,16 @@ Seconds TimeRead(bool lineTiming) {
     return std::chrono::steady_clock::now() - start;
 }
 
+Seconds TimeVerify() {
+    Setup s(true);
+    const auto start = std::chrono::steady_clock::now();
+    if (!s.ok ||
+        VerifyChip(s.link, s.chip, s.pages.ActivePage(), {}).Result != TransferResult::Done) {
+        std::printf("verify failed\n");
+    }
+    return std::chrono::steady_clock::now() - start;
+}
+
 // Until the bridge has taken the last frame. A pseudo-terminal drains at once, so the program
 // is done long before its frames have crossed the modelled line; one read command sent after
 // the write is answered only once everything before it has crossed.
@@ -100,6 +110,12 @@ int main() {
     std::printf("  wire plus one raw round trip (%.2f us) per byte, the floor on a\n"
                 "  pseudo-terminal:                  %7.2f s, ratio %.3f\n",
                 rawBeside, floor, timedRead.count() / floor);
+
+    const Seconds timedVerify = TimeVerify();
+    std::printf("AT24C512 verify, line timing on:  %7.2f s, ratio %.3f to the read's wire limit "
+                "(target at most 1.10), %.3f to the read above\n",
+                timedVerify.count(), timedVerify.count() / readLimit,
+                timedVerify.count() / timedRead.count());
 
     // Per page: start, device address, two word-address bytes, 128 data bytes (two bytes each
     // frame) and a stop.

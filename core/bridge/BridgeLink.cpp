@@ -94,6 +94,27 @@ bool BridgeLink::ReceiveReply() {
     return false;
 }
 
+void BridgeLink::DiscardStaleInput() {
+    if (!IsOpen()) {
+        return;
+    }
+    // Read rather than purge: a purge would also drop frames of ours that have not left yet.
+    for (int wait = 0; wait < StaleInputWaits; ++wait) {
+        if (LineQuiet()) {
+            return;
+        }
+    }
+}
+
+bool BridgeLink::LineQuiet() {
+    if (!IsOpen() || !PortHandle->WaitForInput(QuietTime)) {
+        return true;
+    }
+    std::array<std::uint8_t, LinkBufferSize> dropped{};
+    const std::optional<std::size_t> got = PortHandle->Read(dropped);
+    return got.has_value() && *got == 0;
+}
+
 bool BridgeLink::SendFrame(std::span<const std::uint8_t> frame) {
     if (frame.size() > TxBuffer.size()) {
         return false;

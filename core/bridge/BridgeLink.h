@@ -36,6 +36,11 @@ inline constexpr std::size_t LinkBufferSize = 1024;
 inline constexpr std::size_t LinkQueueSize = 1124; // recommended to the port, each direction
 inline constexpr int ReplyPollCount = 1000;
 inline constexpr std::chrono::milliseconds ReplyPollInterval{1};
+// The line counts as quiet after this long without a byte: four byte times at 115200 8N2.
+inline constexpr std::chrono::microseconds QuietTime{4 * 11 * 1'000'000 / BridgeBaudRate};
+// Discarding what a bridge sends unasked gives up after this many waits (about 20 ms of a
+// bridge that never falls silent).
+inline constexpr int StaleInputWaits = 20'000 / (4 * 11 * 1'000'000 / BridgeBaudRate);
 
 class BridgeLink {
 public:
@@ -63,6 +68,13 @@ public:
     // byte arrives, then a read of what is waiting. False with RxLength 0 when nothing came or
     // the read failed.
     [[nodiscard]] bool ReceiveReply();
+
+    // Before a chip operation: drops everything received and not yet taken (replies a bridge
+    // still sends to the commands of an earlier run) and waits until the line has been quiet
+    // for QuietTime, at most StaleInputWaits times.
+    void DiscardStaleInput();
+    // Waits QuietTime; true when nothing arrived meanwhile. What did arrive is dropped.
+    [[nodiscard]] bool LineQuiet();
 
     // Puts frame into TxBuffer and TxLength and sends it.
     [[nodiscard]] bool SendFrame(std::span<const std::uint8_t> frame);

@@ -1,5 +1,7 @@
 #include "dump/DumpPages.h"
 
+#include <algorithm>
+
 namespace kestrin {
 
 namespace {
@@ -24,6 +26,22 @@ int HexDigitValue(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+std::optional<std::int32_t> ByteOfPosition(std::int32_t p) {
+    if (p < 0) {
+        return std::nullopt;
+    }
+    const std::int32_t line = p / LineStride;
+    const std::int32_t col = p % LineStride;
+    const std::int32_t hexEnd = HexColumn + BytesPerLine * HexColumnStep - 1;
+    if (col >= HexColumn && col < hexEnd && (col - HexColumn) % HexColumnStep < 2) {
+        return line * BytesPerLine + (col - HexColumn) / HexColumnStep;
+    }
+    if (col >= CharColumn && col < CharColumn + BytesPerLine) {
+        return line * BytesPerLine + col - CharColumn;
+    }
+    return std::nullopt;
 }
 
 std::string BuildPageLine(std::int32_t n) {
@@ -57,6 +75,18 @@ PageByte ReadPageByte(PageText& page, std::int32_t i) {
     // A pair that is no longer two digits reads its non-digits as 0.
     result.Value = static_cast<std::uint8_t>((high < 0 ? 0 : high) << 4 | (low < 0 ? 0 : low));
     return result;
+}
+
+std::vector<std::uint8_t> PageBytes(PageText& page, std::int32_t size) {
+    const std::int32_t selStart = page.SelStart();
+    const std::int32_t selLength = page.SelLength();
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(0, size)));
+    for (std::int32_t i = 0; i < size; ++i) {
+        bytes[static_cast<std::size_t>(i)] = ReadPageByte(page, i).Value;
+    }
+    page.SetSelStart(selStart);
+    page.SetSelLength(selLength);
+    return bytes;
 }
 
 void WritePageByte(PageText& page, std::int32_t i, std::uint8_t v) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dump/PageText.h"
 
@@ -67,6 +68,10 @@ std::array<char, 2> HexPair(std::uint8_t v);
 // The value of a hexadecimal digit of either case, or -1.
 int HexDigitValue(char c);
 
+// The byte whose hex pair or character cell holds page position p; nothing for the offsets,
+// the separators and the line breaks.
+std::optional<std::int32_t> ByteOfPosition(std::int32_t p);
+
 // A line of a blank page: offset of byte 8n and the all-FF template (44 characters).
 std::string BuildPageLine(std::int32_t n);
 
@@ -123,6 +128,10 @@ void PutCells(PageText& page, std::int32_t i, const ByteCells& cells);
 
 // Reads byte i of a page from its hex pair; the caret is left at the pair.
 PageByte ReadPageByte(PageText& page, std::int32_t i);
+
+// Bytes 0 to size-1 of a page, read from their pairs as ReadPageByte does; the caret and the
+// selection stay as they were.
+std::vector<std::uint8_t> PageBytes(PageText& page, std::int32_t size);
 
 // Writes byte v to byte i of a page: the character cell, then the pair.
 // The caret is left just after the pair.

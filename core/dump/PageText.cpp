@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dump/DumpPages.h"
+
 namespace kestrin {
 
 namespace {
@@ -10,15 +12,13 @@ constexpr std::string_view LineBreak = "\r\n";
 
 void PageText::TextChanged() {
     ++revision_;
-    if (markedCount_ != 0) {
-        marks_.clear();
-        markedCount_ = 0;
-    }
     Changed();
 }
 
 void PageText::Clear() {
     text_.clear();
+    marks_.clear();
+    markedCount_ = 0;
     selStart_ = 0;
     selLength_ = 0;
     selectedBytes_.reset();
@@ -50,6 +50,15 @@ std::string_view PageText::SelText() const {
 void PageText::SetSelText(std::string_view s) {
     const auto start = static_cast<std::size_t>(selStart_);
     const auto length = static_cast<std::size_t>(selLength_);
+    if (markedCount_ > 0) {
+        const std::int32_t replaced = std::max<std::int32_t>(
+            selLength_, static_cast<std::int32_t>(std::min(s.size(), text_.size() - start)));
+        for (std::int32_t p = selStart_; p < selStart_ + replaced; ++p) {
+            if (const std::optional<std::int32_t> i = ByteOfPosition(p)) {
+                Unmark(*i);
+            }
+        }
+    }
     if (s.size() == length) {
         std::copy(s.begin(), s.end(), text_.begin() + static_cast<std::ptrdiff_t>(start));
     } else {
@@ -76,24 +85,37 @@ void PageText::MarkBytes(const std::vector<std::int32_t>& indexes) {
     marks_.clear();
     markedCount_ = 0;
     for (const std::int32_t i : indexes) {
-        if (i < 0) {
-            continue;
-        }
-        if (static_cast<std::size_t>(i) >= marks_.size()) {
-            marks_.resize(static_cast<std::size_t>(i) + 1, 0);
-        }
-        if (marks_[static_cast<std::size_t>(i)] == 0) {
-            marks_[static_cast<std::size_t>(i)] = 1;
-            ++markedCount_;
-        }
+        MarkByte(i);
     }
     Changed();
 }
 
-void PageText::ClearMarks() {
-    marks_.clear();
-    markedCount_ = 0;
+void PageText::MarkByte(std::int32_t i) {
+    if (i < 0 || IsMarked(i)) {
+        return;
+    }
+    const auto k = static_cast<std::size_t>(i);
+    if (k >= marks_.size()) {
+        marks_.resize(k + 1, 0);
+    }
+    marks_[k] = 1;
+    ++markedCount_;
     Changed();
+}
+
+void PageText::ClearMarks() {
+    if (markedCount_ > 0) {
+        marks_.clear();
+        markedCount_ = 0;
+        Changed();
+    }
+}
+
+void PageText::Unmark(std::int32_t i) {
+    if (IsMarked(i)) {
+        marks_[static_cast<std::size_t>(i)] = 0;
+        --markedCount_;
+    }
 }
 
 void PageText::SetVisible(bool visible) {

@@ -66,9 +66,11 @@ public:
     void SelectBytes(ByteSelection selection);
     void ClearByteSelection();
 
-    // Marked bytes: shown with a coloured background on the pair and the character cell. Any
-    // change of the text clears them.
+    // Marked bytes: byte indexes whose hex pair and character cell are shown highlighted (the
+    // differences Verify or Compare pages found). Replacing either cell of a byte clears its
+    // mark; Clear clears them all. MarkBytes replaces the marks by the given ones.
     void MarkBytes(const std::vector<std::int32_t>& indexes);
+    void MarkByte(std::int32_t i);
     void ClearMarks();
     bool IsMarked(std::int32_t i) const {
         return i >= 0 && static_cast<std::size_t>(i) < marks_.size() &&
@@ -77,12 +79,13 @@ public:
     std::int32_t MarkedCount() const { return markedCount_; }
 
 private:
+    void Unmark(std::int32_t i);
     void Changed() const {
         if (changed_) {
             changed_();
         }
     }
-    // Called by every change of the text: counts it, clears the marks and tells the handler.
+    // Called by every change of the text: counts it and tells the handler.
     void TextChanged();
 
     std::string text_;

@@ -57,102 +57,200 @@ void Report(const TransferProgress& progress, std::int32_t i, const ChipParams& 
 
 // Writes image bytes first .. first+count-1, taken from the page one by one, then stops and
 // pauses for the chip's write cycle.
-TransferResult WriteData(BridgeLink& link, const ChipParams& chip, PageText& page,
-                         std::int32_t first, std::int32_t count, Clock::Duration pause,
-                         const TransferProgress& progress) {
+bool CancelRequested(const TransferControl* control) {
+    return control != nullptr && control->Cancel != nullptr && control->Cancel->Requested();
+}
+
+// Records where a transfer stopped and passes its result on.
+TransferResult Stopped(TransferControl* control, std::int32_t at, TransferResult result) {
+    if (control != nullptr) {
+        control->StoppedAt = at;
+    }
+    return result;
+}
+
+// Writes image bytes first .. first+count-1, taken from the page one by one, then stops and
+// pauses for the chip's write cycle.
+bool WriteData(BridgeLink& link, const ChipParams& chip, PageText& page, std::int32_t first,
+               std::int32_t count, Clock::Duration pause, const TransferProgress& progress) {
     for (std::int32_t i = first; i < first + count; ++i) {
         Report(progress, i, chip);
         if (!Transmit(link, ReadPageByte(page, i).Value)) {
-            return TransferResult::SendFailed;
+            return false;
         }
     }
     if (!Send(link, CMD_STOP)) {
-        return TransferResult::SendFailed;
+        return false;
     }
     link.DrainAndSleep(pause);
+    return true;
+}
+
+// One write transaction: start, address of word w in block s, the bytes first .. first+count-1
+// and the stop with its pause. A cancel is looked at before it begins, never inside it.
+TransferResult WriteTransaction(BridgeLink& link, const ChipParams& chip, PageText& page,
+                                std::uint8_t s, std::int32_t w, std::int32_t first,
+                                std::int32_t count, Clock::Duration pause,
+                                const TransferProgress& progress, TransferControl* control) {
+    if (CancelRequested(control)) {
+        return Stopped(control, first, TransferResult::Cancelled);
+    }
+    if (!BeginWrite(link, chip, s, w) ||
+        !WriteData(link, chip, page, first, count, pause, progress)) {
+        return Stopped(control, first, TransferResult::SendFailed);
+    }
     return TransferResult::Done;
 }
 
 TransferResult WritePages(BridgeLink& link, const ChipParams& chip, PageText& page,
-                          const TransferProgress& progress) {
+                          const TransferProgress& progress, TransferControl* control) {
     const std::int32_t unit = chip.AddrBytes == 2 ? TwoByteAddressUnit : OneByteAddressUnit;
     const std::int32_t pageCount = chip.ChipSize / chip.PageSize;
     for (std::int32_t p = 0; p < pageCount; ++p) {
         const std::int32_t o = p * chip.PageSize;
         const auto s = static_cast<std::uint8_t>(o / unit);
         const std::int32_t w = o - unit * s;
-        if (!BeginWrite(link, chip, s, w)) {
-            return TransferResult::SendFailed;
-        }
-        const TransferResult result =
-            WriteData(link, chip, page, o, chip.PageSize, PageDelay(chip), progress);
+        const TransferResult result = WriteTransaction(link, chip, page, s, w, o, chip.PageSize,
+                                                       PageDelay(chip), progress, control);
         if (result != TransferResult::Done) {
             return result;
         }
     }
-    return TransferResult::Done;
+    return Stopped(control, chip.ChipSize, TransferResult::Done);
 }
 
 TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, PageText& page,
-                          const TransferProgress& progress) {
+                          const TransferProgress& progress, TransferControl* control) {
     const std::int32_t blockLength = BlockLength(chip);
     for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
         for (std::int32_t j = 0; j < blockLength; ++j) {
-            if (!BeginWrite(link, chip, b, j)) {
-                return TransferResult::SendFailed;
-            }
-            const TransferResult result =
-                WriteData(link, chip, page, b * blockLength + j, 1, ByteWriteDelay, progress);
+            const TransferResult result = WriteTransaction(
+                link, chip, page, b, j, b * blockLength + j, 1, ByteWriteDelay, progress, control);
             if (result != TransferResult::Done) {
                 return result;
             }
         }
     }
-    return TransferResult::Done;
+    return Stopped(control, chip.ChipSize, TransferResult::Done);
+}
+
+// Receives byte i of the chip.
+using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
+
+// A cancelled sequential read: the byte before was acknowledged, so the chip is about to send
+// another. Take that one without an acknowledge and stop the bus.
+TransferResult EndReadEarly(BridgeLink& link, TransferControl* control, std::int32_t i) {
+    if (!Send(link, CMD_READ_NACK)) {
+        return Stopped(control, i, TransferResult::SendFailed);
+    }
+    if (!link.ReceiveReply()) {
+        return Stopped(control, i, TransferResult::ReceiveFailed);
+    }
+    if (!Send(link, CMD_STOP)) {
+        return Stopped(control, i, TransferResult::SendFailed);
+    }
+    return Stopped(control, i, TransferResult::Cancelled);
+}
+
+// Reads the chip block by block, handing each byte to sink as it arrives.
+TransferResult ReadBytes(BridgeLink& link, const ChipParams& chip, const ByteSink& sink,
+                         const TransferProgress& progress, TransferControl* control) {
+    const std::int32_t blockLength = BlockLength(chip);
+    for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
+        const std::int32_t first = b * blockLength;
+        if (CancelRequested(control)) {
+            return Stopped(control, first, TransferResult::Cancelled);
+        }
+        // Set the address counter to word 0 of the block; the X24C01 takes its word address
+        // in the read byte itself.
+        if (KindGroupOf(chip) != KindGroup::X24C01 && !BeginWrite(link, chip, b, 0)) {
+            return Stopped(control, first, TransferResult::SendFailed);
+        }
+        if (!Send(link, CMD_START) || !Transmit(link, DeviceReadAddress(chip, b))) {
+            return Stopped(control, first, TransferResult::SendFailed);
+        }
+        for (std::int32_t j = 0; j < blockLength; ++j) {
+            const std::int32_t i = first + j;
+            if (CancelRequested(control)) {
+                return EndReadEarly(link, control, i);
+            }
+            if (!Send(link, j == blockLength - 1 ? CMD_READ_NACK : CMD_READ_ACK)) {
+                return Stopped(control, i, TransferResult::SendFailed);
+            }
+            if (!link.ReceiveReply()) {
+                return Stopped(control, i, TransferResult::ReceiveFailed);
+            }
+            const std::uint8_t v = link.RxBuffer[0]; // bytes that came with it are dropped
+            Report(progress, i, chip);
+            sink(i, v);
+        }
+        if (!Send(link, CMD_STOP)) {
+            return Stopped(control, first + blockLength, TransferResult::SendFailed);
+        }
+    }
+    // Every read command has had its reply: anything still arriving answers commands this read
+    // did not send, and the bytes taken may have been shifted by it.
+    if (!link.LineQuiet()) {
+        return Stopped(control, chip.ChipSize, TransferResult::TrailingReply);
+    }
+    return Stopped(control, chip.ChipSize, TransferResult::Done);
 }
 
 } // namespace
 
 TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, PageText& page,
-                        const TransferProgress& progress) {
-    const std::int32_t blockLength = BlockLength(chip);
-    for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
-        // Set the address counter to word 0 of the block; the X24C01 takes its word address
-        // in the read byte itself.
-        if (KindGroupOf(chip) != KindGroup::X24C01 && !BeginWrite(link, chip, b, 0)) {
-            return TransferResult::SendFailed;
-        }
-        if (!Send(link, CMD_START) || !Transmit(link, DeviceReadAddress(chip, b))) {
-            return TransferResult::SendFailed;
-        }
-        for (std::int32_t j = 0; j < blockLength; ++j) {
-            if (!Send(link, j == blockLength - 1 ? CMD_READ_NACK : CMD_READ_ACK)) {
-                return TransferResult::SendFailed;
-            }
-            if (!link.ReceiveReply()) {
-                return TransferResult::ReceiveFailed;
-            }
-            const std::uint8_t v = link.RxBuffer[0]; // bytes that came with it are dropped
-            const std::int32_t i = b * blockLength + j;
-            Report(progress, i, chip);
-            WritePageByte(page, i, v);
-        }
-        if (!Send(link, CMD_STOP)) {
-            return TransferResult::SendFailed;
-        }
+                        const TransferProgress& progress, TransferControl* control) {
+    page.ClearMarks();
+    return ReadBytes(
+        link, chip, [&page](std::int32_t i, std::uint8_t v) { WritePageByte(page, i, v); },
+        progress, control);
+}
+
+TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page, WriteMode mode,
+                         const TransferProgress& progress, TransferControl* control) {
+    switch (mode) {
+    case WriteMode::Page:
+        return WritePages(link, chip, page, progress, control);
+    case WriteMode::Byte:
+        return WriteBytes(link, chip, page, progress, control);
     }
     return TransferResult::Done;
 }
 
-TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page, WriteMode mode,
-                         const TransferProgress& progress) {
-    switch (mode) {
-    case WriteMode::Page:
-        return WritePages(link, chip, page, progress);
-    case WriteMode::Byte:
-        return WriteBytes(link, chip, page, progress);
-    }
-    return TransferResult::Done;
+CompareResult CompareChip(BridgeLink& link, const ChipParams& chip,
+                          const std::vector<std::uint8_t>& expected,
+                          const TransferProgress& progress, TransferControl* control) {
+    CompareResult compared;
+    compared.Result = ReadBytes(
+        link, chip,
+        [&](std::int32_t i, std::uint8_t v) {
+            const auto k = static_cast<std::size_t>(i);
+            const std::uint8_t e = k < expected.size() ? expected[k] : BlankByte;
+            if (e != v) {
+                compared.Differences.push_back({i, e, v});
+            }
+        },
+        progress, control);
+    return compared;
+}
+
+CompareResult VerifyChip(BridgeLink& link, const ChipParams& chip, PageText& page,
+                         const TransferProgress& progress, TransferControl* control) {
+    return CompareChip(link, chip, PageBytes(page, chip.ChipSize), progress, control);
+}
+
+TransferResult EraseChip(BridgeLink& link, const ChipParams& chip, WriteMode mode,
+                         const TransferProgress& progress, TransferControl* control) {
+    DumpPages blank;
+    BuildBlankPages(blank, chip.ChipSize, {});
+    return WriteChip(link, chip, blank.ActivePage(), mode, progress, control);
+}
+
+CompareResult BlankCheck(BridgeLink& link, const ChipParams& chip, const TransferProgress& progress,
+                         TransferControl* control) {
+    return CompareChip(
+        link, chip, std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize), BlankByte),
+        progress, control);
 }
 
 } // namespace kestrin

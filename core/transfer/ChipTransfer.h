@@ -1,13 +1,16 @@
-// Reading a whole chip into a dump page, and writing a dump page into a chip.
+// Reading a whole chip into a dump page, writing a dump page into a chip, and comparing a chip
+// with a page.
 //
 // The engines drive the bridge frame by frame through the link and move bytes one at a time
 // between the bus and the page they are given. They touch no window: the caller shows the
 // progress and the outcome, and closes the link after a failure.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
@@ -15,11 +18,14 @@
 
 namespace kestrin {
 
-// How a transfer ended. A failed one stops at once, without a stop condition on the bus.
+// How a transfer ended. A failed one stops at once, without a stop condition on the bus; a
+// cancelled one ends the bus transaction it is in first.
 enum class TransferResult {
     Done,
     SendFailed,    // a frame was not written
     ReceiveFailed, // no reply came to a read command
+    TrailingReply, // bytes kept arriving after the last reply of a read: replies were shifted
+    Cancelled,     // the caller asked it to stop; the link is as usable as before
 };
 
 enum class WriteMode {
@@ -35,14 +41,77 @@ inline constexpr std::chrono::milliseconds ByteWriteDelay{11};
 // Called with the position of the progress bar, 0 to 99, before each byte.
 using TransferProgress = std::function<void(int position)>;
 
+// A request to end a transfer early, from a button or a signal handler (setting it is
+// async-signal-safe). The engines look at it between bytes.
+class CancelFlag {
+public:
+    void Request() noexcept { requested_.store(true, std::memory_order_relaxed); }
+    void Reset() noexcept { requested_.store(false, std::memory_order_relaxed); }
+    bool Requested() const noexcept { return requested_.load(std::memory_order_relaxed); }
+
+private:
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    std::atomic<bool> requested_{false};
+};
+
+// What a caller may pass to a transfer besides the progress: a way to cancel it, and where it
+// learns how far the transfer got.
+struct TransferControl {
+    const CancelFlag* Cancel = nullptr; // none: the transfer runs to its end or a failure
+    // On return: the first byte the transfer did not complete, ChipSize when it is Done. A read
+    // or verify has every byte before it; a write has sent every transaction before it up to
+    // its stop (a cancelled write finishes the page or byte it is in).
+    std::int32_t StoppedAt = 0;
+};
+
 // Reads the chip block by block into page: every byte is written into the page as it arrives.
-// Each block but the X24C01's starts by setting the chip's address counter to its start.
+// Each block but the X24C01's starts by setting the chip's address counter to its start. The
+// marks of the page are cleared first.
 [[nodiscard]] TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, PageText& page,
-                                      const TransferProgress& progress);
+                                      const TransferProgress& progress,
+                                      TransferControl* control = nullptr);
 
 // Writes page into the chip in ascending order, each byte taken from the page just before it is
-// sent. Nothing is read back.
+// sent. Nothing is read back (VerifyChip does that).
 [[nodiscard]] TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page,
-                                       WriteMode mode, const TransferProgress& progress);
+                                       WriteMode mode, const TransferProgress& progress,
+                                       TransferControl* control = nullptr);
+
+// One byte where the chip differs from what it was compared with.
+struct ByteDifference {
+    std::int32_t Address = 0;
+    std::uint8_t Expected = 0; // the page's (or the image's) value
+    std::uint8_t Read = 0;     // the chip's
+    friend bool operator==(const ByteDifference&, const ByteDifference&) = default;
+};
+
+struct CompareResult {
+    TransferResult Result = TransferResult::Done;
+    std::vector<ByteDifference> Differences; // ascending; of the bytes read when not Done
+};
+
+// Reads the chip as ReadChip does and compares each byte with the page, which keeps its text,
+// its caret and its selection.
+[[nodiscard]] CompareResult VerifyChip(BridgeLink& link, const ChipParams& chip, PageText& page,
+                                       const TransferProgress& progress,
+                                       TransferControl* control = nullptr);
+
+// Reads the chip as ReadChip does and compares each byte with expected (ChipSize bytes).
+[[nodiscard]] CompareResult CompareChip(BridgeLink& link, const ChipParams& chip,
+                                        const std::vector<std::uint8_t>& expected,
+                                        const TransferProgress& progress,
+                                        TransferControl* control = nullptr);
+
+// Writes FF into every byte of the chip, as WriteChip writes an all-FF page; no page of the
+// caller's is touched.
+[[nodiscard]] TransferResult EraseChip(BridgeLink& link, const ChipParams& chip, WriteMode mode,
+                                       const TransferProgress& progress,
+                                       TransferControl* control = nullptr);
+
+// Reads the chip as ReadChip does and compares it with all FF: the differences are the bytes
+// that are not blank.
+[[nodiscard]] CompareResult BlankCheck(BridgeLink& link, const ChipParams& chip,
+                                       const TransferProgress& progress,
+                                       TransferControl* control = nullptr);
 
 } // namespace kestrin

@@ -1,66 +1,313 @@
-// The Chip Select menu marks the current chip, and the chip box shows every name whole.
+// The "Chip" menu, the marks of a verify on the page, the progress window's cancel and the
+// input it refuses while a transfer runs: on the scripted port with the simulated chip behind it.
 #include <QAction>
-#include <QActionGroup>
-#include <QLineEdit>
-#include <QMenu>
-#include <QStyle>
-#include <QStyleOptionFrame>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
 
 #include "AppFixture.h"
-#include "ChipMenu.h"
+#include "DumpPageView.h"
+#include "FakeSerialPort.h"
+#include "InMemoryBridge.h"
+#include "Messages.h"
+#include "PageImages.h"
+#include "Unit2.h"
+#include "VirtualClock.h"
 
 namespace kestrin::test {
 namespace {
 
-using ChipMenu = AppFixture;
+using kestrin::testing::FakeLine;
+using kestrin::testing::FakeSerialPort;
+using kestrin::testing::InMemoryBridge;
+using kestrin::testing::VirtualClock;
 
-QStringList CheckedChips(const TForm1& f) {
-    QStringList checked;
-    for (const QAction* action : f.ChipSelect1->actions()) {
-        if (action->isChecked()) {
-            checked << action->text();
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+class ChipMenu : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteBothPictures();
+    }
+
+    // The window connected to the simulated busChip; the window's chip is the AT24C02. The
+    // chip and page 1 hold the same image.
+    TForm1& Start(std::string_view busChip = "AT24C02") {
+        bridge = std::make_unique<InMemoryBridge>(line, FindChip(busChip)->Chip);
+        if (busChip == "AT24C02") {
+            bridge->Chip().Load(image);
+        }
+        // Count the frames; the test may act on the window at one of them.
+        auto answer = line.Peer;
+        line.Peer = [this, answer](std::span<const std::uint8_t> bytes) {
+            answer(bytes);
+            if (++frames == actAtFrame && act) {
+                act(*form);
+            }
+        };
+        TForm1& f = StartForm();
+        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
+        kestrin::testing::FillPage(f.Pages, 0, image);
+        f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
+        f.Button3->click();
+        EXPECT_TRUE(f.Link->IsOpen());
+        frames = 0;
+        return f;
+    }
+
+    std::vector<std::uint8_t> image = kestrin::testing::RandomImage(3, 256);
+    VirtualClock clock{&line.Events};
+    FakeLine line{clock};
+    std::unique_ptr<InMemoryBridge> bridge;
+    int frames = 0;
+    int actAtFrame = -1;
+    std::function<void(TForm1&)> act;
+};
+
+TEST_F(ChipMenu, VerifyReportsTheFirstDifferenceAndMarksEveryOne) {
+    TForm1& f = Start();
+    EXPECT_TRUE(f.Verify1->isEnabled());
+    EXPECT_EQ(f.Verify1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    const std::string text = f.Pages.Page(0).Text();
+    f.Verify1->trigger();
+    EXPECT_EQ(f.Pages.Page(0).Text(), text);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::VerifyEqual));
+    EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("OK"));
+    EXPECT_EQ(f.Pages.Page(0).MarkedCount(), 0);
+
+    std::vector<std::uint8_t> memory = image;
+    memory[0x00] = 0xFF;
+    memory[0x80] = static_cast<std::uint8_t>(~image[0x80]);
+    memory[0xFF] = static_cast<std::uint8_t>(~image[0xFF]);
+    bridge->Chip().Load(memory);
+    WritePageByte(f.Pages.Page(0), 0x00, 0x3F);
+    const std::string page = f.Pages.Page(0).Text();
+    f.Verify1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 2u);
+    EXPECT_EQ(prompts.Messages[1].Text,
+              QStringLiteral("Проверка: расхождений 3, первое по адресу 0x0000 (на странице 3F, "
+                             "в микросхеме FF)"));
+    EXPECT_EQ(f.Pages.Page(0).Text(), page); // the page is compared, not changed
+    EXPECT_EQ(f.Pages.Page(0).MarkedCount(), 3);
+    for (const std::int32_t i : {0x00, 0x80, 0xFF}) {
+        EXPECT_TRUE(f.Pages.Page(0).IsMarked(i)) << i;
+    }
+    EXPECT_TRUE(f.Link->IsOpen());
+    EXPECT_EQ(f.LBar, nullptr);
+}
+
+TEST_F(ChipMenu, MarksAreClearedByAnEditOfTheirCellAReadAnOpenAndAChipChoice) {
+    const std::vector<std::int32_t> differing = {0x10, 0x11, 0x40};
+    const auto markAll = [&](TForm1& f) {
+        PageText& page = f.Pages.Page(0);
+        for (const std::int32_t i : differing) {
+            page.MarkByte(i);
+        }
+        ASSERT_EQ(page.MarkedCount(), 3);
+    };
+    TForm1& f = Start();
+    PageText& page = f.Pages.Page(0);
+
+    // Typing into the hex pair of one byte, then into the character cell of another.
+    markAll(f);
+    page.SetSelStart(HexCellPos(0x10));
+    QTest::keyClick(f.RichEdits[0], Qt::Key_A);
+    EXPECT_FALSE(page.IsMarked(0x10));
+    EXPECT_TRUE(page.IsMarked(0x11));
+    page.SetSelStart(CharCellPos(0x40));
+    QTest::keyClick(f.RichEdits[0], Qt::Key_Z);
+    EXPECT_FALSE(page.IsMarked(0x40));
+    EXPECT_TRUE(page.IsMarked(0x11));
+    EXPECT_EQ(page.MarkedCount(), 1);
+
+    markAll(f);
+    f.Button1->click(); // Read Chip
+    EXPECT_EQ(page.MarkedCount(), 0);
+
+    markAll(f);
+    const QString file = Path(QStringLiteral("image.bin"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray(256, '\x01'));
+    }
+    prompts.OpenAnswers.push_back({file});
+    f.Open1->trigger();
+    EXPECT_EQ(page.MarkedCount(), 0);
+
+    markAll(f);
+    f.SelectChip(*FindChip("AT24C02"));
+    EXPECT_EQ(f.Pages.Page(0).MarkedCount(), 0);
+}
+
+TEST_F(ChipMenu, VerifyAfterWriteReplacesTheWriteMessageOnlyOnADifference) {
+    struct Case {
+        const char* what;
+        std::string_view busChip;
+        bool verifyAfterWrite;
+        const char* message; // its start
+        int stops;           // write transactions and reads
+    };
+    const Case cases[] = {
+        {"written", "AT24C02", true, msg::WriteDone, 32 + 1},
+        {"absent chip", "SDA2516", true, "Проверка: расхождений ", 32 + 1},
+        {"absent chip, not verified", "SDA2516", false, msg::WriteDone, 32},
+    };
+    for (const Case& c : cases) {
+        line.Devices.clear();
+        line.Events.clear();
+        prompts.Messages.clear();
+        TForm1& f = Start(c.busChip);
+        f.VerifyAfterWrite1->setChecked(c.verifyAfterWrite);
+        f.Button2->click();
+        ASSERT_EQ(prompts.Messages.size(), 1u) << c.what;
+        EXPECT_TRUE(prompts.Messages[0].Text.startsWith(Text(c.message)))
+            << c.what << ": " << prompts.Messages[0].Text.toStdString();
+        const auto frameList = line.Frames();
+        EXPECT_EQ(std::count(frameList.begin(), frameList.end(), std::vector<std::uint8_t>{0x21}),
+                  c.stops)
+            << c.what;
+        EXPECT_TRUE(f.Link->IsOpen()) << c.what;
+        f.Button4->click();
+    }
+}
+
+// The three ways of cancelling from the progress window.
+const std::vector<std::pair<const char*, std::function<void(TLBar&)>>> CancelWays = {
+    {"button", [](TLBar& bar) { bar.Button1->click(); }},
+    {"Escape", [](TLBar& bar) { QTest::keyClick(&bar, Qt::Key_Escape); }},
+    {"close box", [](TLBar& bar) { bar.close(); }},
+};
+
+TEST_F(ChipMenu, CancelStopsWhereItSaysAndKeepsTheLink) {
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&)> run;
+        int atFrame;
+        const char* address;
+    };
+    const Case cases[] = {
+        // Inside page 2 of the write: pages 0 to 2 are finished, page 3 is not begun.
+        {"write", [](TForm1& f) { f.Button2->click(); }, 2 * 12 + 5, "0018"},
+        // At the read command of byte 99: bytes 0 to 99 are read.
+        {"read", [](TForm1& f) { f.Button1->click(); }, 5 + 100, "0064"},
+        {"verify", [](TForm1& f) { f.Verify1->trigger(); }, 5 + 100, "0064"},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [way, cancel] : CancelWays) {
+            line.Devices.clear();
+            prompts.Messages.clear();
+            std::vector<std::uint8_t> before(256, 0x00);
+            TForm1& f = Start();
+            bridge->Chip().Load(before);
+            actAtFrame = c.atFrame;
+            act = [&cancel](TForm1& form) {
+                ASSERT_NE(form.LBar, nullptr);
+                cancel(*form.LBar);
+            };
+            c.run(f);
+            act = {};
+            ASSERT_EQ(prompts.Messages.size(), 1u) << c.what << ", " << way;
+            EXPECT_EQ(prompts.Messages[0].Text,
+                      Text(msg::Cancelled).arg(QString::fromLatin1(c.address)))
+                << c.what << ", " << way;
+            EXPECT_EQ(f.LBar, nullptr);
+            EXPECT_TRUE(f.Link->IsOpen()) << c.what << ", " << way;
+            EXPECT_TRUE(f.Button1->isEnabled());
+            const std::vector<std::uint8_t> memory = bridge->Chip().Memory();
+            const bool wrote = std::string_view(c.what) == "write";
+            for (std::size_t i = 0; i < 256; ++i) {
+                ASSERT_EQ(memory[i], wrote && i < 24 ? image[i] : 0x00) << c.what << " " << i;
+            }
+            // The link still works.
+            f.PageControl1->setCurrentIndex(1);
+            f.Button1->click();
+            EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
+            EXPECT_EQ(kestrin::testing::PageImage(f.Pages, 1, 256), memory);
+            f.Button4->click();
         }
     }
-    return checked;
 }
 
-TEST_F(ChipMenu, MarksTheCurrentChipOnly) {
-    WriteBothPictures();
-    TForm1& f = StartForm();
-    EXPECT_EQ(CheckedChips(f), QStringList{QStringLiteral("AT24C02")});
-    for (const char* name : {"SDA2546", "24E16/25E16", "PCF8598-C2", "X24C01"}) {
-        f.ChipSelect1
-            ->findChild<QAction*>(QString::fromLatin1(ChipMenuNamesOf(*FindChip(name)).MenuItem))
-            ->trigger();
-        EXPECT_EQ(CheckedChips(f), QStringList{QString::fromLatin1(name)});
-        EXPECT_TRUE(f.ChipGroup->isExclusive());
-    }
+TEST_F(ChipMenu, WhileATransferRunsInputForTheMainWindowIsRefused) {
+    TForm1& f = Start();
+    f.show();
+    const std::string page = f.Pages.Page(1).Text();
+    actAtFrame = 5 + 50;
+    act = [](TForm1& form) {
+        // A click on Write Chip, a key for a page, a close of the main window.
+        const QPoint centre = form.Button2->rect().center();
+        QCoreApplication::postEvent(form.Button2, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                  form.Button2->mapToGlobal(centre),
+                                                                  Qt::LeftButton, Qt::LeftButton,
+                                                                  Qt::NoModifier));
+        QCoreApplication::postEvent(form.Button2,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                    form.Button2->mapToGlobal(centre),
+                                                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            form.RichEdits[1],
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_1, Qt::NoModifier, QStringLiteral("1")));
+        QCoreApplication::postEvent(&form, new QCloseEvent);
+        form.LBar->KeepAlive();
+    };
+    f.PageControl1->setCurrentIndex(0);
+    f.Button1->click();
+    act = {};
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::ReadDone));
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(f.Pages.Page(1).Text(), page);
+    QCoreApplication::processEvents(); // nothing was left queued either
+    EXPECT_EQ(prompts.Messages.size(), 1u);
+    const auto frameList = line.Frames();
+    EXPECT_EQ(std::count(frameList.begin(), frameList.end(), std::vector<std::uint8_t>{0x21}), 1);
 }
 
-TEST_F(ChipMenu, ChipBoxShowsEveryNameWhole) {
-    WriteBothPictures();
-    TForm1& f = StartForm();
-    EXPECT_EQ(f.Edit1->geometry(), QRect(160, 40, 81, 24));
-    QStyleOptionFrame option;
-    option.initFrom(f.Edit1);
-    option.lineWidth =
-        f.Edit1->hasFrame()
-            ? f.Edit1->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, f.Edit1)
-            : 0;
-    const QRect contents =
-        f.Edit1->style()->subElementRect(QStyle::SE_LineEditContents, &option, f.Edit1);
-    // A line edit draws its text inside its contents, less its text margins and its own
-    // padding of 2 pixels on each side.
-    constexpr int Padding = 2;
-    const QMargins margins = f.Edit1->textMargins();
-    const int room = contents.width() - margins.left() - margins.right() - 2 * Padding;
-    for (const CatalogueLine* line : CatalogueChips()) {
-        f.SelectChip(*line);
-        const QString name = QString::fromLatin1(line->Chip.ChipName);
-        EXPECT_LE(f.Edit1->fontMetrics().horizontalAdvance(name), room) << name.toStdString();
-        EXPECT_EQ(f.Edit1->text(), name);
-        EXPECT_EQ(f.Edit1->cursorPosition(), 0) << "the start of the name is shown";
+TEST_F(ChipMenu, EraseLeavesThePageAndBlankCheckSaysWhereTheChipIsNotBlank) {
+    TForm1& f = Start();
+    ASSERT_TRUE(f.Erase1->isEnabled());
+    image[0x00] = 0xFF;
+    image[0x01] = 0xFF;
+    image[0x02] = 0x5A;
+    bridge->Chip().Load(image);
+    const auto notFF =
+        std::count_if(image.begin(), image.end(), [](std::uint8_t v) { return v != 0xFF; });
+    f.Blank1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text,
+              Text(msg::ChipNotBlank).arg(notFF).arg(QStringLiteral("0002"), QStringLiteral("5A")));
+
+    const std::string page = f.Pages.Page(0).Text();
+    for (const bool pageMode : {true, false}) {
+        bridge->Chip().Load(image);
+        f.CheckBox2->setChecked(pageMode);
+        f.Erase1->trigger();
+        EXPECT_EQ(prompts.Messages.back().Text, Text(msg::EraseDone)) << pageMode;
+        EXPECT_EQ(bridge->Chip().Memory(), std::vector<std::uint8_t>(256, 0xFF)) << pageMode;
+        EXPECT_EQ(f.Pages.Page(0).Text(), page) << pageMode;
     }
+    f.Blank1->trigger();
+    EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ChipBlank));
+    EXPECT_TRUE(f.Link->IsOpen());
+}
+
+TEST_F(ChipMenu, CtrlEStoresNothingInThePage) {
+    TForm1& f = StartForm();
+    PageText& page = f.Pages.Page(0);
+    const std::string text = page.Text();
+    page.SetSelStart(CharCellPos(3));
+    QTest::keyClick(f.RichEdits[0], Qt::Key_E, Qt::ControlModifier); // Verify is disabled
+    EXPECT_EQ(page.Text(), text);
+    QTest::keyClick(f.RichEdits[0], Qt::Key_D, Qt::ControlModifier); // other letters still type
+    EXPECT_EQ(ReadPageByte(page, 3).Value, 0x04);
 }
 
 } // namespace

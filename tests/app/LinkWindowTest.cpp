@@ -249,6 +249,7 @@ TEST_F(LinkWindow, WriteChipUsesTheModeOfTheCheckBox) {
         WritePageByte(f.Pages.ActivePage(), i, static_cast<std::uint8_t>(255 - i));
     }
     ASSERT_TRUE(f.CheckBox2->isChecked());
+    f.VerifyAfterWrite1->setChecked(false); // the write's transactions alone
     f.Button2->click();
     EXPECT_EQ(Stops(line), 32); // a page of 8 bytes per transaction
     f.CheckBox2->setChecked(false);

@@ -93,7 +93,13 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
     for (const QAction* action : f.menuBar()->actions()) {
         menus << action->text();
     }
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Chip", "Help"}));
+    EXPECT_EQ(ActionTexts(f.Chip1),
+              QStringList({"Verify", "Verify after write", "-", "Erase chip", "Blank check"}));
+    EXPECT_FALSE(f.Verify1->isEnabled());
+    EXPECT_FALSE(f.Erase1->isEnabled());
+    EXPECT_FALSE(f.Blank1->isEnabled());
+    EXPECT_TRUE(f.VerifyAfterWrite1->isChecked());
 
     EXPECT_FALSE(f.Button1->isEnabled());
     EXPECT_FALSE(f.Button2->isEnabled());

@@ -1,12 +1,19 @@
 // Running kestrin-cli in-process against the bridge simulator on a pseudo-terminal.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CliImages.h"
@@ -20,7 +27,73 @@
 #include "chips/ChipCatalogue.h"
 #include "dump/DumpPages.h"
 
+extern "C" char** environ;
+
 namespace kestrin::cli::testing {
+
+struct ProgramRun {
+    int Status = -1; // exit status, -1 when it did not exit normally
+    std::string Out;
+    std::string Err;
+};
+
+// The kestrin-cli program started with args, its standard output and error going to files in
+// folder; Finish waits for it.
+class Program {
+public:
+    Program(const filetest::TempFolder& folder, std::vector<std::string> args)
+        : outFile_(folder.File("stdout.txt")), errFile_(folder.File("stderr.txt")) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        args.insert(args.begin(), KESTRIN_CLI_PATH);
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+            ADD_FAILURE() << "cannot start " << KESTRIN_CLI_PATH;
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    void Signal(int signal) const {
+        if (pid_ > 0) {
+            ::kill(pid_, signal);
+        }
+    }
+
+    // Waits for the program to end; its output files are removed.
+    ProgramRun Finish() {
+        ProgramRun run;
+        if (pid_ <= 0) {
+            return run;
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.Out = filetest::ReadFileBytes(outFile_);
+        run.Err = filetest::ReadFileBytes(errFile_);
+        std::filesystem::remove(outFile_);
+        std::filesystem::remove(errFile_);
+        return run;
+    }
+
+private:
+    std::string outFile_;
+    std::string errFile_;
+    pid_t pid_ = -1;
+};
+
+inline ProgramRun RunProgram(const filetest::TempFolder& folder, std::vector<std::string> args) {
+    return Program(folder, std::move(args)).Finish();
+}
 
 struct CliRun {
     ExitStatus Status = ExitStatus::Done;
@@ -59,6 +132,9 @@ protected:
         sim::SimSettings settings;
         settings.WriteCycle = std::chrono::microseconds(0);
         settings.FaultInjection = faults;
+        settings.FrameLog = [this](std::string_view) { ++frames; };
+        sim.reset();
+        frames = 0;
         sim = std::make_unique<sim::PtySimulator>(chip, settings);
         sim->Load(memory);
         ASSERT_TRUE(sim->Start()) << sim->Error();
@@ -96,12 +172,23 @@ protected:
         return run;
     }
 
+    // Waits until the simulator has taken count frames since it started; false when they do not
+    // come within SettleLimit.
+    bool WaitForFrames(int count) const {
+        const auto end = std::chrono::steady_clock::now() + SettleLimit;
+        while (frames.load() < count && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return frames.load() >= count;
+    }
+
     const std::string& Port() const { return sim->PortPath(); }
     std::string File(const std::string& name) const { return folder.File(name); }
 
     kestrin::testing::TempFolder folder;
     ChipParams chip;
     std::unique_ptr<sim::PtySimulator> sim;
+    std::atomic<int> frames{0}; // frames the simulator has taken
 };
 
 } // namespace kestrin::cli::testing

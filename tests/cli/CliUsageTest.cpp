@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UsageCase{"Nothing", {}, "kestrin-cli: no command given (see kestrin-cli --help)"},
         UsageCase{"UnknownCommand",
-                  {"erase"},
-                  "kestrin-cli: unknown command 'erase' (see kestrin-cli --help)"},
+                  {"format"},
+                  "kestrin-cli: unknown command 'format' (see kestrin-cli --help)"},
         UsageCase{"MissingPort",
                   {"read", "--chip", "AT24C02", "-o", "x.bin"},
                   "kestrin-cli read: missing --port (see kestrin-cli read --help)"},

@@ -11,7 +11,7 @@ namespace kestrin::cli {
 
 namespace {
 
-enum class Opt : std::uint8_t { Port, Chip, Output, Format, ByteMode, AllowEmpty, Quiet };
+enum class Opt : std::uint8_t { Port, Chip, Output, Format, ByteMode, AllowEmpty, NoVerify, Quiet };
 
 constexpr std::uint32_t Bit(Opt o) {
     return 1u << static_cast<unsigned>(o);
@@ -32,6 +32,7 @@ constexpr std::array<OptionEntry, 7> OptionTable = {{
     {Opt::Format, "--format", "", true, msg::FormatOptionHelp},
     {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
     {Opt::AllowEmpty, "--allow-empty", "", false, msg::AllowEmptyOptionHelp},
+    {Opt::NoVerify, "--no-verify", "", false, msg::NoVerifyOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
 
@@ -47,17 +48,23 @@ struct CommandEntry {
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
-constexpr std::array<CommandEntry, 6> CommandTable = {{
+constexpr std::array<CommandEntry, 8> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Ports, "ports", msg::PortsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp,
      PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
      0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp,
-     PortChip | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::Quiet), PortChip, 1,
+     PortChip | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::NoVerify) | Bit(Opt::Quiet),
+     PortChip, 1,
      msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
      msg::OneFile},
+    {Command::Erase, "erase", msg::EraseHelp,
+     PortChip | Bit(Opt::ByteMode) | Bit(Opt::NoVerify) | Bit(Opt::Quiet), PortChip, 0,
+     msg::NoFiles},
+    {Command::Blank, "blank", msg::BlankHelp, PortChip | Bit(Opt::Quiet), PortChip, 0,
+     msg::NoFiles},
     {Command::Convert, "convert", msg::ConvertHelp,
      Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2, msg::InAndOut},
 }};
@@ -111,6 +118,8 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
         return true;
     case Opt::AllowEmpty:
         options.AllowEmpty = true;
+    case Opt::NoVerify:
+        options.NoVerify = true;
         return true;
     case Opt::Quiet:
         options.Quiet = true;
@@ -133,6 +142,8 @@ bool Given(const CliOptions& options, Opt o) {
         return options.ByteMode;
     case Opt::AllowEmpty:
         return options.AllowEmpty;
+    case Opt::NoVerify:
+        return options.NoVerify;
     case Opt::Quiet:
         return options.Quiet;
     }

@@ -11,7 +11,7 @@
 
 namespace kestrin::cli {
 
-enum class Command { Chips, Ports, Read, Write, Verify, Convert };
+enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert };
 
 struct CliOptions {
     Command Cmd = Command::Chips;
@@ -22,6 +22,7 @@ struct CliOptions {
     std::optional<FileKind> Format;
     bool ByteMode = false;
     bool AllowEmpty = false; // write: an empty image file is taken (an all-FF image)
+    bool NoVerify = false;
     bool Quiet = false;
     std::vector<std::string> Files;
 };

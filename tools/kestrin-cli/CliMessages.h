@@ -19,13 +19,17 @@ inline constexpr std::string_view MainHelp =
     "  read      read a chip into an image file\n"
     "  write     write an image file into a chip\n"
     "  verify    compare a chip with an image file\n"
+    "  erase     write FF into every byte of a chip\n"
+    "  blank     check that every byte of a chip is FF\n"
     "  convert   convert an image file between raw binary and Intel HEX\n"
     "\n"
     "  kestrin-cli COMMAND --help   shows the options of a command\n"
     "  kestrin-cli --version        shows the version\n"
     "\n"
-    "Exit status: 0 done, 1 verify found differences, 2 usage error, 3 link or transfer\n"
-    "failure, 4 file error.\n";
+    "Exit status: 0 done, 1 verify found differences (blank: the chip is not blank), 2 usage "
+    "error, 3 link or transfer\n"
+    "failure, 4 file error, 130 and 143 stopped by SIGINT (Ctrl+C) and SIGTERM: the transfer\n"
+    "ends its bus transaction (a write finishes the page it is in) and no file is written.\n";
 
 // What each command does; its options follow, one a line, from the texts below.
 inline constexpr std::string_view ChipsHelp =
@@ -46,18 +50,31 @@ inline constexpr std::string_view ReadHelp =
     "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty] [--quiet]\n"
-    "       FILE\n"
+    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty]\n"
+    "       [--no-verify] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
     "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. An\n"
-    "empty FILE is refused unless --allow-empty is given.\n";
+    "empty FILE is refused unless --allow-empty is given. Then reads the chip back and\n"
+    "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
+    "--no-verify is given.\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
     "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
     "the exit status is 1 when they differ.\n";
+
+inline constexpr std::string_view EraseHelp =
+    "Usage: kestrin-cli erase --port PORT --chip NAME [--byte-mode] [--no-verify] [--quiet]\n"
+    "Writes FF into every byte of the chip as 'write' writes an all-FF image (by pages, or\n"
+    "byte by byte with --byte-mode or for a chip without page write), then checks that the\n"
+    "chip is blank as 'blank' does, unless --no-verify is given.\n";
+
+inline constexpr std::string_view BlankHelp =
+    "Usage: kestrin-cli blank --port PORT --chip NAME [--quiet]\n"
+    "Reads the chip and checks that every byte is FF. Prints the number of other bytes and the\n"
+    "first ones; the exit status is 1 when the chip is not blank.\n";
 
 inline constexpr std::string_view ConvertHelp =
     "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
@@ -79,6 +96,8 @@ inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
 inline constexpr std::string_view AllowEmptyOptionHelp =
     "  --allow-empty   take an empty FILE (the chip becomes all FF)\n";
+inline constexpr std::string_view NoVerifyOptionHelp =
+    "  --no-verify     do not read the chip back after writing it\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
@@ -128,8 +147,14 @@ inline constexpr std::string_view TransferStopped =
     "{} of {} on port {} ({}) stopped at byte {} ({}) of {}: {}; {}";
 inline constexpr std::string_view ReadWhat = "read";
 inline constexpr std::string_view WriteWhat = "write";
+inline constexpr std::string_view VerifyWhat = "verify";
+inline constexpr std::string_view EraseWhat = "erase";
+inline constexpr std::string_view BlankWhat = "blank";
 inline constexpr std::string_view CauseSendFailed = "the port did not take a frame";
 inline constexpr std::string_view CauseReceiveFailed = "no reply came from the bridge";
+inline constexpr std::string_view CauseTrailingReply =
+    "the bridge sent more bytes than were asked for, so the bytes read cannot be trusted";
+inline constexpr std::string_view CauseInterrupted = "interrupted";
 inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
 inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";
 inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were sent";
@@ -165,6 +190,11 @@ inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} by
 inline constexpr std::string_view VerifyMatch = "{} on port {} matches {} ({} bytes)";
 inline constexpr std::string_view VerifyDiffer = "{} bytes differ from {}; the first ones:";
 inline constexpr std::string_view VerifyDifference = "  {}: expected {}, read {}";
+inline constexpr std::string_view EraseDone = "erased {} on port {} ({})";
+inline constexpr std::string_view BlankChip = "{} on port {} is blank ({} bytes of FF)";
+inline constexpr std::string_view NotBlank =
+    "{} bytes of {} on port {} are not FF; the first ones:";
+inline constexpr std::string_view NotBlankByte = "  {}: {}";
 inline constexpr std::string_view BinaryKind = "raw binary";
 inline constexpr std::string_view HexKind = "Intel HEX";
 inline constexpr std::string_view PageModeName = "page mode";

@@ -1,5 +1,7 @@
 #include "RunCli.h"
 
+#include <csignal>
+
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -11,7 +13,6 @@
 #include "CliProgress.h"
 #include "CliText.h"
 #include "KestrinVersion.h"
-#include "TransferStop.h"
 #include "bridge/BridgeLink.h"
 #include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
@@ -32,9 +33,8 @@ constexpr int ByteDigits = 2;
 // Verify lists this many differences at most.
 constexpr std::size_t ListedDifferences = 16;
 
-// The tabs the images go to: the file's image, and the chip's for verify.
+// The tab the images go to.
 constexpr int FileTab = 0;
-constexpr int ChipTab = 1;
 
 char AsciiUpper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
@@ -87,6 +87,10 @@ std::string_view CauseText(TransferResult result) {
         return msg::CauseSendFailed;
     case TransferResult::ReceiveFailed:
         return msg::CauseReceiveFailed;
+    case TransferResult::TrailingReply:
+        return msg::CauseTrailingReply;
+    case TransferResult::Cancelled:
+        return msg::CauseInterrupted;
     }
     return msg::CauseSendFailed;
 }
@@ -117,14 +121,51 @@ private:
     ExitStatus Read();
     ExitStatus Write();
     ExitStatus Verify();
+    ExitStatus Erase();
+    ExitStatus Blank();
     ExitStatus Convert();
 
     // Checks the chip and port options and builds the blank pages; UsageError on a bad one.
     std::optional<ExitStatus> Prepare();
     // Connects to the bridge; false after reporting why not.
     bool Connect();
-    // Reads the chip into the active page; false after reporting where it stopped.
-    bool ReadIntoPage(std::string_view leaves);
+    // Reads the chip into the active page; the exit status of a failure after reporting it.
+    std::optional<ExitStatus> ReadIntoPage();
+    // Reads the chip and compares it with the active page, the image of fileName: Done when they
+    // agree, Differences after listing them, or the exit status of a failure after reporting it.
+    ExitStatus VerifyPage(const std::string& fileName);
+    // Reads the chip and checks that it is blank: Done, Differences after listing the bytes
+    // that are not FF, or the exit status of a failure after reporting it.
+    ExitStatus CheckBlank();
+    // The first ListedDifferences of differences, one a line, as line gives them.
+    template <typename Line>
+    void ListFirst(const std::vector<ByteDifference>& differences, const Line& line) {
+        const std::size_t listed = std::min(differences.size(), ListedDifferences);
+        for (std::size_t k = 0; k < listed; ++k) {
+            out_ << line(differences[k]) << '\n';
+        }
+    }
+    // The write mode the options and the chip call for.
+    WriteMode Mode() const {
+        return options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte
+                                                                 : WriteMode::Page;
+    }
+    // Reports a transfer that did not end Done (what stopped where, why, and what that leaves
+    // behind), closes the link and gives the exit status.
+    ExitStatus Stopped(TransferResult result, std::string_view what, std::int32_t at,
+                       std::string_view leaves);
+    // The engines' link to a stop request from outside.
+    TransferControl Control() const {
+        return {environment_.Stop != nullptr ? &environment_.Stop->Flag : nullptr, 0};
+    }
+    bool StopRequested() const {
+        return environment_.Stop != nullptr && environment_.Stop->Flag.Requested();
+    }
+    ExitStatus StopStatus() const {
+        return environment_.Stop != nullptr && environment_.Stop->Signal.load() == SIGTERM
+                   ? ExitStatus::Terminated
+                   : ExitStatus::Interrupted;
+    }
     // Opens the file onto the active page; false after reporting why not.
     bool Open(const std::string& fileName);
 
@@ -174,6 +215,10 @@ ExitStatus Session::Run() {
         return Write();
     case Command::Verify:
         return Verify();
+    case Command::Erase:
+        return Erase();
+    case Command::Blank:
+        return Blank();
     case Command::Convert:
         return Convert();
     }
@@ -259,20 +304,51 @@ bool Session::Connect() {
     return false;
 }
 
-bool Session::ReadIntoPage(std::string_view leaves) {
+std::optional<ExitStatus> Session::ReadIntoPage() {
     ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::ReadWhat, chip_->ChipSize);
-    const TransferResult result =
-        ReadChip(*link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); });
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const TransferResult result = ReadChip(
+        *link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); }, &control);
     bar.Finish(result == TransferResult::Done);
     if (result == TransferResult::Done) {
-        return true;
+        return std::nullopt;
     }
+    return Stopped(result, msg::ReadWhat, control.StoppedAt, msg::ReadLeavesNothing);
+}
+
+ExitStatus Session::VerifyPage(const std::string& fileName) {
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::VerifyWhat,
+                    chip_->ChipSize);
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const CompareResult compared = VerifyChip(
+        *link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); }, &control);
+    bar.Finish(compared.Result == TransferResult::Done);
+    if (compared.Result != TransferResult::Done) {
+        return Stopped(compared.Result, msg::VerifyWhat, control.StoppedAt,
+                       msg::VerifyLeavesNothing);
+    }
+    if (compared.Differences.empty()) {
+        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, chip_->ChipSize));
+        return ExitStatus::Done;
+    }
+    out_ << Fill(msg::VerifyDiffer, compared.Differences.size(), fileName) << '\n';
+    ListFirst(compared.Differences, [](const ByteDifference& d) {
+        return Fill(msg::VerifyDifference,
+                    HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
+                    HexNumber(d.Expected, ByteDigits), HexNumber(d.Read, ByteDigits));
+    });
+    return ExitStatus::Differences;
+}
+
+ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::int32_t at,
+                            std::string_view leaves) {
     link_->DisconnectBridge();
-    const std::int32_t stopped = ReadStopByte(bar.Done());
-    Fail(Fill(msg::TransferStopped, msg::ReadWhat, chip_->ChipName, *options_.Port, portPath_,
-              stopped, HexNumber(static_cast<std::uint32_t>(stopped), AddressDigits),
-              chip_->ChipSize, CauseText(result), leaves));
-    return false;
+    Fail(Fill(msg::TransferStopped, what, chip_->ChipName, *options_.Port, portPath_, at,
+              HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
+              CauseText(result), leaves));
+    return result == TransferResult::Cancelled ? StopStatus() : ExitStatus::LinkFailure;
 }
 
 bool Session::Open(const std::string& fileName) {
@@ -295,10 +371,14 @@ ExitStatus Session::Read() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    if (!ReadIntoPage(msg::ReadLeavesNothing)) {
-        return ExitStatus::LinkFailure;
+    if (const std::optional<ExitStatus> failed = ReadIntoPage()) {
+        return *failed;
     }
     link_->DisconnectBridge();
+    // A stop asked for after the last byte still keeps the output as it was.
+    if (StopRequested()) {
+        return StopStatus();
+    }
     if (const std::string failed = SaveImage(pages_.ActivePage(), *chip_, fileName, kind);
         !failed.empty()) {
         Fail(failed);
@@ -311,8 +391,7 @@ ExitStatus Session::Read() {
 
 ExitStatus Session::Write() {
     const std::string& fileName = options_.Files.front();
-    const WriteMode mode =
-        options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte : WriteMode::Page;
+    const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
     if (!Open(fileName)) {
         return ExitStatus::FileError;
@@ -326,20 +405,21 @@ ExitStatus Session::Write() {
         return ExitStatus::LinkFailure;
     }
     ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::WriteWhat, chip_->ChipSize);
-    const TransferResult result = WriteChip(*link_, *chip_, pages_.ActivePage(), mode,
-                                            [&bar](int /*position*/) { bar.Step(); });
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const TransferResult result = WriteChip(
+        *link_, *chip_, pages_.ActivePage(), mode, [&bar](int /*position*/) { bar.Step(); },
+        &control);
     bar.Finish(result == TransferResult::Done);
-    link_->DisconnectBridge();
     if (result != TransferResult::Done) {
-        const std::int32_t stopped = WriteStopByte(bar.Done(), mode, *chip_);
-        Fail(Fill(msg::TransferStopped, msg::WriteWhat, chip_->ChipName, *options_.Port, portPath_,
-                  stopped, HexNumber(static_cast<std::uint32_t>(stopped), AddressDigits),
-                  chip_->ChipSize, CauseText(result), msg::WriteLeavesBefore));
-        return ExitStatus::LinkFailure;
+        return Stopped(result, msg::WriteWhat, control.StoppedAt, msg::WriteLeavesBefore);
     }
     Summary(Fill(msg::WriteDone, chip_->ChipSize, fileName, chip_->ChipName, *options_.Port,
                  mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
-    return ExitStatus::Done;
+    // The bridge never tells whether a chip took a byte: only reading it back does.
+    const ExitStatus verified = options_.NoVerify ? ExitStatus::Done : VerifyPage(fileName);
+    link_->DisconnectBridge();
+    return verified;
 }
 
 ExitStatus Session::Verify() {
@@ -351,38 +431,64 @@ ExitStatus Session::Verify() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    pages_.SetTabIndex(ChipTab);
-    if (!ReadIntoPage(msg::VerifyLeavesNothing)) {
-        return ExitStatus::LinkFailure;
-    }
+    const ExitStatus verified = VerifyPage(fileName);
     link_->DisconnectBridge();
+    return verified;
+}
 
-    std::int32_t differing = 0;
-    std::vector<std::string> listed;
-    for (std::int32_t i = 0; i < chip_->ChipSize; ++i) {
-        pages_.SetTabIndex(FileTab);
-        const std::uint8_t expected = ReadPageByte(pages_.ActivePage(), i).Value;
-        pages_.SetTabIndex(ChipTab);
-        const std::uint8_t read = ReadPageByte(pages_.ActivePage(), i).Value;
-        if (expected == read) {
-            continue;
-        }
-        ++differing;
-        if (listed.size() < ListedDifferences) {
-            listed.push_back(Fill(msg::VerifyDifference,
-                                  HexNumber(static_cast<std::uint32_t>(i), AddressDigits),
-                                  HexNumber(expected, ByteDigits), HexNumber(read, ByteDigits)));
-        }
+ExitStatus Session::CheckBlank() {
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::BlankWhat, chip_->ChipSize);
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const CompareResult compared = BlankCheck(
+        *link_, *chip_, [&bar](int /*position*/) { bar.Step(); }, &control);
+    bar.Finish(compared.Result == TransferResult::Done);
+    if (compared.Result != TransferResult::Done) {
+        return Stopped(compared.Result, msg::BlankWhat, control.StoppedAt,
+                       msg::VerifyLeavesNothing);
     }
-    if (differing == 0) {
-        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, chip_->ChipSize));
+    if (compared.Differences.empty()) {
+        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, chip_->ChipSize));
         return ExitStatus::Done;
     }
-    out_ << Fill(msg::VerifyDiffer, differing, fileName) << '\n';
-    for (const std::string& line : listed) {
-        out_ << line << '\n';
-    }
+    out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, *options_.Port)
+         << '\n';
+    ListFirst(compared.Differences, [](const ByteDifference& d) {
+        return Fill(msg::NotBlankByte,
+                    HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
+                    HexNumber(d.Read, ByteDigits));
+    });
     return ExitStatus::Differences;
+}
+
+ExitStatus Session::Erase() {
+    const WriteMode mode = Mode();
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::EraseWhat, chip_->ChipSize);
+    TransferControl control = Control();
+    link_->DiscardStaleInput();
+    const TransferResult result = EraseChip(
+        *link_, *chip_, mode, [&bar](int /*position*/) { bar.Step(); }, &control);
+    bar.Finish(result == TransferResult::Done);
+    if (result != TransferResult::Done) {
+        return Stopped(result, msg::EraseWhat, control.StoppedAt, msg::WriteLeavesBefore);
+    }
+    Summary(Fill(msg::EraseDone, chip_->ChipName, *options_.Port,
+                 mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
+    const ExitStatus checked = options_.NoVerify ? ExitStatus::Done : CheckBlank();
+    link_->DisconnectBridge();
+    return checked;
+}
+
+ExitStatus Session::Blank() {
+    if (!Connect()) {
+        return ExitStatus::LinkFailure;
+    }
+    const ExitStatus checked = CheckBlank();
+    link_->DisconnectBridge();
+    return checked;
 }
 
 ExitStatus Session::Convert() {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bridge/Clock.h"
+#include "transfer/ChipTransfer.h"
 
 namespace kestrin::cli {
 
@@ -20,11 +21,21 @@ enum class ExitStatus : int {
     UsageError = 2,  // the command line is wrong; nothing was done
     LinkFailure = 3, // the port could not be used, or a transfer stopped
     FileError = 4,   // a file could not be read, understood or written
+    Interrupted = 130, // SIGINT ended a transfer early
+    Terminated = 143,  // SIGTERM ended a transfer early
+};
+
+// A request from outside to end the command early: the signal handlers of the program set the
+// signal's number and the flag (both async-signal-safe).
+struct StopRequest {
+    CancelFlag Flag;
+    std::atomic<int> Signal{0};
 };
 
 struct CliEnvironment {
     Clock& PauseClock;          // the engines' pauses and the progress rate
     bool ErrIsTerminal = false; // standard error is a terminal: the progress bar may be drawn
+    StopRequest* Stop = nullptr; // none: nothing asks a command to stop
     std::filesystem::path DevDir = "/dev"; // where ports lists the serial devices
 };
 

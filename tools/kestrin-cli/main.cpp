@@ -1,6 +1,7 @@
 // kestrin-cli: see RunCli.h.
 #include <unistd.h>
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,12 +10,35 @@
 #include "RunCli.h"
 #include "files/FileIo.h"
 
+namespace {
+
+kestrin::cli::StopRequest TheStopRequest;
+
+extern "C" void RequestStop(int signal) {
+    TheStopRequest.Signal.store(signal);
+    TheStopRequest.Flag.Request();
+}
+
+// SIGINT and SIGTERM end a transfer between two bytes rather than at once, so that the bus
+// transaction under way is ended and the port released. A second one ends the program at once.
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = RequestStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     kestrin::IgnoreFileSizeSignal();
+    CatchStopSignals();
     try {
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-        const kestrin::cli::CliEnvironment environment{kestrin::TheSystemClock(),
-                                                       ::isatty(STDERR_FILENO) == 1};
+        const kestrin::cli::CliEnvironment environment{
+            kestrin::TheSystemClock(), ::isatty(STDERR_FILENO) == 1, &TheStopRequest};
         return static_cast<int>(kestrin::cli::RunCli(args, std::cout, std::cerr, environment));
     } catch (const std::exception& error) {
         // Nothing expected throws; out of memory is the one way left.

@@ -1,0 +1,124 @@
+// The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, Erase
+// chip and Blank check.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "Messages.h"
+#include "Prompts.h"
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace kestrin {
+
+namespace {
+constexpr int AddressDigits = 4;
+constexpr int ByteDigits = 2;
+} // namespace
+
+QString TForm1::HexDigits(std::int32_t value, int digits) {
+    return QString::number(static_cast<std::uint32_t>(value), 16)
+        .toUpper()
+        .rightJustified(digits, QLatin1Char('0'));
+}
+
+void TForm1::BuildChipMenu() {
+    Chip1 = menuBar()->addMenu(QStringLiteral("Chip"));
+    Verify1 = Chip1->addAction(QStringLiteral("Verify"));
+    Verify1->setObjectName(QStringLiteral("Verify1"));
+    Verify1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    Verify1->setEnabled(false);
+    connect(Verify1, &QAction::triggered, this, &TForm1::Verify1Click);
+    VerifyAfterWrite1 = Chip1->addAction(QStringLiteral("Verify after write"));
+    VerifyAfterWrite1->setObjectName(QStringLiteral("VerifyAfterWrite1"));
+    VerifyAfterWrite1->setCheckable(true);
+    VerifyAfterWrite1->setChecked(Remembered.VerifyAfterWrite(true));
+    connect(VerifyAfterWrite1, &QAction::toggled, this,
+            [this](bool checked) { Remembered.SetVerifyAfterWrite(checked); });
+    Chip1->addSeparator();
+    Erase1 = Chip1->addAction(QStringLiteral("Erase chip"));
+    Erase1->setObjectName(QStringLiteral("Erase1"));
+    connect(Erase1, &QAction::triggered, this, &TForm1::Erase1Click);
+    Blank1 = Chip1->addAction(QStringLiteral("Blank check"));
+    Blank1->setObjectName(QStringLiteral("Blank1"));
+    connect(Blank1, &QAction::triggered, this, &TForm1::Blank1Click);
+}
+
+void TForm1::Erase1Click() {
+    if (!Link->IsOpen()) {
+        return;
+    }
+    BeginTransfer(msg::ErasePhase);
+    TransferControl control = LBarControl();
+    const TransferResult result =
+        EraseChip(*Link, CurrentChip, CheckedWriteMode(), LBarProgress(), &control);
+    if (result != TransferResult::Done) {
+        FinishTransfer(result, control.StoppedAt, nullptr);
+        return;
+    }
+    LBar->SetPhase(QString::fromUtf8(msg::BlankPhase));
+    LBar->SetPosition(0);
+    BlankCheckBehindLBar(msg::EraseDone);
+}
+
+void TForm1::Blank1Click() {
+    if (!Link->IsOpen()) {
+        return;
+    }
+    BeginTransfer(msg::BlankPhase);
+    BlankCheckBehindLBar(msg::ChipBlank);
+}
+
+void TForm1::BlankCheckBehindLBar(const char* blankText) {
+    TransferControl control = LBarControl();
+    const CompareResult compared = BlankCheck(*Link, CurrentChip, LBarProgress(), &control);
+    if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
+        FinishTransfer(compared.Result, control.StoppedAt, blankText);
+        return;
+    }
+    FreeLBar();
+    const ByteDifference& first = compared.Differences.front();
+    Ui.Message(this,
+               QString::fromUtf8(msg::ChipNotBlank)
+                   .arg(compared.Differences.size())
+                   .arg(HexDigits(first.Address, AddressDigits))
+                   .arg(HexDigits(first.Read, ByteDigits)),
+               QString::fromLatin1(msg::CaptionError));
+}
+
+void TForm1::Verify1Click() {
+    if (!Link->IsOpen()) {
+        return;
+    }
+    BeginTransfer(msg::VerifyPhase);
+    VerifyBehindLBar(msg::VerifyEqual);
+}
+
+void TForm1::VerifyBehindLBar(const char* equalText) {
+    PageText& page = Pages.ActivePage();
+    TransferControl control = LBarControl();
+    const CompareResult compared = VerifyChip(*Link, CurrentChip, page, LBarProgress(), &control);
+    if (compared.Result != TransferResult::Done) {
+        FinishTransfer(compared.Result, control.StoppedAt, nullptr);
+        return;
+    }
+    page.ClearMarks();
+    for (const ByteDifference& d : compared.Differences) {
+        page.MarkByte(d.Address);
+    }
+    if (compared.Differences.empty()) {
+        FinishTransfer(TransferResult::Done, control.StoppedAt, equalText);
+        return;
+    }
+    FreeLBar();
+    const ByteDifference& first = compared.Differences.front();
+    Ui.Message(this,
+               QString::fromUtf8(msg::VerifyDiffers)
+                   .arg(compared.Differences.size())
+                   .arg(HexDigits(first.Address, AddressDigits))
+                   .arg(HexDigits(first.Expected, ByteDigits))
+                   .arg(HexDigits(first.Read, ByteDigits)),
+               QString::fromLatin1(msg::CaptionError));
+}
+
+} // namespace kestrin

@@ -1,0 +1,108 @@
+// kestrin-cli's read-back after write, and a command stopped from outside: in-process with a stop
+// request, and the program itself with SIGINT and SIGTERM.
+#include <csignal>
+
+#include <gtest/gtest.h>
+
+#include "CliTestSupport.h"
+
+namespace kestrin::cli {
+namespace {
+
+using filetest::ReadFileBytes;
+using filetest::WriteFileBytes;
+using testing::Bytes;
+using testing::CliFixture;
+using testing::RunWith;
+
+TEST_F(CliFixture, WriteIntoAnotherKindOfChipIsFoundByTheReadBack) {
+    StartSim("SDA2516"); // does not answer at the AT24C02's addresses
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(4, 256);
+    const std::string in = File("in.bin");
+    WriteFileBytes(in, Bytes(image));
+    const std::vector<std::string> write = {"write", "--port", Port(), "--chip", "AT24C02", in};
+    const testing::CliRun verified = RunWrite(write);
+    EXPECT_EQ(verified.Status, ExitStatus::Differences);
+    EXPECT_NE(verified.Out.find("bytes differ from " + in +
+                                "; the first ones:\n  0x0000: expected " + HexNumber(image[0], 2) +
+                                ", read 0xFF\n"),
+              std::string::npos)
+        << verified.Out;
+
+    std::vector<std::string> unverified = write;
+    unverified.insert(unverified.begin() + 1, "--no-verify");
+    const testing::CliRun written = RunWrite(unverified);
+    EXPECT_EQ(written.Status, ExitStatus::Done) << written.Err;
+    EXPECT_EQ(written.Out.find("differ"), std::string::npos) << written.Out;
+}
+
+TEST_F(CliFixture, StoppedWriteFinishesItsPageAndSaysWhichBytesWereSent) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        StartSim("AT24C512", {}, std::vector<std::uint8_t>(65536, 0x00));
+        const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(9, 65536);
+        const std::string in = File("in.bin");
+        WriteFileBytes(in, Bytes(image));
+        StopRequest stop;
+        std::thread requester([&] {
+            if (WaitForFrames(3000)) {
+                stop.Signal.store(signal);
+                stop.Flag.Request();
+            }
+        });
+        kestrin::testing::VirtualClock clock;
+        std::ostringstream out;
+        std::ostringstream err;
+        const ExitStatus status =
+            RunCli(std::vector<std::string>{"write", "--port", Port(), "--chip", "AT24C512", in},
+                   out, err, {clock, true, &stop});
+        requester.join();
+        EXPECT_EQ(status, signal == SIGINT ? ExitStatus::Interrupted : ExitStatus::Terminated);
+        const std::string text = err.str();
+        const std::string prefix = "\nkestrin-cli: write of AT24C512 on port " + Port() + " (" +
+                                   Port() + ") stopped at byte ";
+        const std::size_t at = text.find(prefix);
+        ASSERT_NE(at, std::string::npos) << text; // after the progress line, on a line of its own
+        EXPECT_TRUE(text.ends_with(" of 65536: interrupted; the bytes before it were sent\n"))
+            << text;
+        const int stoppedAt = std::stoi(text.substr(at + prefix.size()));
+        EXPECT_EQ(stoppedAt % 128, 0) << text;
+        EXPECT_GT(stoppedAt, 0) << text;
+        EXPECT_LT(stoppedAt, 65536) << text;
+        // Wait for the simulator to take what was sent, then look at the chip: every page before
+        // the stop is written, none after it is begun.
+        Settle();
+        const std::vector<std::uint8_t> memory = sim->Memory();
+        const auto stop_ = static_cast<std::size_t>(stoppedAt);
+        EXPECT_TRUE(
+            std::equal(memory.begin(), memory.begin() + static_cast<long>(stop_), image.begin()));
+        EXPECT_TRUE(std::all_of(memory.begin() + static_cast<long>(stop_), memory.end(),
+                                [](std::uint8_t v) { return v == 0x00; }));
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+TEST_F(CliFixture, SigintDuringAReadLeavesTheOlderOutputAndTheNextCommandWorks) {
+    StartSim("AT24C512", {}, std::vector<std::uint8_t>(65536, 0x00));
+    const std::string output = File("out.hex");
+    WriteFileBytes(output, "older contents");
+    testing::Program read(folder, {"read", "--port", Port(), "--chip", "AT24C512", "-o", output});
+    ASSERT_TRUE(WaitForFrames(2000));
+    read.Signal(SIGINT);
+    const testing::ProgramRun stopped = read.Finish();
+    EXPECT_EQ(stopped.Status, 130);
+    EXPECT_NE(stopped.Err.find("stopped at byte "), std::string::npos) << stopped.Err;
+    EXPECT_TRUE(stopped.Err.ends_with(": interrupted; nothing was saved\n")) << stopped.Err;
+    EXPECT_EQ(ReadFileBytes(output), "older contents");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.hex"});
+
+    // The port was released and the bridge is in step: the first 4 KiB, read as an AT24C32
+    // (the same addressing), are the chip's.
+    const std::string next = File("next.bin");
+    const testing::ProgramRun again =
+        testing::RunProgram(folder, {"read", "--port", Port(), "--chip", "AT24C32", "-o", next});
+    EXPECT_EQ(again.Status, 0) << again.Err;
+    EXPECT_EQ(ReadFileBytes(next), std::string(4096, '\0'));
+}
+
+} // namespace
+} // namespace kestrin::cli
