@@ -53,7 +53,7 @@ protected:
         };
         TForm1& f = StartForm();
         f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
-        kestrin::testing::FillPage(f.Pages, 0, image);
+        kestrin::testing::FillPage(f.Pages.Page(0), image);
         f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
         f.Button3->click();
         EXPECT_TRUE(f.Link->IsOpen());
@@ -230,7 +230,7 @@ TEST_F(ChipMenu, CancelStopsWhereItSaysAndKeepsTheLink) {
             f.PageControl1->setCurrentIndex(1);
             f.Button1->click();
             EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
-            EXPECT_EQ(kestrin::testing::PageImage(f.Pages, 1, 256), memory);
+            EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), memory);
             f.Button4->click();
         }
     }

@@ -9,8 +9,8 @@
 namespace kestrin::cli {
 namespace {
 
-using filetest::ReadFileBytes;
-using filetest::WriteFileBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::WriteFileBytes;
 using testing::Bytes;
 using testing::CliFixture;
 using testing::RunWith;

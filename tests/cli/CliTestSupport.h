@@ -21,6 +21,7 @@
 #include "PageImages.h"
 #include "PtySimulator.h"
 #include "RunCli.h"
+#include "TestFiles.h"
 #include "VirtualClock.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
@@ -41,7 +42,7 @@ struct ProgramRun {
 // folder; Finish waits for it.
 class Program {
 public:
-    Program(const filetest::TempFolder& folder, std::vector<std::string> args)
+    Program(const kestrin::testing::TempFolder& folder, std::vector<std::string> args)
         : outFile_(folder.File("stdout.txt")), errFile_(folder.File("stderr.txt")) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -78,8 +79,8 @@ public:
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Out = filetest::ReadFileBytes(outFile_);
-        run.Err = filetest::ReadFileBytes(errFile_);
+        run.Out = kestrin::testing::ReadFileBytes(outFile_);
+        run.Err = kestrin::testing::ReadFileBytes(errFile_);
         std::filesystem::remove(outFile_);
         std::filesystem::remove(errFile_);
         return run;
@@ -91,7 +92,7 @@ private:
     pid_t pid_ = -1;
 };
 
-inline ProgramRun RunProgram(const filetest::TempFolder& folder, std::vector<std::string> args) {
+inline ProgramRun RunProgram(const kestrin::testing::TempFolder& folder, std::vector<std::string> args) {
     return Program(folder, std::move(args)).Finish();
 }
 

@@ -30,7 +30,7 @@ public:
         if (busChip.empty()) {
             bridge.Chip().Load(image);
         }
-        testing::FillPage(pages, 0, image);
+        testing::FillPage(pages.Page(0), image);
         EXPECT_EQ(link.ConnectBridge("/dev/ttyS0"), ConnectResult::Connected);
         line.Events.clear();
     }
@@ -111,7 +111,7 @@ void ExpectLinkStillUsable(Bench& b) {
     EXPECT_TRUE(b.link.IsOpen());
     DumpPages other = testing::BlankPages(b.chip.ChipSize);
     ASSERT_EQ(ReadChip(b.link, b.chip, other.ActivePage(), {}), TransferResult::Done);
-    EXPECT_EQ(testing::PageImage(other, 0, b.chip.ChipSize), b.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(other.Page(0), b.chip.ChipSize), b.bridge.Chip().Memory());
 }
 
 TEST(Cancel, BeforeTheStartSendsNothing) {
@@ -164,7 +164,7 @@ TEST(Cancel, ReadAndVerifyEndTheirSequentialReadAndKeepWhatWasRead) {
     for (const bool verify : {false, true}) {
         Bench b("AT24C16A");
         const std::vector<std::uint8_t> before(2048, 0x00);
-        testing::FillPage(b.pages, 0, before);
+        testing::FillPage(b.pages.Page(0), before);
         std::vector<std::uint8_t> memory = b.image;
         memory[5] = static_cast<std::uint8_t>(~memory[5]);
         memory[700] = static_cast<std::uint8_t>(~memory[700]);
@@ -172,7 +172,7 @@ TEST(Cancel, ReadAndVerifyEndTheirSequentialReadAndKeepWhatWasRead) {
         std::vector<ByteDifference> differences;
         TransferResult result = TransferResult::Done;
         if (verify) {
-            testing::FillPage(b.pages, 0, b.image);
+            testing::FillPage(b.pages.Page(0), b.image);
             const CompareResult compared =
                 VerifyChip(b.link, b.chip, b.Page(), b.CancelAt(299), &b.control);
             result = compared.Result;
@@ -191,7 +191,7 @@ TEST(Cancel, ReadAndVerifyEndTheirSequentialReadAndKeepWhatWasRead) {
         if (verify) {
             EXPECT_EQ(differences, (std::vector<ByteDifference>{{5, b.image[5], memory[5]}}));
         } else {
-            const std::vector<std::uint8_t> page = testing::PageImage(b.pages, 0, 2048);
+            const std::vector<std::uint8_t> page = testing::PageImage(b.pages.Page(0), 2048);
             EXPECT_TRUE(std::equal(page.begin(), page.begin() + 300, memory.begin()));
             EXPECT_TRUE(std::all_of(page.begin() + 300, page.end(),
                                     [](std::uint8_t v) { return v == 0x00; }));
@@ -242,7 +242,7 @@ TEST(StaleInput, IsDiscardedBeforeAReadAndFailsOneThatEndsWithBytesStillComing) 
         EXPECT_EQ(result, TransferResult::Done);
         // Kept, the stale bytes come in with the first reply and the first of them is taken.
         EXPECT_EQ(ReadPageByte(read.ActivePage(), 0).Value, discard ? b.image[0] : 0x11);
-        EXPECT_EQ(testing::PageImage(read, 0, 256) == b.image, discard);
+        EXPECT_EQ(testing::PageImage(read.Page(0), 256) == b.image, discard);
     }
     // A bridge that goes on sending after the last reply.
     Bench b("AT24C02");

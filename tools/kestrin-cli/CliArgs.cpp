@@ -25,7 +25,7 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 7> OptionTable = {{
+constexpr std::array<OptionEntry, 8> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
