@@ -127,7 +127,9 @@ TEST_F(ChipMenu, MarksAreClearedByAnEditOfTheirCellAReadAnOpenAndAChipChoice) {
     EXPECT_TRUE(page.IsMarked(0x11));
     EXPECT_EQ(page.MarkedCount(), 1);
 
+    // The page holds the keyboard edits above: each way of replacing it asks first.
     markAll(f);
+    prompts.ConfirmAnswers = {true};
     f.Button1->click(); // Read Chip
     EXPECT_EQ(page.MarkedCount(), 0);
 
@@ -139,10 +141,12 @@ TEST_F(ChipMenu, MarksAreClearedByAnEditOfTheirCellAReadAnOpenAndAChipChoice) {
         out.write(QByteArray(256, '\x01'));
     }
     prompts.OpenAnswers.push_back({file});
+    prompts.ConfirmAnswers = {true};
     f.Open1->trigger();
     EXPECT_EQ(page.MarkedCount(), 0);
 
     markAll(f);
+    prompts.ConfirmAnswers = {true};
     f.SelectChip(*FindChip("AT24C02"));
     EXPECT_EQ(f.Pages.Page(0).MarkedCount(), 0);
 }

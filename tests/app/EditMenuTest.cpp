@@ -258,7 +258,8 @@ TEST_F(EditMenu, FillUndoRedo) {
     Ctrl(Qt::Key_Y);
     EXPECT_EQ(Page().Text(), typed);
 
-    // Choosing a chip replaces the pages: nothing left to undo.
+    // Choosing a chip replaces the pages (once the edits may go): nothing left to undo.
+    prompts.ConfirmAnswers = {true};
     form->SelectChip(*FindChip("AT24C02"));
     Activate();
     const std::string blank = Page().Text();
@@ -284,9 +285,11 @@ TEST_F(EditMenu, ComparePagesMarksAndStepsThroughDifferences) {
     EXPECT_EQ(Page().SelStart(), HexCellPos(3));
     Key(Qt::Key_F4, Qt::ShiftModifier);
     EXPECT_EQ(Page().SelStart(), HexCellPos(0xFE));
-    // An edit clears the marks, which describe the page as it was compared.
+    // An edit of a marked byte clears its mark; the other differences stay marked.
+    const std::int32_t marked = Page().MarkedCount();
     QTest::keyClicks(view, QStringLiteral("1"));
-    EXPECT_EQ(Page().MarkedCount(), 0);
+    EXPECT_FALSE(Page().IsMarked(0xFE));
+    EXPECT_EQ(Page().MarkedCount(), marked - 1);
 
     form->PageControl1->setCurrentIndex(2);
     form->RichEdits[2]->setFocus();
