@@ -20,6 +20,18 @@ inline constexpr char PortOpenFailed[] = "Ошибка открытия порт
 inline constexpr char PortGetStateFailed[] = "Ошибка получения параметров порта";
 inline constexpr char PortSetStateFailed[] = "Ошибка установки параметров порта";
 inline constexpr char BridgeSetupFailed[] = "Ошибка настройки шлюза";
+// The second line of a failed connect: why the port could not be used. %1: a process id, the
+// longest port name.
+inline constexpr char PortReasonNoSuchDevice[] = "Нет такого устройства";
+inline constexpr char PortReasonInUse[] = "Порт занят другой программой";
+inline constexpr char PortReasonInUseBy[] = "Порт занят другой программой (PID %1)";
+inline constexpr char PortReasonPermissionDenied[] =
+    "Нет доступа к порту. Добавьте себя в группу dialout: "
+    "sudo usermod -aG dialout $USER, затем войдите в систему заново";
+inline constexpr char PortReasonNotSerial[] = "Это не последовательный порт";
+inline constexpr char PortReasonBadName[] = "Имя порта пустое или длиннее %1 символов";
+// The adapter went away while connected (its cable pulled).
+inline constexpr char LinkLost[] = "Связь с адаптером потеряна";
 
 // Chip read and write.
 inline constexpr char SendFailed[] = "Ошибка передачи";
@@ -37,11 +49,45 @@ inline constexpr char NoEndRecord[] = "Не найден конец файла";
 // save dialog replaces an existing file.
 inline constexpr char OverwriteCurrentFile[] = "Текущий файл будет перезаписан, продолжить?";
 
+// Asked before choosing a chip, Exit or closing the window drop pages with keyboard edits, and
+// before Read Chip or Open overwrite the active page with them.
+inline constexpr char UnsavedEdits[] = "Страницы содержат несохранённые изменения. Продолжить?";
+
 // Image files that cannot be opened, read, created or written. The box adds the file's name and
 // the system's reason, each on a line of its own.
 inline constexpr char FileOpenFailed[] = "Не удалось открыть файл";
 inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
 inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
+// A file far larger than any image of a chip; refused before it is read. The file's name follows.
+inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
+
+// The status line's tooltip while connected through a USB adapter that holds every reply for
+// several milliseconds. The timer in milliseconds and the command that lowers it follow.
+inline constexpr char LatencyTimerSlow[] =
+    "Таймер задержки USB-адаптера: %1 мс, каждый ответ моста ждёт его. Уменьшить его:\n%2";
+
+// File, Recent files: a file that is no longer there. Its name follows on a line of its own.
+inline constexpr char RecentFileMissing[] = "Файл не найден и убран из списка последних файлов:";
+
+// Edit menu. The page information box fills in %1 to %5: size, CRC-32, the 8-bit and 16-bit
+// sums, and whether every byte is FF (InfoYes / InfoNo). The comparison result fills in the
+// number of differences and the first address.
+inline constexpr char CaptionPageInfo[] = "Page information";
+inline constexpr char BadAddress[] = "Неверный адрес";
+inline constexpr char AddressBeyondChip[] = "Адрес за пределами микросхемы";
+inline constexpr char BadRange[] = "Неверный диапазон адресов";
+inline constexpr char BadByteValue[] = "Неверное значение байта";
+inline constexpr char NotFound[] = "Не найдено";
+inline constexpr char OddHexDigits[] = "Нечётное число шестнадцатеричных цифр";
+inline constexpr char NotHexText[] = "Это не шестнадцатеричные байты";
+inline constexpr char NotCp1251Text[] = "Текст содержит символы вне кодировки Windows-1251";
+inline constexpr char PasteCut[] = "Вставка обрезана: данные не поместились до конца микросхемы";
+inline constexpr char PagesEqual[] = "Страницы совпадают";
+inline constexpr char PagesDiffer[] = "Различий: %1, первое по адресу %2";
+inline constexpr char PageInfo[] =
+    "Размер: %1 байт\nCRC-32: %2\nСумма 8 бит: %3\nСумма 16 бит: %4\nВсе байты FF: %5";
+inline constexpr char InfoYes[] = "да";
+inline constexpr char InfoNo[] = "нет";
 
 } // namespace kestrin::msg

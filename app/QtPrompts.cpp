@@ -1,31 +1,55 @@
 #include "QtPrompts.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace kestrin {
 
 namespace {
 
-// Runs a file dialog whose filter entries are "label|pattern" pairs joined by "|".
-std::optional<QString> RunFileDialog(QFileDialog& dialog, const QString& filter, int& filterIndex) {
+// The entries of a filter of "label|pattern" pairs joined by "|": the dialog's texts and the
+// patterns.
+struct FilterEntries {
+    QStringList Texts;
+    QStringList Patterns;
+};
+
+FilterEntries EntriesOf(const QString& filter) {
     const QStringList parts = filter.split('|');
-    QStringList entries;
+    FilterEntries entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        entries << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+        entries.Texts << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+        entries.Patterns << parts[i + 1];
     }
-    dialog.setNameFilters(entries);
-    if (filterIndex >= 1 && filterIndex <= entries.size()) {
-        dialog.selectNameFilter(entries[filterIndex - 1]);
+    return entries;
+}
+
+// Runs a file dialog on the entries; filterIndex counts them from 1.
+std::optional<QString> RunFileDialog(QFileDialog& dialog, const FilterEntries& entries,
+                                     int& filterIndex) {
+    dialog.setNameFilters(entries.Texts);
+    if (filterIndex >= 1 && filterIndex <= entries.Texts.size()) {
+        dialog.selectNameFilter(entries.Texts[filterIndex - 1]);
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    filterIndex = static_cast<int>(entries.indexOf(dialog.selectedNameFilter())) + 1;
+    filterIndex = static_cast<int>(entries.Texts.indexOf(dialog.selectedNameFilter())) + 1;
     return dialog.selectedFiles().front();
 }
 
 } // namespace
+
+QString DefaultSuffixForPattern(const QString& pattern, const QString& fallback) {
+    const QString first = pattern.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
+    const QString extension = first.mid(2);
+    const bool plain = first.startsWith(QLatin1String("*.")) && !extension.isEmpty() &&
+                       !extension.contains(QRegularExpression(QStringLiteral("[*?\\[]")));
+    return plain ? extension : fallback;
+}
 
 void QtPrompts::Message(QWidget* owner, const QString& text, const QString& caption) {
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
@@ -42,19 +66,57 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
 
 std::optional<QString> QtPrompts::OpenFileName(QWidget* owner, const QString& filter,
                                                int& filterIndex) {
-    QFileDialog dialog(owner);
+    QFileDialog dialog(owner, QString(), Remembered.OpenFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
-    return RunFileDialog(dialog, filter, filterIndex);
+    const std::optional<QString> chosen = RunFileDialog(dialog, EntriesOf(filter), filterIndex);
+    if (chosen) {
+        Remembered.SetOpenFolder(QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
 }
 
 std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& filter,
                                                const QString& defaultSuffix, int& filterIndex) {
-    QFileDialog dialog(owner);
+    const FilterEntries entries = EntriesOf(filter);
+    QFileDialog dialog(owner, QString(), Remembered.SaveFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix);
-    return RunFileDialog(dialog, filter, filterIndex);
+    // A name typed without an extension receives that of the entry selected when it is chosen.
+    const auto follow = [&](const QString& text) {
+        const qsizetype entry = entries.Texts.indexOf(text);
+        dialog.setDefaultSuffix(
+            entry < 0 ? defaultSuffix
+                      : DefaultSuffixForPattern(entries.Patterns[entry], defaultSuffix));
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, follow);
+    follow(filterIndex >= 1 && filterIndex <= entries.Texts.size() ? entries.Texts[filterIndex - 1]
+                                                                   : QString());
+    const std::optional<QString> chosen = RunFileDialog(dialog, entries, filterIndex);
+    if (chosen) {
+        Remembered.SetSaveFolder(QFileInfo(*chosen).absolutePath());
+    }
+    return chosen;
+}
+
+std::optional<QString> QtPrompts::InputText(QWidget* owner, const QString& caption,
+                                            const QString& label) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner, caption, label, QLineEdit::Normal, {}, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<int> QtPrompts::ChooseItem(QWidget* owner, const QString& caption,
+                                         const QString& label, const QStringList& items) {
+    bool ok = false;
+    const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<int>(items.indexOf(item));
 }
 
 } // namespace kestrin

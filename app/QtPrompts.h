@@ -1,9 +1,16 @@
-// The message boxes and file dialogs of the real program.
+// The message boxes and file dialogs of the real program. The open and save dialogs start in
+// the folder where each was last used, remembered between runs.
 #pragma once
 
 #include "Prompts.h"
+#include "Settings.h"
 
 namespace kestrin {
+
+// The extension the save dialog gives a name typed without one while the filter entry of the
+// pattern is selected: "hex" for "*.hex" (the first pattern of a list counts); fallback for an
+// entry that names no plain extension ("*").
+QString DefaultSuffixForPattern(const QString& pattern, const QString& fallback);
 
 class QtPrompts final : public Prompts {
 public:
@@ -13,6 +20,13 @@ public:
                                         int& filterIndex) override;
     std::optional<QString> SaveFileName(QWidget* owner, const QString& filter,
                                         const QString& defaultSuffix, int& filterIndex) override;
+    std::optional<QString> InputText(QWidget* owner, const QString& caption,
+                                     const QString& label) override;
+    std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& label,
+                                  const QStringList& items) override;
+
+private:
+    Settings Remembered;
 };
 
 } // namespace kestrin

@@ -1,9 +1,11 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -17,11 +19,11 @@
 #include "ChipMenu.h"
 #include "DumpPageView.h"
 #include "Messages.h"
+#include "Pictures.h"
 #include "ProductInfo.h"
 #include "Prompts.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "bridge/PortNames.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -29,6 +31,13 @@ namespace kestrin {
 namespace {
 
 constexpr QSize ClientSize(401, 385);
+// The padding a line edit keeps on each side between its frame and its text.
+constexpr int LineEditPadding = 2;
+
+// The window title: "Kestrin — image.bin *".
+constexpr char TitleProgram[] = "Kestrin";
+constexpr char TitleSeparator[] = " — ";
+constexpr char TitleEditedMark[] = " *";
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -58,15 +67,16 @@ QPushButton* MakeButton(QWidget* parent, const char* text, QRect geometry) {
 
 } // namespace
 
-TForm1::TForm1(Prompts& prompts) : Ui(prompts) {
+TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) {
     // Where the requested faces are missing, fontconfig's nearest match for "MS Sans Serif" is
     // wider; Liberation Sans keeps the captions inside their controls.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    setWindowTitle(QStringLiteral("Kestrin"));
+    setWindowTitle(QString::fromUtf8(TitleProgram));
     setFont(FormFont(8));
     BuildControls();
     BuildMenus();
     BindLinkHandlers();
+    StartLinkWatch();
 
     // The window fits the panels exactly and cannot be resized.
     centralWidget()->setFixedSize(ClientSize);
@@ -90,15 +100,12 @@ void TForm1::BuildControls() {
     Button3 = MakeButton(Panel1, "Connect", QRect(8, 8, 73, 25));
     Button4 = MakeButton(Panel1, "Disconnect", QRect(80, 8, 73, 25));
 
-    ComboBox1 = new QComboBox(Panel1);
+    ComboBox1 = new PortBox(Panel1);
     ComboBox1->setGeometry(160, 8, 81, 24);
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setFont(FormFont(10));
-    for (const std::string& port : PortList()) {
-        ComboBox1->addItem(QString::fromStdString(port));
+    if (const QString port = Remembered.LastPort(); !port.isEmpty()) {
+        SetPortText(port);
     }
-    ComboBox1->setCurrentIndex(0);
 
     Button1 = MakeButton(Panel1, "Read Chip", QRect(8, 40, 73, 25));
     Button2 = MakeButton(Panel1, "Write Chip", QRect(80, 40, 73, 25));
@@ -107,6 +114,9 @@ void TForm1::BuildControls() {
     Edit1->setGeometry(160, 40, 81, 24);
     Edit1->setReadOnly(true);
     Edit1->setFont(FormFont(10));
+    // The box cannot grow and its font stays: the room for the longest names ("24E16/25E16")
+    // comes from the edit's own padding inside the frame, which a read-only box does without.
+    Edit1->setTextMargins(-LineEditPadding, 0, -LineEditPadding, 0);
 
     CheckBox2 = new QCheckBox(QStringLiteral("Enable Page Write"), Panel1);
     CheckBox2->setGeometry(8, 72, 113, 17);
@@ -126,8 +136,9 @@ void TForm1::BuildControls() {
         view->setObjectName(QStringLiteral("RichEdit%1").arg(n + 1));
         view->setGeometry(0, 0, 393, 233);
         view->setFont(PageFont());
-        view->SetKeyHandlers({[this](std::uint16_t key) { return RichEdit1KeyDown(key); },
-                              [this](std::uint8_t key) { return RichEdit1KeyPress(key); }});
+        view->SetKeyHandler([this](const Keystroke& keystroke, std::int32_t screenLines) {
+            RichEdit1Key(keystroke, screenLines);
+        });
         RichEdits[static_cast<std::size_t>(n)] = view;
         PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
     }
@@ -157,17 +168,24 @@ void TForm1::BuildMenus() {
     connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
+    BuildRecentFilesMenu();
     File1->addSeparator()->setObjectName(QStringLiteral("N5"));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
 
+    BuildEditMenu();
+
     ChipSelect1 = menuBar()->addMenu(QStringLiteral("Chip Select"));
+    ChipGroup = new QActionGroup(ChipSelect1);
+    ChipGroup->setExclusive(true);
     for (const CatalogueLine& line : ChipCatalogue) {
         QAction* action = line.Kind == LineKind::Separator
                               ? ChipSelect1->addSeparator()
                               : ChipSelect1->addAction(QString::fromLatin1(line.Chip.ChipName));
         action->setObjectName(QString::fromLatin1(ChipMenuNamesOf(line).MenuItem));
         if (line.Kind == LineKind::Chip) {
+            action->setCheckable(true);
+            ChipGroup->addAction(action);
             connect(action, &QAction::triggered, this, [this, &line] { SelectChip(line); });
         }
     }
@@ -178,15 +196,30 @@ void TForm1::BuildMenus() {
 }
 
 void TForm1::SelectChip(const CatalogueLine& entry) {
+    // The group is exclusive: checking the entry unchecks the one before.
+    const auto check = [this](const CatalogueLine& line) {
+        for (QAction* action : ChipGroup->actions()) {
+            if (action->objectName() == QLatin1String(ChipMenuNamesOf(line).MenuItem)) {
+                action->setChecked(true);
+            }
+        }
+    };
+    if (!MayDropEdits(EditsAt::AnyPage)) {
+        check(*FindChip(CurrentChip.ChipName)); // the chip that stays
+        return;
+    }
+    check(entry);
     CurrentChip = entry.Chip;
     ResetPages();
     LoadPicture(entry.Picture);
 }
 
 void TForm1::LoadPicture(WiringPicture picture) {
-    const std::string name(PictureFileName(picture));
-    if (QFile::exists(QString::fromStdString(name))) {
-        if (const std::optional<RgbImage> rgb = DecodeJpegFile(name)) {
+    const std::string_view name = PictureFileName(picture);
+    const QString path = FindPicture(
+        QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size())), PictureSearch);
+    if (!path.isEmpty()) {
+        if (const std::optional<RgbImage> rgb = DecodeJpegFile(path.toStdString())) {
             const QImage image(rgb->Rgb.data(), rgb->Width, rgb->Height, rgb->Width * 3,
                                QImage::Format_RGB888);
             Image1->setPixmap(QPixmap::fromImage(image.copy()));
@@ -216,16 +249,51 @@ void TForm1::ResetPages() {
     }
     FreeLBar();
     Edit1->setText(QString::fromLatin1(CurrentChip.ChipName));
+    Edit1->setCursorPosition(0);
+    Edit1->setToolTip(Edit1->text());
     SetPagesVisible(true);
     CurrentFileName.clear();
+    Edits.MarkAllClean();
     ShowStatus();
 }
 
 void TForm1::Exit1Click() {
+    if (!MayDropEdits(EditsAt::AnyPage)) {
+        return;
+    }
+    dropAsked_ = true;
     if (Link->IsOpen()) {
         DisconnectBridge();
     }
     close();
+    dropAsked_ = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!dropAsked_ && !MayDropEdits(EditsAt::AnyPage)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+bool TForm1::MayDropEdits(EditsAt where) {
+    const bool atStake =
+        where == EditsAt::AnyPage ? Edits.AnyEdited() : Edits.Edited(Pages.TabIndex());
+    return !atStake || Ui.Confirm(this, QString::fromUtf8(msg::UnsavedEdits),
+                                  QString::fromLatin1(msg::CaptionNone));
+}
+
+void TForm1::MarkActivePageClean() {
+    Edits.MarkClean(Pages.TabIndex());
+    UpdateTitle();
+}
+
+void TForm1::NoteUserEdit(int index) {
+    if (!Edits.Edited(index)) {
+        Edits.MarkEdited(index);
+        UpdateTitle();
+    }
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.
@@ -238,12 +306,13 @@ void TForm1::About1Click() {
     AboutBox->activateWindow();
 }
 
-std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
-    return Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
-}
-
-KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
-    return Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
+void TForm1::RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines) {
+    PageText& page = Pages.ActivePage();
+    const std::uint64_t revision = page.Revision();
+    if (const std::optional<CellWrite> write =
+            ApplyKeystroke(Editor, page, CurrentChip.ChipSize, keystroke, screenLines)) {
+        RecordUserEdit(page, revision, {*write});
+    }
 }
 
 void TForm1::SetConnectedButtons() {
@@ -277,6 +346,20 @@ void TForm1::SetPagesVisible(bool visible) {
 
 void TForm1::ShowStatus() {
     StaticText1->setText(QString::fromStdString(CurrentFileName));
+    UpdateTitle();
+    RememberFile();
+}
+
+void TForm1::UpdateTitle() {
+    QString title = QString::fromUtf8(TitleProgram);
+    if (!CurrentFileName.empty()) {
+        title += QString::fromUtf8(TitleSeparator) +
+                 QFileInfo(QString::fromStdString(CurrentFileName)).fileName();
+    }
+    if (Edits.AnyEdited()) {
+        title += QString::fromUtf8(TitleEditedMark);
+    }
+    setWindowTitle(title);
 }
 
 void TForm1::ShowError(const char* text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -13,12 +14,19 @@
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "dump/PageEdits.h"
+#include "dump/PageKeys.h"
+#include "dump/UndoJournal.h"
 #include "files/FileNames.h"
-#include "files/FileStatus.h"
-#include "files/LineStore.h"
+#include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
 
+#include "PortBox.h"
+#include "Settings.h"
+
 class QAction;
+class QActionGroup;
+class QCloseEvent;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -27,6 +35,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QTimer;
 class QWidget;
 
 namespace kestrin {
@@ -43,7 +52,8 @@ public:
     explicit TForm1(Prompts& prompts);
     ~TForm1() override;
 
-    // Makes one catalogue entry the current chip and rebuilds the pages.
+    // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
+    // holds keyboard edits, and changes nothing when the answer is Cancel.
     void SelectChip(const CatalogueLine& entry);
     void ResetPages();
 
@@ -52,10 +62,14 @@ public:
 
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
+    // Loads the file at path as Open does after its dialog; asks first when the page of the
+    // selected tab holds keyboard edits.
+    void LoadImageFile(const QString& path);
     void Save1Click(); // Save as...
     void Save2Click(); // Save
-    // Runs the save dialog and sets CurrentFileName; gives the kind to write, none when cancelled.
-    std::optional<FileKind> ChooseSaveName();
+    // Runs the save dialog; gives the name to write (the extension rule applied) and its kind,
+    // none when cancelled.
+    std::optional<SaveName> ChooseSaveName();
 
     // Bridge link and chip transfers (Unit1Link.cpp).
     void Button3Click();    // Connect
@@ -68,17 +82,58 @@ public:
     void ConnectBridge();
     // Closes the port and switches the buttons to the disconnected state.
     void DisconnectBridge();
+    // The link's port went away while idle: disconnect and say so (Unit1Port.cpp).
+    void CheckLinkHangUp();
 
-    // Key handlers of the three pages; they edit the page of the selected tab.
-    std::uint16_t RichEdit1KeyDown(std::uint16_t key);
-    KeyPressResult RichEdit1KeyPress(std::uint8_t key);
+    // Unit1Port.cpp: the port box's text as a choice from its list, shown from its start.
+    void SetPortText(const QString& port);
+
+    // Unit1Recent.cpp: File, Recent files.
+    void RecentFileClick(const QString& path);
+
+    // Every keystroke on one of the three pages enters here: the page's key chain runs on the
+    // page of the selected tab, and a keystroke that changed a cell is a user edit.
+    void RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines);
+    // Every change the user makes to a page (typing, paste, fill, undo, redo) ends here, with
+    // the page's revision before the change and the cells it wrote.
+    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step);
+
+    // Edit menu (Unit1Edit.cpp): commands on the page of the selected tab.
+    void Goto1Click();
+    void Find1Click();
+    void FindNext1Click();
+    void SelectAll1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Fill1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Compare1Click();
+    void NextDifference1Click();
+    void PreviousDifference1Click();
+    void PageInfo1Click();
+
+    // Keyboard edits not yet saved or written (PageEdits). Before pages with such edits are
+    // dropped, the user is asked; true when there are none to lose or the answer was OK. All
+    // pages count, or only the page of the selected tab.
+    enum class EditsAt { AnyPage, ActivePage };
+    bool MayDropEdits(EditsAt where);
+    // The page of the selected tab now matches the chip or a file: its edits are not at stake.
+    void MarkActivePageClean();
 
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
     DumpPages Pages;
-    CellEditor Editor;           // EraseMode
-    std::string CurrentFileName; // UTF-8 path of the file last opened or saved
-    LineStore Memo1;             // lines of an Intel HEX file during Open
+    CellEditor Editor;                           // EraseMode
+    std::array<UndoJournal, PageCount> Journals; // undo and redo of each page
+    PageEdits Edits;             // pages with user edits not yet saved or written
+    std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
+
+    // Where the wiring pictures are looked up, in order (see Pictures.h).
+    QStringList PictureSearch;
+
+    // Choices remembered between runs.
+    Settings Remembered;
 
     // Filter entries of the file dialogs, counted from 1: the one the next run starts with.
     int OpenDialog1FilterIndex = 1;
@@ -99,7 +154,7 @@ public:
     QFrame* Panel1 = nullptr;
     QPushButton* Button3 = nullptr; // Connect
     QPushButton* Button4 = nullptr; // Disconnect
-    QComboBox* ComboBox1 = nullptr; // port name
+    PortBox* ComboBox1 = nullptr;   // port name
     QPushButton* Button1 = nullptr; // Read Chip
     QPushButton* Button2 = nullptr; // Write Chip
     QLineEdit* Edit1 = nullptr;     // chip name
@@ -115,13 +170,32 @@ public:
     QAction* Open1 = nullptr;
     QAction* Save2 = nullptr;
     QAction* Save1 = nullptr;
+    QMenu* RecentFiles1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* Edit1Menu = nullptr;
+    QAction* Goto1 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* FindNext1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Fill1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* Compare1 = nullptr;
+    QAction* NextDifference1 = nullptr;
+    QAction* PreviousDifference1 = nullptr;
+    QAction* PageInfo1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
+    QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
 protected:
     Prompts& Ui;
+
+    // Closing the window drops every page: asks first, as Exit does.
+    void closeEvent(QCloseEvent* event) override;
 
     // Connection states of the four action buttons.
     void SetConnectedButtons();
@@ -131,24 +205,64 @@ protected:
     void CreateLBar();
     void FreeLBar();
     void SetPagesVisible(bool visible);
-    void ShowStatus(); // the status line shows CurrentFileName
+    void ShowStatus(); // the status line and the window title show CurrentFileName
+    // The window title: the program, the current file's name, and "*" while edits are at stake.
+    void UpdateTitle();
 
     void ShowError(const char* text);
+    // A failed connect's message with the link's reason on a second line (Unit1Port.cpp).
+    void ShowPortError(const char* text);
+    // After a connect: the port text is remembered and the page takes the keys (Unit1Port.cpp).
+    void LinkConnected();
+    // The status line's tooltip tells how to lower a slow USB adapter's latency timer.
+    void ShowLatencyAdvice();
 
 private:
     static std::unique_ptr<BridgeLink> SerialLink();
     void BindLinkHandlers();
+    void StartLinkWatch();
+    void BuildRecentFilesMenu();
+    void FillRecentFilesMenu();
+    void RememberFile();
     // The end of a transfer: its message box, the progress window freed, a failed link closed.
     void FinishTransfer(TransferResult result, const char* doneText);
 
+    // The user changed page index (typing, Edit commands, undo): the title marks it.
+    void NoteUserEdit(int index);
+    bool dropAsked_ = false; // Exit asked already; the window closes without asking again
+
     void BuildControls();
     void BuildMenus();
+    void BuildEditMenu();
+
+    // Edit commands' helpers (Unit1Edit.cpp).
+    DumpPageView* ActiveView() const;
+    int ActiveIndex() const { return Pages.TabIndex(); }
+    // Puts the caret on byte i, on the side of the line the caret is on, and scrolls to it.
+    void ShowByte(std::int32_t i);
+    // Runs the search remembered in FindQuery from byte `from`.
+    void RunFind(std::int32_t from);
+    // Moves to the next or previous difference from the page compared with.
+    void StepDifference(bool forward);
+    std::optional<QString> AskText(const char* caption, const char* label);
+
+    // The last search: its bytes and whether they are matched against the character cells.
+    struct FindRequest {
+        std::string Bytes;
+        bool InCells = false;
+    };
+    std::optional<FindRequest> FindQuery;
+    // The page the selected page was last compared with.
+    std::optional<int> CompareWith;
     void LoadPicture(WiringPicture picture);
 
-    // Writes the page of the selected tab to CurrentFileName behind the progress window.
-    void WriteImage(FileKind kind);
-    // The error box of a file that could not be opened, read, created or written.
-    void ShowFileError(const FileStatus& status);
+    // Writes the page of the selected tab to fileName behind the progress window, in the given
+    // kind or the one its name gives; the name becomes CurrentFileName once it is written.
+    void WriteImage(const std::string& fileName, std::optional<FileKind> kind);
+    // The error box of a file that could not be opened or saved.
+    void ShowImageError(const ImageFileStatus& status);
+
+    QTimer* LinkWatch = nullptr; // polls the open port for a hang-up
 };
 
 } // namespace kestrin

@@ -6,8 +6,7 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "files/ImageExport.h"
-#include "files/ImageImport.h"
+#include "files/ImageFiles.h"
 
 namespace kestrin {
 
@@ -17,37 +16,37 @@ constexpr char OpenDialogFilter[] = "hex files|*.hex|binary files|*.bin";
 constexpr char SaveDialogFilter[] = "*.bin|*.bin|*.hex|*.hex";
 constexpr char SaveDialogDefaultExtension[] = "bin";
 
-// The error box text of an Intel HEX import that stopped before an end record.
-const char* HexImportMessage(HexImportResult result) {
-    switch (result) {
-    case HexImportResult::EndRecord:
-        return "";
-    case HexImportResult::StartSegmentAddress:
-        return msg::Hex8086;
-    case HexImportResult::StartLinearAddress:
-        return msg::Hex80386;
-    case HexImportResult::UnknownFormat:
-        return msg::BadFileFormat;
-    case HexImportResult::NoEndRecord:
-        return msg::NoEndRecord;
-    }
-    return msg::BadFileFormat;
-}
+// The error box text of a file that could not be opened or saved; the file's name and the
+// system's reason follow where the text calls for them.
+struct FailureText {
+    const char* Text;
+    bool NamesTheFile;
+};
 
-const char* FileErrorText(FileResult result) {
-    switch (result) {
-    case FileResult::Done:
-        return "";
-    case FileResult::CannotOpen:
-        return msg::FileOpenFailed;
-    case FileResult::ReadError:
-        return msg::FileReadFailed;
-    case FileResult::CannotCreate:
-        return msg::FileCreateFailed;
-    case FileResult::WriteError:
-        return msg::FileWriteFailed;
+FailureText FailureTextOf(ImageFailure failure) {
+    switch (failure) {
+    case ImageFailure::None:
+        return {"", false};
+    case ImageFailure::CannotOpen:
+        return {msg::FileOpenFailed, true};
+    case ImageFailure::ReadError:
+        return {msg::FileReadFailed, true};
+    case ImageFailure::TooLarge:
+        return {msg::FileTooLarge, true};
+    case ImageFailure::StartSegmentAddress:
+        return {msg::Hex8086, false};
+    case ImageFailure::StartLinearAddress:
+        return {msg::Hex80386, false};
+    case ImageFailure::UnknownFormat:
+        return {msg::BadFileFormat, false};
+    case ImageFailure::NoEndRecord:
+        return {msg::NoEndRecord, false};
+    case ImageFailure::CannotCreate:
+        return {msg::FileCreateFailed, true};
+    case ImageFailure::WriteError:
+        return {msg::FileWriteFailed, true};
     }
-    return msg::FileWriteFailed;
+    return {msg::FileWriteFailed, true};
 }
 
 } // namespace
@@ -58,59 +57,51 @@ void TForm1::Open1Click() {
     if (!chosen) {
         return;
     }
-    CurrentFileName = chosen->toStdString();
-    const FileKind kind = OpenKindForName(CurrentFileName);
+    LoadImageFile(*chosen);
+}
+
+void TForm1::LoadImageFile(const QString& path) {
+    if (!MayDropEdits(EditsAt::ActivePage)) {
+        return;
+    }
+    const std::string fileName = path.toStdString();
     CreateLBar();
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
-    switch (kind) {
-    case FileKind::IntelHex:
-        if (const FileStatus loaded = Memo1.LoadFromFile(CurrentFileName); !loaded.Ok()) {
-            ShowFileError(loaded);
-        } else if (const HexImportResult result = ImportHexLines(
-                       Pages.ActivePage(), CurrentChip.ChipSize, Memo1.Lines(), progress);
-                   result == HexImportResult::EndRecord) {
-            ShowStatus();
-        } else {
-            ShowError(HexImportMessage(result));
-        }
-        Memo1.Clear();
-        break;
-    case FileKind::Binary:
-        if (const FileStatus read = ImportBinaryFile(Pages.ActivePage(), CurrentChip.ChipSize,
-                                                     CurrentFileName, progress);
-            read.Ok()) {
-            ShowStatus();
-        } else {
-            ShowFileError(read);
-        }
-        break;
+    const ImageFileStatus opened =
+        OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);
+    if (opened.Ok()) {
+        // Only a file that was read whole becomes the current file.
+        CurrentFileName = fileName;
+        Edits.MarkClean(Pages.TabIndex());
+        ShowStatus();
+    } else {
+        ShowImageError(opened);
     }
     SetPagesVisible(true);
     FreeLBar();
 }
 
-std::optional<FileKind> TForm1::ChooseSaveName() {
+std::optional<SaveName> TForm1::ChooseSaveName() {
     const std::optional<QString> chosen =
         Ui.SaveFileName(this, QString::fromLatin1(SaveDialogFilter),
                         QString::fromLatin1(SaveDialogDefaultExtension), SaveDialog1FilterIndex);
     if (!chosen) {
         return std::nullopt;
     }
-    const SaveName name = SaveNameForChoice(chosen->toStdString(), SaveDialog1FilterIndex);
+    SaveName name = SaveNameForChoice(chosen->toStdString(), SaveDialog1FilterIndex);
     // The dialog asked about the name chosen there, not about the longer one.
     if (name.ExtensionAdded && QFileInfo::exists(QString::fromStdString(name.FileName)) &&
         !Ui.Confirm(this, QString::fromUtf8(msg::OverwriteCurrentFile),
                     QString::fromLatin1(msg::CaptionNone))) {
         return std::nullopt;
     }
-    CurrentFileName = name.FileName;
-    return name.Kind;
+    return name;
 }
 
 void TForm1::Save1Click() {
-    if (const std::optional<FileKind> kind = ChooseSaveName()) {
-        WriteImage(*kind);
+    if (const std::optional<SaveName> name = ChooseSaveName()) {
+        WriteImage(name->FileName, name->Kind);
     }
 }
 
@@ -123,38 +114,38 @@ void TForm1::Save2Click() {
                     QString::fromLatin1(msg::CaptionNone))) {
         return;
     }
-    WriteImage(SaveKindForName(CurrentFileName));
+    // The kind Open reads it as, so that the file opens back to the same page.
+    WriteImage(CurrentFileName, std::nullopt);
 }
 
-void TForm1::WriteImage(FileKind kind) {
+void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kind) {
     CreateLBar();
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
-    FileStatus written;
-    switch (kind) {
-    case FileKind::Binary:
-        written =
-            WriteBinaryImage(Pages.ActivePage(), CurrentChip.ChipSize, CurrentFileName, progress);
-        break;
-    case FileKind::IntelHex:
-        written =
-            WriteHexImage(Pages.ActivePage(), CurrentChip.ChipSize, CurrentFileName, progress);
-        break;
-    }
+    const ImageFileStatus written =
+        SaveImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, kind, progress);
     if (!written.Ok()) {
-        ShowFileError(written);
+        ShowImageError(written);
     }
     SetPagesVisible(true);
     if (written.Ok()) {
+        // Only a file that was written whole becomes the current file.
+        CurrentFileName = fileName;
+        Edits.MarkClean(Pages.TabIndex());
         ShowStatus();
     }
     FreeLBar();
 }
 
-void TForm1::ShowFileError(const FileStatus& status) {
-    const QString text = QString::fromUtf8(FileErrorText(status.Result)) + QLatin1Char('\n') +
-                         QString::fromStdString(CurrentFileName) + QLatin1Char('\n') +
-                         QString::fromStdString(status.ErrorText);
+void TForm1::ShowImageError(const ImageFileStatus& status) {
+    const FailureText failure = FailureTextOf(status.Failure);
+    QString text = QString::fromUtf8(failure.Text);
+    if (failure.NamesTheFile) {
+        text += QLatin1Char('\n') + QString::fromStdString(status.FileName);
+        if (!status.Reason.empty()) {
+            text += QLatin1Char('\n') + QString::fromStdString(status.Reason);
+        }
+    }
     Ui.Message(this, text, QString::fromLatin1(msg::CaptionError));
 }
 

@@ -46,15 +46,16 @@ void TForm1::ConnectBridge() {
     const ConnectResult result = Link->ConnectBridge(portName, [this] { SetConnectedButtons(); });
     switch (result) {
     case ConnectResult::Connected:
+        LinkConnected();
         return;
     case ConnectResult::OpenFailed:
-        ShowError(msg::PortOpenFailed);
+        ShowPortError(msg::PortOpenFailed);
         return;
     case ConnectResult::GetSettingsFailed:
-        ShowError(msg::PortGetStateFailed);
+        ShowPortError(msg::PortGetStateFailed);
         return;
     case ConnectResult::SetSettingsFailed:
-        ShowError(msg::PortSetStateFailed);
+        ShowPortError(msg::PortSetStateFailed);
         return;
     case ConnectResult::SetupFrameFailed:
         // The buttons are connected while the box is up; closing the link switches them back.
@@ -70,9 +71,15 @@ void TForm1::DisconnectBridge() {
 }
 
 void TForm1::Button1Click() {
+    if (!MayDropEdits(EditsAt::ActivePage)) {
+        return;
+    }
     CreateLBar();
     const TransferResult result = ReadChip(*Link, CurrentChip, Pages.ActivePage(),
                                            [this](int position) { LBar->SetPosition(position); });
+    if (result == TransferResult::Done) {
+        MarkActivePageClean();
+    }
     FinishTransfer(result, msg::ReadDone);
 }
 
@@ -81,6 +88,9 @@ void TForm1::Button2Click() {
     const WriteMode mode = CheckBox2->isChecked() ? WriteMode::Page : WriteMode::Byte;
     const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(), mode,
                                             [this](int position) { LBar->SetPosition(position); });
+    if (result == TransferResult::Done) {
+        MarkActivePageClean();
+    }
     FinishTransfer(result, msg::WriteDone);
 }
 

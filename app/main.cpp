@@ -1,4 +1,4 @@
-// Start-up: the application, the main window, the event loop.
+// Start-up: the command line, the application, the main window, the event loop.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -7,8 +7,11 @@
 #include <exception>
 
 #include "QtPrompts.h"
+#include "Settings.h"
+#include "StartOptions.h"
 #include "Unit1.h"
 #include "Unit3.h"
+#include "files/FileIo.h"
 
 namespace {
 
@@ -23,19 +26,45 @@ bool DisplayReachable() {
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
+constexpr int UsageErrorStatus = 2;
+
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // --help and --version need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const kestrin::ParsedStart start = kestrin::ParseStartOptions(arguments);
+    switch (start.Result) {
+    case kestrin::StartParse::Exit:
+        std::fputs(qPrintable(start.Text), stdout);
+        return 0;
+    case kestrin::StartParse::Error:
+        std::fprintf(stderr, "%s\n", qPrintable(start.Text));
+        return UsageErrorStatus;
+    case kestrin::StartParse::Run:
+        break;
+    }
     if (!DisplayReachable()) {
         std::fputs("Kestrin needs a display; without one, start it under a virtual display: "
                    "xvfb-run -a scripts/run.sh\n",
                    stderr);
         return 1;
     }
+    kestrin::IgnoreFileSizeSignal();
     QApplication app(argc, argv);
+    if (start.Options.ResetSettings) {
+        kestrin::Settings().Clear();
+    }
     try {
         kestrin::QtPrompts prompts;
         kestrin::TForm1 form(prompts);
+        if (const QString warning = kestrin::ApplyStartOptions(form, start.Options);
+            !warning.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(warning));
+        }
         kestrin::TAboutBox aboutBox; // hidden until Help, About
         form.AboutBox = &aboutBox;
         form.show();

@@ -69,7 +69,7 @@ void OpenHex(benchmark::State& state) {
     LineStore lines;
     for (auto _ : state) {
         if (!lines.LoadFromFile(f.HexName).Ok() ||
-            ImportHexLines(f.Pages.ActivePage(), ChipSize, lines.Lines(), CountProgress) !=
+            ImportHexLines(f.Pages.ActivePage(), ChipSize, lines.Lines(), CountProgress).Result !=
                 HexImportResult::EndRecord) {
             state.SkipWithError("open failed");
         }

@@ -14,13 +14,19 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
                                         const std::function<void()>& portOpened) {
     // A connect while connected starts afresh rather than leaving the old port open.
     DisconnectBridge();
+    Failure = {};
     const std::optional<std::string> path = PortPathFor(portName);
-    if (!path || !PortHandle->Open(*path)) {
+    if (!path) {
+        Failure.Kind = PortFailureKind::BadName;
+        return ConnectResult::OpenFailed;
+    }
+    if (!PortHandle->Open(*path)) {
+        ConnectFailed(*path);
         return ConnectResult::OpenFailed;
     }
     LineSettings settings;
     if (!PortHandle->GetSettings(settings)) {
-        DisconnectBridge();
+        ConnectFailed(*path);
         return ConnectResult::GetSettingsFailed;
     }
     settings.BaudRate = BridgeBaudRate;
@@ -31,10 +37,11 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
     settings.SoftwareFlowControl = false;
     settings.Raw = true;
     if (!PortHandle->SetSettings(settings)) {
-        DisconnectBridge();
+        ConnectFailed(*path);
         return ConnectResult::SetSettingsFailed;
     }
     PortHandle->SetModemLines(false, false);
+    PortHandle->RequestLowLatency();
     TxBuffer.fill(0);
     TxLength = 0;
     PortHandle->SetQueueSizes(LinkQueueSize, LinkQueueSize);
@@ -46,6 +53,12 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
         return ConnectResult::SetupFrameFailed;
     }
     return ConnectResult::Connected;
+}
+
+void BridgeLink::ConnectFailed(const std::string& path) {
+    const int error = PortHandle->LastError();
+    DisconnectBridge();
+    Failure = DescribePortFailure(error, path);
 }
 
 void BridgeLink::DisconnectBridge() {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "bridge/Clock.h"
+#include "bridge/PortFailure.h"
 #include "bridge/SerialPort.h"
 
 namespace kestrin {
@@ -49,6 +50,11 @@ public:
     void DisconnectBridge();
     // The port is open: PortHandle holds a port rather than the invalid value.
     bool IsOpen() const { return PortHandle->IsOpen(); }
+    // Why the last ConnectBridge that failed before the set-up frame failed (kind None after
+    // one that succeeded, or when the port gave no reason).
+    const PortFailure& LastFailure() const { return Failure; }
+    // The open port's device has gone away (checked without waiting); false when closed.
+    bool LinkHungUp() { return IsOpen() && PortHandle->HungUp(); }
 
     // Writes TxBuffer[0 .. TxLength-1] as one frame; true once the port accepted all of it.
     [[nodiscard]] bool SendCommand();
@@ -72,8 +78,12 @@ public:
     std::int32_t RxLength = 0;
 
 private:
+    // Records why a connect step failed on path and closes the port.
+    void ConnectFailed(const std::string& path);
+
     std::unique_ptr<SerialPort> PortHandle;
     Clock& LinkClock;
+    PortFailure Failure;
 };
 
 } // namespace kestrin

@@ -88,8 +88,21 @@ std::vector<std::string> PortList(const std::filesystem::path& devDir) {
     for (int n = 1; n <= FixedComPortCount; ++n) {
         ports.push_back(std::string(ComPrefix) + std::to_string(n));
     }
-    std::vector<std::string> found;
     std::error_code error;
+    // A link whose device is gone (an adapter unplugged a moment ago) is left out, and so is
+    // a name too long for the port box; the device stays listed by its bare name.
+    std::vector<std::string> byId;
+    const std::filesystem::path byIdDir = devDir / SerialByIdDir;
+    for (const auto& entry : std::filesystem::directory_iterator(byIdDir, error)) {
+        std::string path = entry.path().string();
+        if (entry.is_character_file(error) && PortPathFor(path)) {
+            byId.push_back(std::move(path));
+        }
+    }
+    std::sort(byId.begin(), byId.end());
+    ports.insert(ports.end(), byId.begin(), byId.end());
+
+    std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(devDir, error)) {
         const std::string name = entry.path().filename().string();
         const bool serial =
@@ -99,7 +112,17 @@ std::vector<std::string> PortList(const std::filesystem::path& devDir) {
             found.push_back(name);
         }
     }
-    std::sort(found.begin(), found.end(), NaturalLess);
+    // Kinds in the order of SerialDeviceStems, each in natural order.
+    const auto stemIndex = [](const std::string& name) {
+        return std::find_if(SerialDeviceStems.begin(), SerialDeviceStems.end(),
+                            [&](std::string_view stem) { return name.starts_with(stem); }) -
+               SerialDeviceStems.begin();
+    };
+    std::sort(found.begin(), found.end(), [&](const std::string& a, const std::string& b) {
+        const auto ka = stemIndex(a);
+        const auto kb = stemIndex(b);
+        return ka != kb ? ka < kb : NaturalLess(a, b);
+    });
     ports.insert(ports.end(), found.begin(), found.end());
     return ports;
 }

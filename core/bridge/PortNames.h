@@ -21,8 +21,14 @@ inline constexpr int FixedComPortCount = 10;
 // The device path for a port name, or nothing for an empty or too long name.
 std::optional<std::string> PortPathFor(std::string_view portName);
 
-// "COM1" to "COM10", then the serial devices found in devDir (USB and ACM adapters, on-board
-// UARTs of small boards, Bluetooth serial links) by their bare names.
+// Where udev names each USB serial adapter after its maker, model and serial number, below the
+// device folder.
+inline constexpr std::string_view SerialByIdDir = "serial/by-id";
+
+// "COM1" to "COM10", then the serial devices present under devDir: the stable names of
+// devDir/serial/by-id as full paths (they tell two adapters apart), then by their bare names the
+// USB and ACM adapters, on-board UARTs of small boards and Bluetooth serial links, each kind in
+// natural order. The window's port box and kestrin-cli ports show this list.
 std::vector<std::string> PortList(const std::filesystem::path& devDir = "/dev");
 
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #include "bridge/PosixSerialPort.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -101,13 +102,16 @@ PosixSerialPort::~PosixSerialPort() {
 
 bool PosixSerialPort::Open(const std::string& path) {
     Close();
+    LastErrno = 0;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
+        LastErrno = errno;
         return false;
     }
     // The advisory lock keeps out every program that locks serial ports the same way; the
     // terminal's exclusive mode keeps out any other opener without administrator rights.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        LastErrno = errno;
         ::close(fd);
         return false;
     }
@@ -133,8 +137,30 @@ void PosixSerialPort::Close() {
     HaveTermios = false;
 }
 
+bool PosixSerialPort::RequestLowLatency() {
+    if (!IsOpen()) {
+        return false;
+    }
+    serial_struct serial{};
+    if (::ioctl(PortHandle, TIOCGSERIAL, &serial) != 0) {
+        return false;
+    }
+    serial.flags |= ASYNC_LOW_LATENCY;
+    return ::ioctl(PortHandle, TIOCSSERIAL, &serial) == 0;
+}
+
+bool PosixSerialPort::HungUp() {
+    if (!IsOpen()) {
+        return false;
+    }
+    // Hang-up and error are reported whatever events are asked for.
+    pollfd p{.fd = PortHandle, .events = 0, .revents = 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
 bool PosixSerialPort::GetSettings(LineSettings& s) {
     if (!IsOpen() || ::tcgetattr(PortHandle, &PortTermios) != 0) {
+        LastErrno = IsOpen() ? errno : EBADF;
         HaveTermios = false;
         return false;
     }
@@ -181,6 +207,7 @@ bool PosixSerialPort::SetSettings(const LineSettings& s) {
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (::tcsetattr(PortHandle, TCSANOW, &t) != 0) {
+        LastErrno = errno;
         return false;
     }
     // tcsetattr succeeds when any of the changes took; check that all of them did.

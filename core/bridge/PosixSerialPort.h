@@ -21,6 +21,9 @@ public:
     [[nodiscard]] bool Open(const std::string& path) override;
     bool IsOpen() const override { return PortHandle != InvalidPortHandle; }
     void Close() override;
+    int LastError() const override { return LastErrno; }
+    bool HungUp() override;
+    bool RequestLowLatency() override;
 
     [[nodiscard]] bool GetSettings(LineSettings& s) override;
     [[nodiscard]] bool SetSettings(const LineSettings& s) override;
@@ -41,6 +44,7 @@ private:
     int PortHandle = InvalidPortHandle;
     termios PortTermios{}; // as read by the last GetSettings; SetSettings changes only its fields
     bool HaveTermios = false;
+    int LastErrno = 0;
 };
 
 } // namespace kestrin

@@ -37,6 +37,12 @@ public:
     virtual bool IsOpen() const = 0;
     // Releases the port; nothing is sent or purged first. Harmless when closed.
     virtual void Close() = 0;
+    // The system's error number of the last Open, GetSettings or SetSettings that failed; 0
+    // where the port has none to give.
+    virtual int LastError() const { return 0; }
+    // The device has gone away under the open port (a USB adapter unplugged, the far end of a
+    // pseudo-terminal closed). Does not wait; false when the port is closed.
+    virtual bool HungUp() { return false; }
 
     // Reads the current settings into s. False when the device has none (not a serial line).
     [[nodiscard]] virtual bool GetSettings(LineSettings& s) = 0;
@@ -45,6 +51,9 @@ public:
     // Sets the modem-control outputs where the device has them; a device without modem lines
     // ignores the call.
     virtual void SetModemLines(bool dtr, bool rts) = 0;
+    // Asks the driver to hand received bytes over at once rather than batching them. Best effort:
+    // false where the device has no such mode (a pseudo-terminal), which is not a failure.
+    virtual bool RequestLowLatency() { return false; }
     // Recommends queue sizes in bytes; a device may ignore the recommendation.
     virtual void SetQueueSizes(std::size_t input, std::size_t output) = 0;
     // Discards everything queued in either direction.

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <pthread.h>
 #include <random>
 #include <sys/stat.h>
 #include <system_error>
@@ -17,6 +20,10 @@ constexpr int TemporaryNameAttempts = 100;
 constexpr std::size_t TemporaryBaseLength = 200; // keeps the temporary name below NAME_MAX
 constexpr mode_t NewFileMode = 0666;             // narrowed by the process's umask
 constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr int MaxLinkSteps = 40; // as the system's own limit on nested symbolic links
+constexpr int WaitForever = -1;
+// The signals that end a program on the user's request; held back while a temporary file exists.
+constexpr int InterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 std::string ErrorText(int error) {
     return std::system_category().message(error);
@@ -24,6 +31,10 @@ std::string ErrorText(int error) {
 
 FileStatus Failed(FileResult result, int error) {
     return {result, ErrorText(error)};
+}
+
+bool IsStandardStream(const std::string& fileName) {
+    return fileName == StandardStreamName;
 }
 
 // Closes a descriptor when it goes out of scope unless released.
@@ -49,6 +60,42 @@ private:
     int fd_;
 };
 
+// Holds the interrupting signals back for its lifetime; a signal that came meanwhile takes
+// effect when it ends.
+class SignalHold {
+public:
+    SignalHold() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (const int signal : InterruptingSignals) {
+            sigaddset(&set, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalHold() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalHold(const SignalHold&) = delete;
+    SignalHold& operator=(const SignalHold&) = delete;
+
+private:
+    sigset_t old_{};
+};
+
+// Makes reads and writes on fd wait; opening without waiting is only for the open itself.
+void MakeBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK) != 0) {
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+}
+
+// Waits until fd is ready for events (a descriptor shared with another process may have been
+// made non-blocking again behind our back).
+void WaitReady(int fd, short events) {
+    pollfd p{fd, events, 0};
+    while (::poll(&p, 1, WaitForever) < 0 && errno == EINTR) {
+    }
+}
+
 // Writes all of contents; gives 0 or the error.
 int WriteAll(int fd, std::string_view contents) {
     const char* p = contents.data();
@@ -57,6 +104,10 @@ int WriteAll(int fd, std::string_view contents) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
             if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                WaitReady(fd, POLLOUT);
                 continue;
             }
             return errno;
@@ -86,25 +137,35 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a name stands for: a symbolic link is followed to the file it names.
+// The file a name stands for: symbolic links are followed, also to a target that does not exist
+// yet. Gives an empty name with errno set when the links go round in circles.
 std::string ResolveTarget(const std::string& fileName) {
-    struct stat st {};
-    if (::lstat(fileName.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
+    std::string name = fileName;
+    for (int step = 0; step < MaxLinkSteps; ++step) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return name;
         }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return name;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        name = target.starts_with('/') ? target : FolderOf(name) + "/" + target;
     }
-    return fileName;
+    errno = ELOOP;
+    return {};
 }
 
-// Writes contents straight into an existing file that cannot be replaced by renaming (a device).
-FileStatus WriteInPlace(const std::string& target, std::string_view contents) {
-    FdGuard fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+// Writes contents straight into a file that is not replaced by renaming: a pipe, a FIFO, a
+// device. Opening never waits (a FIFO without a reader fails), writing waits until all is taken.
+FileStatus WriteInPlace(const std::string& fileName, std::string_view contents) {
+    FdGuard fd(::open(fileName.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
     if (fd.Get() < 0) {
         return Failed(FileResult::CannotCreate, errno);
     }
+    MakeBlocking(fd.Get());
     if (const int error = WriteAll(fd.Get(), contents); error != 0) {
         return Failed(FileResult::WriteError, error);
     }
@@ -129,12 +190,59 @@ int CreateTemporary(const std::string& target, std::string& name) {
     return -1;
 }
 
+// Writes contents as a new regular file target (which may exist, as st describes) through a
+// temporary file and a rename.
+FileStatus ReplaceRegularFile(const std::string& target, const struct stat* existing,
+                              std::string_view contents) {
+    const SignalHold hold;
+    std::string temporary;
+    FdGuard fd(CreateTemporary(target, temporary));
+    if (fd.Get() < 0) {
+        return Failed(FileResult::CannotCreate, errno);
+    }
+    const auto fail = [&](FileResult result, int error) {
+        ::unlink(temporary.c_str());
+        return Failed(result, error);
+    };
+    if (existing != nullptr) {
+        // Best effort: the replacement keeps the old file's owner and permissions where allowed.
+        [[maybe_unused]] const int owned = ::fchown(fd.Get(), existing->st_uid, existing->st_gid);
+        [[maybe_unused]] const int moded = ::fchmod(fd.Get(), existing->st_mode & 07777);
+    }
+    if (const int error = WriteAll(fd.Get(), contents); error != 0) {
+        return fail(FileResult::WriteError, error);
+    }
+    if (::fsync(fd.Get()) != 0) {
+        return fail(FileResult::WriteError, errno);
+    }
+    if (const int error = fd.Close(); error != 0) {
+        return fail(FileResult::WriteError, error);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        return fail(FileResult::CannotCreate, errno);
+    }
+    // The new name is made durable too; the file is in place whatever this gives.
+    FdGuard folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.Get() >= 0) {
+        ::fsync(folder.Get());
+    }
+    return {};
+}
+
 } // namespace
 
 ReadOnlyFile::ReadOnlyFile(const std::string& fileName) {
-    fd_ = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    fd_ = IsStandardStream(fileName) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+                                     : ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         status_ = Failed(FileResult::CannotOpen, errno);
+        return;
+    }
+    MakeBlocking(fd_);
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
+        regular_ = true;
+        size_ = static_cast<std::uint64_t>(st.st_size);
     }
 }
 
@@ -155,7 +263,9 @@ FileStatus ReadOnlyFile::Read(char* buffer, std::size_t size, std::size_t& count
             count = static_cast<std::size_t>(n);
             return {};
         }
-        if (errno != EINTR) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            WaitReady(fd_, POLLIN);
+        } else if (errno != EINTR) {
             return Failed(FileResult::ReadError, errno);
         }
     }
@@ -167,78 +277,70 @@ FileStatus ReadWholeFile(const std::string& fileName, std::string& text) {
     if (!file.OpenStatus().Ok()) {
         return file.OpenStatus();
     }
-    for (;;) {
-        const std::size_t old = text.size();
-        if (old > MaxTextFileSize) {
-            text.clear();
-            return Failed(FileResult::ReadError, EFBIG);
+    if (file.Regular() && file.Size() > MaxImageFileSize) {
+        return {FileResult::TooLarge, {}};
+    }
+    try {
+        if (file.Regular()) {
+            text.reserve(static_cast<std::size_t>(file.Size()) + 1);
         }
-        text.resize(old + ReadChunk);
-        std::size_t count = 0;
-        FileStatus status = file.Read(text.data() + old, ReadChunk, count);
-        text.resize(old + count);
-        if (!status.Ok()) {
-            text.clear();
-            return status;
+        for (;;) {
+            const std::size_t old = text.size();
+            text.resize(old + ReadChunk);
+            std::size_t count = 0;
+            FileStatus status = file.Read(text.data() + old, ReadChunk, count);
+            text.resize(old + count);
+            if (!status.Ok()) {
+                text.clear();
+                return status;
+            }
+            if (text.size() > MaxImageFileSize) {
+                text.clear();
+                text.shrink_to_fit();
+                return {FileResult::TooLarge, {}};
+            }
+            if (count == 0) {
+                return {};
+            }
         }
-        if (count == 0) {
-            return {};
-        }
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        text.shrink_to_fit();
+        return Failed(FileResult::ReadError, ENOMEM);
     }
 }
 
+void IgnoreFileSizeSignal() {
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 FileStatus ReplaceFile(const std::string& fileName, std::string_view contents) {
-    const std::string target = ResolveTarget(fileName);
+    if (IsStandardStream(fileName)) {
+        if (const int error = WriteAll(STDOUT_FILENO, contents); error != 0) {
+            return Failed(FileResult::WriteError, error);
+        }
+        return {};
+    }
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::stat(fileName.c_str(), &st) == 0;
     if (!exists && errno != ENOENT) {
         return Failed(FileResult::CannotCreate, errno);
     }
-    if (exists) {
-        if (S_ISDIR(st.st_mode)) {
-            return Failed(FileResult::CannotCreate, EISDIR);
-        }
-        if (!S_ISREG(st.st_mode)) {
-            return WriteInPlace(target, contents);
-        }
-        // A file that may not be written is not replaced behind its back.
-        if (::access(target.c_str(), W_OK) != 0) {
-            return Failed(FileResult::CannotCreate, errno);
-        }
+    if (exists && S_ISDIR(st.st_mode)) {
+        return Failed(FileResult::CannotCreate, EISDIR);
     }
-
-    std::string temporary;
-    FdGuard fd(CreateTemporary(target, temporary));
-    if (fd.Get() < 0) {
+    if (exists && !S_ISREG(st.st_mode)) {
+        return WriteInPlace(fileName, contents);
+    }
+    const std::string target = ResolveTarget(fileName);
+    if (target.empty()) {
         return Failed(FileResult::CannotCreate, errno);
     }
-    const auto fail = [&](FileResult result, int error) {
-        ::unlink(temporary.c_str());
-        return Failed(result, error);
-    };
-    if (exists) {
-        // Best effort: the replacement keeps the old file's owner and permissions where allowed.
-        [[maybe_unused]] const int owned = ::fchown(fd.Get(), st.st_uid, st.st_gid);
-        [[maybe_unused]] const int moded = ::fchmod(fd.Get(), st.st_mode & 07777);
+    // A file that may not be written is not replaced behind its back.
+    if (exists && ::access(target.c_str(), W_OK) != 0) {
+        return Failed(FileResult::CannotCreate, errno);
     }
-    if (const int error = WriteAll(fd.Get(), contents); error != 0) {
-        return fail(FileResult::WriteError, error);
-    }
-    if (::fsync(fd.Get()) != 0) {
-        return fail(FileResult::WriteError, errno);
-    }
-    if (const int error = fd.Close(); error != 0) {
-        return fail(FileResult::WriteError, error);
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        return fail(FileResult::CannotCreate, errno);
-    }
-    // The new name is made durable too; the file is in place whatever this gives.
-    FdGuard folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() >= 0) {
-        ::fsync(folder.Get());
-    }
-    return {};
+    return ReplaceRegularFile(target, exists ? &st : nullptr, contents);
 }
 
 } // namespace kestrin

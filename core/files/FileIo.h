@@ -1,8 +1,9 @@
-// Plain file access for the image files: a whole-file read and a replacement that never loses
-// the old file.
+// Plain file access for the image files: reading with blocking I/O from any kind of file, and a
+// replacement that never loses the old file.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,15 @@
 
 namespace kestrin {
 
-// Largest file that is loaded as text lines; far above any Intel HEX file of a 64 KiB chip.
-inline constexpr std::size_t MaxTextFileSize = std::size_t{256} << 20;
+// The largest file taken as an image: far above any image file of a 64 KiB chip (an Intel HEX
+// image of it is under 200 KB). A larger file is refused before it is read.
+inline constexpr std::uint64_t MaxImageFileSize = std::uint64_t{64} << 20;
 
-// A file opened for reading only; closed when it goes out of scope. Opening never blocks
-// (a FIFO without writer reads as empty).
+// The file name that stands for standard input (when read) and standard output (when written).
+inline constexpr std::string_view StandardStreamName = "-";
+
+// A file opened for reading only; closed when it goes out of scope. Opening never waits (a FIFO
+// without a writer reads as empty); reading waits for data, so slow pipes are read whole.
 class ReadOnlyFile {
 public:
     explicit ReadOnlyFile(const std::string& fileName);
@@ -24,6 +29,9 @@ public:
 
     // CannotOpen with the reason when the file could not be opened.
     const FileStatus& OpenStatus() const { return status_; }
+    // A regular file, whose size is known before it is read.
+    bool Regular() const { return regular_; }
+    std::uint64_t Size() const { return size_; }
 
     // Reads up to size bytes; sets count to the number read (0 at the end of the file).
     // Gives ReadError with the reason when reading fails.
@@ -31,17 +39,27 @@ public:
 
 private:
     int fd_ = -1;
+    bool regular_ = false;
+    std::uint64_t size_ = 0;
     FileStatus status_;
 };
 
-// Reads the whole file into text (at most MaxTextFileSize bytes).
+// Reads the whole file into text; TooLarge, with text empty, for a file of more than
+// MaxImageFileSize bytes.
 FileStatus ReadWholeFile(const std::string& fileName, std::string& text);
 
-// Puts contents in place of the file fileName: writes a temporary file in the same folder,
-// flushes it to the disk and renames it over the target, so that on any failure the old file
-// stays as it was and no temporary file is left behind. A new file gets the usual permissions,
-// a replaced one keeps its own; a symbolic link is followed, and a target that is neither a
-// regular file nor a folder (a device) is written in place.
+// Makes a write past the process's file-size limit (ulimit -f) fail with EFBIG, so that it is
+// reported like any other write failure, instead of ending the program by SIGXFSZ. Every program
+// calls it at start.
+void IgnoreFileSizeSignal();
+
+// Puts contents in place of the file fileName. A regular file (or a new one) is written as a
+// temporary file in the same folder, flushed to the disk and renamed over the target, so that on
+// any failure the old file stays as it was and no temporary file is left behind; interrupting
+// signals (SIGINT, SIGTERM, SIGHUP, SIGQUIT) are held back while the temporary file exists and
+// take effect once it is gone. A new file gets the usual permissions, a replaced one keeps its
+// own. A symbolic link, even a dangling one, stays and its target receives the file. Any other
+// kind of file (a pipe, a FIFO, a device) is written directly and fully.
 FileStatus ReplaceFile(const std::string& fileName, std::string_view contents);
 
 } // namespace kestrin

@@ -34,12 +34,8 @@ std::string NameSuffix(std::string_view fileName) {
     return suffix;
 }
 
-FileKind OpenKindForName(std::string_view fileName) {
+FileKind KindForName(std::string_view fileName) {
     return NameSuffix(fileName) == HexSuffix ? FileKind::IntelHex : FileKind::Binary;
-}
-
-FileKind SaveKindForName(std::string_view fileName) {
-    return NameSuffix(fileName) == BinSuffix ? FileKind::Binary : FileKind::IntelHex;
 }
 
 SaveName SaveNameForChoice(std::string_view chosenPath, int filterEntry) {

@@ -22,11 +22,9 @@ inline constexpr int SaveFilterBinary = 1;
 // counts as one character.
 std::string NameSuffix(std::string_view fileName);
 
-// Open reads Intel HEX text only from names whose suffix is "HEX", raw binary from all others.
-FileKind OpenKindForName(std::string_view fileName);
-
-// Save writes a raw binary image only to names whose suffix is "BIN", Intel HEX to all others.
-FileKind SaveKindForName(std::string_view fileName);
+// The kind of an image file by its name, for Open and for Save alike: Intel HEX text only for
+// names whose suffix is "HEX", raw binary for all others.
+FileKind KindForName(std::string_view fileName);
 
 struct SaveName {
     std::string FileName; // the name to write

@@ -64,43 +64,68 @@ void PlaceHexPair(PageText& page, std::int32_t a, std::string_view pair, std::ui
 
 } // namespace
 
-FileStatus ImportBinaryFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                            const FileProgress& progress) {
+BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
+                                    const std::string& fileName, const FileProgress& progress) {
+    BinaryImportStatus status;
     ReadOnlyFile file(fileName);
     if (!file.OpenStatus().Ok()) {
-        return file.OpenStatus();
+        static_cast<FileStatus&>(status) = file.OpenStatus();
+        return status;
+    }
+    if (file.Regular() && file.Size() > MaxImageFileSize) {
+        status.Result = FileResult::TooLarge;
+        return status;
     }
     std::array<char, ReadChunk> buffer{};
     std::int32_t i = 0;
-    while (i < chipSize) {
-        // Never read past the chip: the rest of a longer file is not touched.
-        const auto wanted = std::min(buffer.size(), static_cast<std::size_t>(chipSize - i));
+    std::uint64_t total = 0;
+    for (;;) {
+        // A regular file is never read past the chip: the rest of it is not touched.
+        const std::size_t wanted =
+            i < chipSize ? std::min(buffer.size(), static_cast<std::size_t>(chipSize - i))
+                         : buffer.size();
+        if (i == chipSize && file.Regular()) {
+            status.FileSize = file.Size();
+            break;
+        }
         std::size_t count = 0;
-        if (FileStatus status = file.Read(buffer.data(), wanted, count); !status.Ok()) {
+        if (FileStatus read = file.Read(buffer.data(), wanted, count); !read.Ok()) {
+            static_cast<FileStatus&>(status) = read;
+            return status;
+        }
+        total += count;
+        if (total > MaxImageFileSize) {
+            status.Result = FileResult::TooLarge;
             return status;
         }
         if (count == 0) {
-            ReportProgress(progress, chipSize, chipSize);
+            if (i < chipSize) {
+                ReportProgress(progress, chipSize, chipSize);
+            }
+            status.FileSize = total;
             break;
         }
-        for (std::size_t k = 0; k < count; ++k, ++i) {
+        for (std::size_t k = 0; k < count && i < chipSize; ++k, ++i) {
             WritePageByte(page, i, static_cast<std::uint8_t>(buffer[k]));
             if (i % ProgressStride == 0) {
                 ReportProgress(progress, i, chipSize);
             }
         }
     }
-    return {};
+    return status;
 }
 
-HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
-                               std::span<const std::string_view> lines,
-                               const FileProgress& progress) {
+HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const LineRange& lines,
+                                const FileProgress& progress) {
     std::uint64_t linearBase = 0;
     std::uint64_t segmentBase = 0;
-    const auto count = static_cast<std::int64_t>(lines.size());
-    for (std::int64_t n = 0; n < count; ++n) {
-        std::string_view line = lines[static_cast<std::size_t>(n)];
+    const auto count = static_cast<std::int64_t>(lines.Count());
+    std::int64_t n = 0;
+    const auto stop = [&n](HexImportResult result) {
+        return HexImportOutcome{result, static_cast<std::size_t>(n) + 1};
+    };
+    for (auto it = lines.begin(); it != lines.end(); ++it, ++n) {
+        std::string_view line = *it;
         const std::size_t end = line.find_last_not_of(WhiteSpace);
         if (end == std::string_view::npos) {
             continue; // blank line
@@ -108,7 +133,7 @@ HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
         line = line.substr(0, end + 1);
 
         if (!DigitPairsAt(line, HexCountColumn, (HexHeaderLength - HexCountColumn) / 2)) {
-            return HexImportResult::UnknownFormat;
+            return stop(HexImportResult::UnknownFormat);
         }
         const std::uint8_t byteCount = *PairAt(line, HexCountColumn);
         const std::uint64_t offset = WordAt(line, HexOffsetColumn);
@@ -117,7 +142,7 @@ HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
         switch (static_cast<HexRecordType>(type)) {
         case HexRecordType::Data: {
             if (!DigitPairsAt(line, HexDataColumn, byteCount)) {
-                return HexImportResult::UnknownFormat;
+                return stop(HexImportResult::UnknownFormat);
             }
             for (std::size_t k = 0; k < byteCount; ++k) {
                 const std::uint64_t a = linearBase + segmentBase + offset + k;
@@ -131,11 +156,11 @@ HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
             break;
         }
         case HexRecordType::EndOfFile:
-            return HexImportResult::EndRecord;
+            return stop(HexImportResult::EndRecord);
         case HexRecordType::ExtendedSegmentAddress:
         case HexRecordType::ExtendedLinearAddress: {
             if (!DigitPairsAt(line, HexDataColumn, HexAddressValueLength / 2)) {
-                return HexImportResult::UnknownFormat;
+                return stop(HexImportResult::UnknownFormat);
             }
             const std::uint64_t value = WordAt(line, HexDataColumn);
             if (static_cast<HexRecordType>(type) == HexRecordType::ExtendedSegmentAddress) {
@@ -146,15 +171,15 @@ HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
             break;
         }
         case HexRecordType::StartSegmentAddress:
-            return HexImportResult::StartSegmentAddress;
+            return stop(HexImportResult::StartSegmentAddress);
         case HexRecordType::StartLinearAddress:
-            return HexImportResult::StartLinearAddress;
+            return stop(HexImportResult::StartLinearAddress);
         default:
-            return HexImportResult::UnknownFormat;
+            return stop(HexImportResult::UnknownFormat);
         }
         ReportProgress(progress, n, count);
     }
-    return HexImportResult::NoEndRecord;
+    return {HexImportResult::NoEndRecord, lines.Count()};
 }
 
 } // namespace kestrin

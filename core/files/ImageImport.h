@@ -7,31 +7,46 @@
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "dump/DumpPages.h"
 #include "files/FileStatus.h"
+#include "files/LineStore.h"
 
 namespace kestrin {
 
 // Receives the progress position, 0 to 100.
 using FileProgress = std::function<void(int)>;
 
+// How a binary import ended, and the size of the file (all the bytes it held, also those past
+// the chip).
+struct [[nodiscard]] BinaryImportStatus : FileStatus {
+    std::uint64_t FileSize = 0;
+};
+
 // Reads byte k of the file into byte k of the page for k < chipSize, setting the
 // progress to i * 100 / chipSize after every byte i that is a multiple of 16, and to 100 when the
-// file ends early. Gives CannotOpen or ReadError with the reason; bytes placed before a read
-// error stay in the page.
-FileStatus ImportBinaryFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                            const FileProgress& progress);
+// file ends early. The rest of a longer regular file is never read; any other kind of file (a
+// pipe, a device) is read to its end, so that its size is known. Gives CannotOpen or ReadError
+// with the reason, and TooLarge for a file of more than MaxImageFileSize bytes (a regular one is
+// refused before it is read); bytes placed before a failure stay in the page.
+BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
+                                    const std::string& fileName, const FileProgress& progress);
 
-enum class [[nodiscard]] HexImportResult{
+enum class HexImportResult {
     EndRecord,           // an end record (type 01) was met: success
     StartSegmentAddress, // a type-03 record: a file for the 8086/80186
     StartLinearAddress,  // a type-05 record: a file for the 80386
     UnknownFormat,       // a record type above 05, or a malformed line
     NoEndRecord,         // the lines ran out before an end record
+};
+
+struct [[nodiscard]] HexImportOutcome {
+    HexImportResult Result = HexImportResult::NoEndRecord;
+    // The number, counted from 1, of the line that ended the import (the end record on success);
+    // the number of lines when they ran out.
+    std::size_t Line = 0;
 };
 
 // Places the data records of Intel HEX lines into the page, record by record, until an
@@ -45,8 +60,7 @@ enum class [[nodiscard]] HexImportResult{
 // is passed over and white space at the end of a line is ignored. A line too short for the
 // fields its type and byte count call for, or a non-hexadecimal character where a digit pair
 // is expected, ends the import with UnknownFormat; the records before it stay placed.
-HexImportResult ImportHexLines(PageText& page, std::int32_t chipSize,
-                               std::span<const std::string_view> lines,
-                               const FileProgress& progress);
+HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const LineRange& lines,
+                                const FileProgress& progress);
 
 } // namespace kestrin

@@ -1,12 +1,56 @@
 #include "files/LineStore.h"
 
+#include <algorithm>
+
 #include "files/FileIo.h"
 
 namespace kestrin {
 
+namespace {
+
+bool IsBreak(char c) {
+    return c == '\r' || c == '\n';
+}
+
+// The position after the line break at p (CR LF counts as one break).
+std::size_t AfterBreak(std::string_view text, std::size_t p) {
+    return text[p] == '\r' && p + 1 < text.size() && text[p + 1] == '\n' ? p + 2 : p + 1;
+}
+
+} // namespace
+
+LineRange::Iterator::Iterator(std::string_view text, std::size_t start) : text_(text) {
+    if (start >= text.size()) {
+        return; // an empty text has no lines
+    }
+    start_ = start;
+    const auto end =
+        std::find_if(text.begin() + static_cast<std::ptrdiff_t>(start), text.end(), IsBreak);
+    const auto p = static_cast<std::size_t>(end - text.begin());
+    line_ = text.substr(start, p - start);
+    next_ = p == text.size() ? p : AfterBreak(text, p);
+}
+
+LineRange::Iterator& LineRange::Iterator::operator++() {
+    *this = Iterator(text_, next_);
+    return *this;
+}
+
+LineRange::LineRange(std::string_view text) : text_(text) {
+    for (std::size_t p = 0; p < text.size(); ++p) {
+        if (IsBreak(text[p])) {
+            ++count_;
+            p = AfterBreak(text, p) - 1;
+        }
+    }
+    if (!text.empty() && !IsBreak(text.back())) {
+        ++count_;
+    }
+}
+
 void LineStore::SetText(std::string text) {
     text_ = std::move(text);
-    Split();
+    lines_ = LineRange(text_);
 }
 
 FileStatus LineStore::LoadFromFile(const std::string& fileName) {
@@ -16,34 +60,14 @@ FileStatus LineStore::LoadFromFile(const std::string& fileName) {
         Clear();
         return status;
     }
-    Split();
+    lines_ = LineRange(text_);
     return status;
 }
 
 void LineStore::Clear() {
-    lines_.clear();
+    lines_ = LineRange();
     text_.clear();
     text_.shrink_to_fit();
-}
-
-void LineStore::Split() {
-    lines_.clear();
-    const std::string_view text(text_);
-    std::size_t start = 0;
-    for (std::size_t p = 0; p < text.size(); ++p) {
-        const char c = text[p];
-        if (c != '\r' && c != '\n') {
-            continue;
-        }
-        lines_.push_back(text.substr(start, p - start));
-        if (c == '\r' && p + 1 < text.size() && text[p + 1] == '\n') {
-            ++p;
-        }
-        start = p + 1;
-    }
-    if (start < text.size()) {
-        lines_.push_back(text.substr(start));
-    }
 }
 
 } // namespace kestrin

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "FakePrompts.h"
+#include "Settings.h"
 #include "Unit1.h"
 
 namespace kestrin::test {
@@ -20,6 +21,7 @@ protected:
         ASSERT_TRUE(dir_.isValid());
         oldDir_ = QDir::currentPath();
         QDir::setCurrent(dir_.path());
+        Settings().Clear(); // nothing remembered from an earlier test
     }
 
     void TearDown() override {

@@ -80,7 +80,6 @@ protected:
         for (DumpPageView* view : form->RichEdits) {
             EXPECT_FALSE(view->isHidden());
         }
-        EXPECT_EQ(form->Memo1.Count(), 0u);
     }
 
     void ExpectOneError(const QString& text) {
@@ -168,7 +167,7 @@ TEST_F(FileMenu, HexImportErrorsKeepEarlierDataAndTheStatusLine) {
         WriteBytes(bad, c.text);
         Open(bad);
         ExpectOneError(Utf8(c.message));
-        EXPECT_EQ(f.CurrentFileName, bad.toStdString()) << c.text;
+        EXPECT_EQ(f.CurrentFileName, good.toStdString()) << c.text;
         EXPECT_EQ(Status(), good) << c.text;
         EXPECT_EQ(f.Pages.Page(0).Text().substr(6, 2), c.firstBytePlaced ? "11" : "FF") << c.text;
         ExpectWoundUp();
@@ -198,7 +197,7 @@ TEST_F(FileMenu, OpenFailuresNameTheFileAndWindUp) {
         BoxesOverProgress.clear();
         Open(path);
         ExpectOneError(Utf8(c.message) + '\n' + path + '\n' + QString::fromLatin1(c.reason));
-        EXPECT_EQ(f.CurrentFileName, path.toStdString());
+        EXPECT_TRUE(f.CurrentFileName.empty());
         EXPECT_EQ(Status(), QString());
         EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
         ExpectWoundUp();
@@ -266,8 +265,8 @@ TEST_F(FileMenu, SaveAsksAndPicksTheKindByTheName) {
         const char* name;
         bool hex;
     };
-    const Case cases[] = {
-        {"image.bin", false}, {"IMAGE.BIN", false}, {"image.hex", true}, {"image.eep", true}};
+    const Case cases[] = {{"image.bin", false}, {"IMAGE.BIN", false}, {"image.hex", true},
+                          {"image.HEX", true},  {"image.eep", false}, {"image", false}};
     TForm1& f = Start();
     for (const Case& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name));
@@ -291,6 +290,85 @@ TEST_F(FileMenu, SaveAsksAndPicksTheKindByTheName) {
         ExpectWoundUp();
     }
     EXPECT_TRUE(prompts.DialogFilters.empty());
+}
+
+// A file opened under any name is saved by Save in the kind it was opened as, so that it opens
+// back to the same page.
+TEST_F(FileMenu, SaveWritesTheKindOpenReads) {
+    struct Case {
+        const char* name;
+        bool hex;
+    };
+    const Case cases[] = {{"image.eep", false},
+                          {"image.rom", false},
+                          {"image.txt", false},
+                          {"imagehex", true},
+                          {"image.Hex", true}};
+    TForm1& f = Start();
+    for (const Case& c : cases) {
+        const QString path = Path(QString::fromLatin1(c.name));
+        const std::string original = RandomBytes(256, 7);
+        WriteBytes(path, original);
+        if (c.hex) {
+            // The window's own Intel HEX of the same bytes.
+            f.SelectChip(*FindChip("AT24C02"));
+            WriteBytes(Path(QStringLiteral("source.bin")), original);
+            Open(Path(QStringLiteral("source.bin")));
+            SaveAs(path, 2);
+        }
+        f.SelectChip(*FindChip("AT24C02"));
+        Open(path);
+        ASSERT_EQ(PageImage(f.Pages.Page(0), 256), original) << c.name;
+        WritePageByte(f.Pages.ActivePage(), 5, 0x42);
+        const std::string page = f.Pages.Page(0).Text();
+
+        prompts.ConfirmAnswers = {true};
+        f.Save2->trigger();
+        if (!c.hex) {
+            EXPECT_EQ(ReadBytes(path), PageImage(f.Pages.Page(0), 256)) << c.name;
+        }
+        f.SelectChip(*FindChip("AT24C02"));
+        Open(path);
+        EXPECT_EQ(f.Pages.Page(0).Text(), page) << c.name;
+    }
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// An Open that fails leaves the current file as the status line shows it: Save then writes
+// there, and the file that failed to open stays as it was.
+TEST_F(FileMenu, FailedOpenKeepsTheCurrentFile) {
+    struct Case {
+        const char* name;
+        const char* text; // none: the file is missing
+    };
+    const Case cases[] = {
+        {"missing.bin", nullptr},
+        {"missing.hex", nullptr},
+        {"type03.hex", ":0100000011EE\n:0400000300001234B3\n:00000001FF\n"},
+        {"type05.hex", ":0100000011EE\n:04000005000000FFF8\n:00000001FF\n"},
+        {"type06.hex", ":0100000011EE\n:00000006FA\n:00000001FF\n"},
+        {"noend.hex", ":0100000011EE\n"},
+    };
+    TForm1& f = Start();
+    const QString good = Path(QStringLiteral("good.bin"));
+    for (const Case& c : cases) {
+        WriteBytes(good, RandomBytes(256, 8));
+        Open(good);
+        const QString bad = Path(QString::fromLatin1(c.name));
+        if (c.text != nullptr) {
+            WriteBytes(bad, c.text);
+        }
+        prompts.Messages.clear();
+        Open(bad);
+        EXPECT_EQ(prompts.Messages.size(), 1u) << c.name;
+        EXPECT_EQ(f.CurrentFileName, good.toStdString()) << c.name;
+        EXPECT_EQ(Status(), good) << c.name;
+
+        prompts.ConfirmAnswers = {true};
+        f.Save2->trigger();
+        EXPECT_EQ(ReadBytes(bad), c.text != nullptr ? std::string(c.text) : "(missing)") << c.name;
+        EXPECT_EQ(ReadBytes(good), PageImage(f.Pages.Page(0), 256)) << c.name;
+    }
 }
 
 TEST_F(FileMenu, AppendedExtensionAsksBeforeReplacing) {
@@ -326,7 +404,7 @@ TEST_F(FileMenu, SaveFailureNamesTheFileAndKeepsTheStatusLine) {
     SaveAs(bad, 1);
     ExpectOneError(Utf8(msg::FileCreateFailed) + '\n' + bad +
                    QStringLiteral("\nNo such file or directory"));
-    EXPECT_EQ(f.CurrentFileName, bad.toStdString());
+    EXPECT_EQ(f.CurrentFileName, good.toStdString());
     EXPECT_EQ(Status(), good);
     ExpectWoundUp();
 }

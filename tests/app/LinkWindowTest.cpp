@@ -123,7 +123,9 @@ TEST_F(LinkWindow, FailedConnectShowsItsMessageAndLeavesTheButtons) {
         prompts.Messages.clear();
         Connect(f, c.port);
         ASSERT_EQ(prompts.Messages.size(), 1u) << c.what;
-        EXPECT_EQ(prompts.Messages[0].Text, Text(c.message)) << c.what;
+        // A second line, where the port gave a reason, says why.
+        EXPECT_EQ(prompts.Messages[0].Text.section(QLatin1Char('\n'), 0, 0), Text(c.message))
+            << c.what;
         EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("Error")) << c.what;
         EXPECT_FALSE(f.Link->IsOpen()) << c.what;
         EXPECT_EQ(Buttons(f), DisconnectedButtons) << c.what;
@@ -329,7 +331,8 @@ TEST_F(LinkWindow, SecondWindowCannotTakeABusyPort) {
     TForm1 second(prompts);
     Connect(second, QString::fromStdString(sim.PortPath()));
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::PortOpenFailed));
+    EXPECT_EQ(prompts.Messages[0].Text,
+              Text(msg::PortOpenFailed) + QLatin1Char('\n') + Text(msg::PortReasonInUse));
     EXPECT_EQ(Buttons(second), DisconnectedButtons);
     EXPECT_TRUE(first.Link->IsOpen());
 }

@@ -38,22 +38,38 @@ TEST(PortNames, LongNamesAreRefusedNotCut) {
     EXPECT_EQ(PortPathFor(cyrillic + "\xD0\xAF"), std::nullopt);
 }
 
-TEST(PortNames, ListStartsWithTenComPortsThenSerialDevicesInNaturalOrder) {
+TEST(PortNames, ListStartsWithTenComPortsThenAdaptersByIdThenDevicesByKind) {
     const std::filesystem::path dev =
         std::filesystem::temp_directory_path() / ("kestrin-dev-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dev);
-    for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyACM0", "sda", "ttyS0", "rfcomm1"}) {
+    std::filesystem::create_directories(dev / SerialByIdDir);
+    for (const char* name :
+         {"ttyUSB10", "ttyUSB2", "ttyACM0", "ttyAMA0", "sda", "ttyS0", "rfcomm1"}) {
         std::filesystem::create_symlink("/dev/null", dev / name); // character devices
     }
     std::ofstream(dev / "ttyUSB3") << "a plain file is no device";
+    // udev's links name the adapter; one is left behind by an adapter just unplugged.
+    const std::filesystem::path byId = dev / SerialByIdDir;
+    std::filesystem::create_symlink("../../ttyUSB2",
+                                    byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    std::filesystem::create_symlink("../../ttyACM0", byId / "usb-Arduino_Uno_8573-if00");
+    std::filesystem::create_symlink("../../ttyUSB9", byId / "usb-gone-if00-port0");
+    std::filesystem::create_symlink("../../ttyUSB10", byId / ("usb-" + std::string(90, 'x')));
 
     const std::vector<std::string> ports = PortList(dev);
     std::filesystem::remove_all(dev);
 
-    const std::vector<std::string> expected = {"COM1",    "COM2",    "COM3",    "COM4",    "COM5",
-                                               "COM6",    "COM7",    "COM8",    "COM9",    "COM10",
-                                               "rfcomm1", "ttyACM0", "ttyUSB2", "ttyUSB10"};
+    std::vector<std::string> expected = {"COM1", "COM2", "COM3", "COM4", "COM5",
+                                         "COM6", "COM7", "COM8", "COM9", "COM10"};
+    expected.push_back((byId / "usb-Arduino_Uno_8573-if00").string());
+    expected.push_back((byId / "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0").string());
+    for (const char* name : {"ttyUSB2", "ttyUSB10", "ttyACM0", "ttyAMA0", "rfcomm1"}) {
+        expected.emplace_back(name);
+    }
     EXPECT_EQ(ports, expected);
+    // Every name listed is one the port box takes.
+    for (const std::string& port : ports) {
+        EXPECT_TRUE(PortPathFor(port).has_value()) << port;
+    }
 }
 
 TEST(PortNames, MissingDeviceFolderGivesTheComPortsOnly) {

@@ -18,10 +18,10 @@ using testing::RunWith;
 // import, saved with the window's export of the given kind.
 std::string WindowConvert(const ChipParams& chip, const std::string& fileName, FileKind saveAs) {
     DumpPages pages = kestrin::testing::BlankPages(chip.ChipSize);
-    if (OpenKindForName(fileName) == FileKind::IntelHex) {
+    if (KindForName(fileName) == FileKind::IntelHex) {
         LineStore lines;
         EXPECT_TRUE(lines.LoadFromFile(fileName).Ok());
-        EXPECT_EQ(ImportHexLines(pages.ActivePage(), chip.ChipSize, lines.Lines(), {}),
+        EXPECT_EQ(ImportHexLines(pages.ActivePage(), chip.ChipSize, lines.Lines(), {}).Result,
                   HexImportResult::EndRecord);
     } else {
         EXPECT_TRUE(ImportBinaryFile(pages.ActivePage(), chip.ChipSize, fileName, {}).Ok());
@@ -58,7 +58,7 @@ TEST_P(Convert, GivesTheWindowsFile) {
                                           : std::string(c.Contents));
     const testing::CliRun run = RunWith({"convert", "--chip", std::string(c.Chip), in, out});
     ASSERT_EQ(run.Status, ExitStatus::Done) << run.Err;
-    EXPECT_EQ(ReadFileBytes(out), WindowConvert(chip, in, SaveKindForName(out)));
+    EXPECT_EQ(ReadFileBytes(out), WindowConvert(chip, in, KindForName(out)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,18 +67,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ConvertCase{"LongBinToBin", "AT24C512", "in.dat", "", "OUT.BIN"},
                       ConvertCase{"HexToHexKeepsLowercase", "X24C01", "in.hex", MixedHex, "o.hex"},
                       ConvertCase{"HexToBin", "X24C01", "in.Hex", MixedHex, "out.bin"},
-                      ConvertCase{"HexToOtherNameIsHex", "AT24C04", "in.hex", MixedHex, "o.eep"}),
+                      ConvertCase{"HexToOtherNameIsBinary", "AT24C04", "in.hex", MixedHex,
+                                  "o.eep"}),
     [](const ::testing::TestParamInfo<ConvertCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CliFixture, ConvertBackAndForthKeepsEveryByte) {
     const std::string bin = File("a.bin");
     const std::string original = kestrin::testing::RandomBytes(1024, 4);
     WriteFileBytes(bin, original);
-    ASSERT_EQ(RunWith({"convert", "--chip", "pcf8598-c2", bin, File("b.hex")}).Status,
-              ExitStatus::Done);
-    ASSERT_EQ(RunWith({"convert", "--chip", "PCF8598-C2", File("b.hex"), File("c.bin")}).Status,
-              ExitStatus::Done);
-    EXPECT_EQ(ReadFileBytes(File("c.bin")), original);
+    // Through Intel HEX, and through a name of neither kind, which is raw binary both ways.
+    for (const char* middle : {"b.hex", "b.eep", "b.rom"}) {
+        ASSERT_EQ(RunWith({"convert", "--chip", "pcf8598-c2", bin, File(middle)}).Status,
+                  ExitStatus::Done);
+        ASSERT_EQ(RunWith({"convert", "--chip", "PCF8598-C2", File(middle), File("c.bin")}).Status,
+                  ExitStatus::Done);
+        EXPECT_EQ(ReadFileBytes(File("c.bin")), original) << middle;
+    }
+    EXPECT_EQ(ReadFileBytes(File("b.eep")), original);
 }
 
 TEST_F(CliFixture, ConvertFormatOptionOverridesTheOutputName) {
@@ -143,14 +148,6 @@ TEST_F(CliFixture, ConvertFileFailuresAreFileErrors) {
         intoFolder.Err.rfind("kestrin-cli: " + folder.Path().string() + ": cannot create: ", 0), 0u)
         << intoFolder.Err;
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"in.bin"});
-}
-
-TEST(FailingHexLine, IsTheFirstLineThatEndsTheImportOnItsOwn) {
-    DumpPages pages = kestrin::testing::BlankPages(256);
-    const std::vector<std::string_view> lines = {":020000040001F9", "", ":0100000041BE",
-                                                 ":01000000", ":00000001FF"};
-    EXPECT_EQ(FailingHexLine(pages.ActivePage(), 256, lines), 4u);
-    EXPECT_EQ(FailingHexLine(pages.ActivePage(), 256, std::span(lines).first(3)), std::nullopt);
 }
 
 } // namespace

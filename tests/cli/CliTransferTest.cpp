@@ -42,7 +42,7 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     const std::vector<std::uint8_t> image =
         kestrin::testing::RandomImage(static_cast<std::uint32_t>(chip.ChipKind), chip.ChipSize);
     const std::string in = File(std::string(c.InName));
-    WriteFileBytes(in, WindowSave(image, OpenKindForName(in)));
+    WriteFileBytes(in, WindowSave(image, KindForName(in)));
 
     std::vector<std::string> write = {"write", "--port", Port(), "--chip", std::string(c.Chip)};
     if (c.ByteMode) {
@@ -59,7 +59,7 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     const testing::CliRun read =
         RunWith({"read", "--port", Port(), "--chip", std::string(c.Chip), "-o", out});
     ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
-    EXPECT_EQ(ReadFileBytes(out), WindowSave(image, SaveKindForName(out)));
+    EXPECT_EQ(ReadFileBytes(out), WindowSave(image, KindForName(out)));
 
     const testing::CliRun verified =
         RunWith({"verify", "--port", Port(), "--chip", std::string(c.Chip), out});
@@ -238,15 +238,14 @@ TEST_P(PortFailure, IsALinkFailureNamingThePort) {
     EXPECT_NE(read.Err.find("port " + port), std::string::npos) << read.Err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, PortFailure,
-                         ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
-                                                    "it is missing, busy or not accessible"},
-                                           PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
-                                                    "(/dev/kestrin-no-such-tty): it is missing"},
-                                           PortCase{"RegularFile", "file", "is not a serial line"}),
-                         [](const ::testing::TestParamInfo<PortCase>& info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortFailure,
+    ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
+                               "(/nonexistent/ttyX): no such device"},
+                      PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
+                               "(/dev/kestrin-no-such-tty): no such device"},
+                      PortCase{"RegularFile", "file", "is not a serial line: not a serial device"}),
+    [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     StartSim("AT24C02");

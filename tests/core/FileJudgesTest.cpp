@@ -35,7 +35,7 @@ void ExpectOpensToTheSameBytes(const std::string& command, const std::string& he
     LineStore lines;
     ASSERT_TRUE(lines.LoadFromFile(hexName).Ok());
     DumpPages pages = BlankPages(chipSize);
-    ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lines.Lines(), {}),
+    ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lines.Lines(), {}).Result,
               HexImportResult::EndRecord)
         << command;
     EXPECT_EQ(PageImage(pages.Page(0), chipSize),
@@ -85,7 +85,7 @@ TEST(FileJudges, SavedHexFilesPassOtherTools) {
         }
         LineStore lowercase;
         lowercase.SetText(":04001000abcdef0154\n:00000001FF");
-        ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}),
+        ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}).Result,
                   HexImportResult::EndRecord);
         const std::vector<std::uint8_t> expected = PageImage(pages.Page(0), chipSize);
 

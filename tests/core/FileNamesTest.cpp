@@ -32,25 +32,20 @@ TEST(FileNames, NameSuffix) {
     }
 }
 
-TEST(FileNames, OpenAndSaveDecideOppositeWays) {
+TEST(FileNames, OpenAndSaveTakeTheSameKind) {
     struct Case {
         const char* name;
-        FileKind open;
-        FileKind save;
+        FileKind kind;
     };
     const Case cases[] = {
-        {"image.hex", FileKind::IntelHex, FileKind::IntelHex},
-        {"IMAGE.HEX", FileKind::IntelHex, FileKind::IntelHex},
-        {"image.bin", FileKind::Binary, FileKind::Binary},
-        {"IMAGE.BIN", FileKind::Binary, FileKind::Binary},
-        {"image.eep", FileKind::Binary, FileKind::IntelHex},
-        {"image.ihx", FileKind::Binary, FileKind::IntelHex},
-        {"hex", FileKind::IntelHex, FileKind::IntelHex},
-        {"", FileKind::Binary, FileKind::IntelHex},
+        {"image.hex", FileKind::IntelHex}, {"IMAGE.HEX", FileKind::IntelHex},
+        {"image.bin", FileKind::Binary},   {"IMAGE.BIN", FileKind::Binary},
+        {"image.eep", FileKind::Binary},   {"image.ihx", FileKind::Binary},
+        {"image.rom", FileKind::Binary},   {"hex", FileKind::IntelHex},
+        {"-", FileKind::Binary},           {"", FileKind::Binary},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(OpenKindForName(c.name), c.open) << c.name;
-        EXPECT_EQ(SaveKindForName(c.name), c.save) << c.name;
+        EXPECT_EQ(KindForName(c.name), c.kind) << c.name;
     }
 }
 

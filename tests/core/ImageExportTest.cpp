@@ -54,14 +54,15 @@ TEST(WriteHexImage, LargestChipUsesSixteenBitAddressesOnly) {
     DumpPages pages = BlankPages(65536);
     const std::string text = HexImageText(pages.ActivePage(), 65536, {});
     EXPECT_EQ(text.size(), 45u * 4096 + 11);
-    LineStore lines;
-    lines.SetText(text);
-    ASSERT_EQ(lines.Count(), 4097u);
-    EXPECT_EQ(lines.Line(4095).substr(0, 9), ":10FFF000");
+    LineStore store;
+    store.SetText(text);
+    const std::vector<std::string_view> lines(store.Lines().begin(), store.Lines().end());
+    ASSERT_EQ(lines.size(), 4097u);
+    EXPECT_EQ(lines[4095].substr(0, 9), ":10FFF000");
     for (std::size_t n = 0; n < 4096; ++n) {
-        ASSERT_EQ(lines.Line(n).substr(7, 2), "00") << n;
+        ASSERT_EQ(lines[n].substr(7, 2), "00") << n;
     }
-    EXPECT_EQ(lines.Line(4096), HexEndRecord);
+    EXPECT_EQ(lines[4096], HexEndRecord);
 }
 
 TEST(WriteHexImage, LowercasePairsKeptWithTheSameChecksum) {
@@ -69,7 +70,7 @@ TEST(WriteHexImage, LowercasePairsKeptWithTheSameChecksum) {
     DumpPages upper = BlankPages(128);
     LineStore lines;
     lines.SetText(":04002000abcdef0158\n:00000001FF");
-    ASSERT_EQ(ImportHexLines(lower.ActivePage(), 128, lines.Lines(), {}),
+    ASSERT_EQ(ImportHexLines(lower.ActivePage(), 128, lines.Lines(), {}).Result,
               HexImportResult::EndRecord);
     FillPage(upper, std::string(32, '\xFF') + "\xAB\xCD\xEF\x01");
     const std::string lowerText = HexImageText(lower.ActivePage(), 128, {});
@@ -120,7 +121,7 @@ TEST(WriteImages, SavedFilesOpenBackToTheSamePage) {
         // Some lowercase pairs, as an Intel HEX import leaves them.
         LineStore lowercase;
         lowercase.SetText(":03001000abcdef00\n:00000001FF");
-        ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}),
+        ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}).Result,
                   HexImportResult::EndRecord);
         const std::string original = pages.Page(0).Text();
 
@@ -129,7 +130,7 @@ TEST(WriteImages, SavedFilesOpenBackToTheSamePage) {
         DumpPages fromHex = BlankPages(chipSize);
         LineStore lines;
         ASSERT_TRUE(lines.LoadFromFile(hexName).Ok());
-        ASSERT_EQ(ImportHexLines(fromHex.ActivePage(), chipSize, lines.Lines(), {}),
+        ASSERT_EQ(ImportHexLines(fromHex.ActivePage(), chipSize, lines.Lines(), {}).Result,
                   HexImportResult::EndRecord);
         EXPECT_EQ(fromHex.Page(0).Text(), original) << chipSize;
 

@@ -121,6 +121,7 @@ TEST(ImportBinaryFile, ReportsFilesThatCannotBeOpenedOrRead) {
 
 struct HexRun {
     HexImportResult result = HexImportResult::NoEndRecord;
+    std::size_t line = 0;
     std::vector<int> progress;
 };
 
@@ -128,8 +129,10 @@ HexRun ImportHex(DumpPages& pages, std::int32_t chipSize, const std::string& tex
     LineStore lines;
     lines.SetText(text);
     HexRun run;
-    run.result = ImportHexLines(pages.ActivePage(), chipSize, lines.Lines(),
-                                [&](int p) { run.progress.push_back(p); });
+    const HexImportOutcome outcome = ImportHexLines(pages.ActivePage(), chipSize, lines.Lines(),
+                                                    [&](int p) { run.progress.push_back(p); });
+    run.result = outcome.Result;
+    run.line = outcome.Line;
     return run;
 }
 
@@ -242,6 +245,28 @@ TEST(ImportHexLines, RecordTable) {
         const HexRun run = ImportHex(pages, c.chipSize, c.text);
         EXPECT_EQ(run.result, c.result) << c.what;
         ExpectPage(pages.Page(0), c.chipSize, c.placed, c.what);
+    }
+}
+
+TEST(ImportHexLines, NamesTheLineThatEndedTheImport) {
+    struct Case {
+        const char* text;
+        HexImportResult result;
+        std::size_t line;
+    };
+    const Case cases[] = {
+        {":0100000011EE\r\n:00000001FF\r\n", HexImportResult::EndRecord, 2},
+        {"\n\n:0400000041\n:00000001FF", HexImportResult::UnknownFormat, 3},
+        {"\r\n:0100000011EE\r:0400000300001234B3\n", HexImportResult::StartSegmentAddress, 3},
+        {":04000005000000FFF8", HexImportResult::StartLinearAddress, 1},
+        {":0100000011EE\n\n:0100010022DC\n", HexImportResult::NoEndRecord, 3},
+        {"", HexImportResult::NoEndRecord, 0},
+    };
+    for (const Case& c : cases) {
+        DumpPages pages = BlankPages(128);
+        const HexRun run = ImportHex(pages, 128, c.text);
+        EXPECT_EQ(run.result, c.result) << c.text;
+        EXPECT_EQ(run.line, c.line) << c.text;
     }
 }
 

@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         last = p;
     };
-    [[maybe_unused]] const HexImportResult result =
+    [[maybe_unused]] const HexImportOutcome outcome =
         ImportHexLines(pages.ActivePage(), chipSize, lines.Lines(), progress);
 
     for (int n = 0; n < PageCount; ++n) {

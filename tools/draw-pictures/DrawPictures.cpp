@@ -1,7 +1,10 @@
-// Draws the two wiring pictures that the main window shows beside the chip name:
+// Draws the two wiring pictures that the main window shows beside the chip name, and the
+// program's icon:
 //   kestrin_1.jpg  an 8-pin 24C-style EEPROM wired to the Tolvane bridge
 //   kestrin_2.jpg  the SDA25xx family wired to the same bridge
+//   icons/         the icon at 48 and 128 pixels and as SVG (see DrawIcon.h)
 // Usage: draw-pictures [output folder]   (default: the current directory)
+#include "DrawIcon.h"
 #include "PixelFont.h"
 
 #include <QColor>
@@ -293,5 +296,5 @@ int main(int argc, char** argv) {
         }
         std::printf("%s\n", qPrintable(path));
     }
-    return 0;
+    return kestrin::WriteIcons(folder) ? 0 : 1;
 }

@@ -11,7 +11,7 @@ namespace kestrin::cli {
 
 namespace {
 
-enum class Opt : std::uint8_t { Port, Chip, Output, Format, ByteMode, Quiet };
+enum class Opt : std::uint8_t { Port, Chip, Output, Format, ByteMode, AllowEmpty, Quiet };
 
 constexpr std::uint32_t Bit(Opt o) {
     return 1u << static_cast<unsigned>(o);
@@ -25,12 +25,13 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 6> OptionTable = {{
+constexpr std::array<OptionEntry, 7> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
     {Opt::Format, "--format", "", true, msg::FormatOptionHelp},
     {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
+    {Opt::AllowEmpty, "--allow-empty", "", false, msg::AllowEmptyOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
 
@@ -46,13 +47,15 @@ struct CommandEntry {
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 
-constexpr std::array<CommandEntry, 5> CommandTable = {{
+constexpr std::array<CommandEntry, 6> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
+    {Command::Ports, "ports", msg::PortsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp,
      PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
      0, msg::NoFilesButOutput},
-    {Command::Write, "write", msg::WriteHelp, PortChip | Bit(Opt::ByteMode) | Bit(Opt::Quiet),
-     PortChip, 1, msg::OneFile},
+    {Command::Write, "write", msg::WriteHelp,
+     PortChip | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::Quiet), PortChip, 1,
+     msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
      msg::OneFile},
     {Command::Convert, "convert", msg::ConvertHelp,
@@ -106,6 +109,9 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     case Opt::ByteMode:
         options.ByteMode = true;
         return true;
+    case Opt::AllowEmpty:
+        options.AllowEmpty = true;
+        return true;
     case Opt::Quiet:
         options.Quiet = true;
         return true;
@@ -125,6 +131,8 @@ bool Given(const CliOptions& options, Opt o) {
         return options.Format.has_value();
     case Opt::ByteMode:
         return options.ByteMode;
+    case Opt::AllowEmpty:
+        return options.AllowEmpty;
     case Opt::Quiet:
         return options.Quiet;
     }

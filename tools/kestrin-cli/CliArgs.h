@@ -11,7 +11,7 @@
 
 namespace kestrin::cli {
 
-enum class Command { Chips, Read, Write, Verify, Convert };
+enum class Command { Chips, Ports, Read, Write, Verify, Convert };
 
 struct CliOptions {
     Command Cmd = Command::Chips;
@@ -21,6 +21,7 @@ struct CliOptions {
     std::optional<std::string> Output;
     std::optional<FileKind> Format;
     bool ByteMode = false;
+    bool AllowEmpty = false; // write: an empty image file is taken (an all-FF image)
     bool Quiet = false;
     std::vector<std::string> Files;
 };

@@ -15,6 +15,7 @@ inline constexpr std::string_view MainHelp =
     "\n"
     "Commands:\n"
     "  chips     list the chip kinds\n"
+    "  ports     list the serial ports present\n"
     "  read      read a chip into an image file\n"
     "  write     write an image file into a chip\n"
     "  verify    compare a chip with an image file\n"
@@ -33,17 +34,24 @@ inline constexpr std::string_view ChipsHelp =
     "name, size in bytes, word-address bytes, page size, device-address blocks, and whether\n"
     "page write is offered.\n";
 
+inline constexpr std::string_view PortsHelp =
+    "Usage: kestrin-cli ports\n"
+    "Lists the port names the window's port box offers, one a line: COM1 to COM10, then the\n"
+    "serial devices present, the adapters' stable names under /dev/serial/by-id first.\n";
+
 inline constexpr std::string_view ReadHelp =
     "Usage: kestrin-cli read --port PORT --chip NAME -o FILE [--format bin|hex] [--quiet]\n"
     "Reads the whole chip and saves the image in FILE, which is written only when the read\n"
-    "succeeded. A name ending in BIN (any case) gives a raw binary file, any other name an\n"
-    "Intel HEX file, unless --format says otherwise.\n";
+    "succeeded. A name ending in HEX (any case) gives an Intel HEX file, any other name a raw\n"
+    "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--quiet] FILE\n"
+    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty] [--quiet]\n"
+    "       FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
-    "HEX, any other name raw binary) and writes the whole image into the chip: by pages,\n"
-    "or byte by byte with --byte-mode or for a chip without page write.\n";
+    "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
+    "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. An\n"
+    "empty FILE is refused unless --allow-empty is given.\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--quiet] FILE\n"
@@ -54,8 +62,9 @@ inline constexpr std::string_view VerifyHelp =
 inline constexpr std::string_view ConvertHelp =
     "Usage: kestrin-cli convert --chip NAME [--format bin|hex] [--quiet] IN OUT\n"
     "Opens IN onto an all-FF image of the chip as 'write' does and saves it as OUT as 'read'\n"
-    "does: a name ending in BIN (any case) gives a raw binary file, any other name an Intel\n"
-    "HEX file, unless --format says otherwise. OUT is written only when IN was read whole.\n";
+    "does: a name ending in HEX (any case) gives an Intel HEX file, any other name a raw\n"
+    "binary file, unless --format says otherwise. OUT is written only when IN was read whole.\n"
+    "IN - is standard input, OUT - standard output.\n";
 
 inline constexpr std::string_view OptionsHeading = "\nOptions:\n";
 inline constexpr std::string_view PortOptionHelp =
@@ -63,11 +72,13 @@ inline constexpr std::string_view PortOptionHelp =
     "                  or a path\n";
 inline constexpr std::string_view ChipOptionHelp =
     "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n";
-inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE\n";
+inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE  - is standard output\n";
 inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
 inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
+inline constexpr std::string_view AllowEmptyOptionHelp =
+    "  --allow-empty   take an empty FILE (the chip becomes all FF)\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
@@ -93,11 +104,21 @@ inline constexpr std::string_view SeeHelp = " (see kestrin-cli {} --help)";
 inline constexpr std::string_view SeeMainHelp = " (see kestrin-cli --help)";
 
 // Link failures while connecting; each names the port and its device.
-inline constexpr std::string_view PortOpenFailed =
-    "cannot open port {} ({}): it is missing, busy or not accessible";
+inline constexpr std::string_view PortOpenFailed = "cannot open port {} ({})";
+// A USB adapter that holds every reply for its latency timer: the milliseconds and the command.
+inline constexpr std::string_view LatencyTimerSlow =
+    "note: the adapter's latency timer is {} ms and every reply waits for it; lower it with: {}";
 inline constexpr std::string_view PortNotSerial = "port {} ({}) is not a serial line";
 inline constexpr std::string_view PortSettingsRefused =
     "port {} ({}) refused the line settings 115200 baud, 8 data bits, no parity, 2 stop bits";
+// Why, after the failure above and ": ".
+inline constexpr std::string_view ReasonNoSuchDevice = "no such device";
+inline constexpr std::string_view ReasonInUse = "in use by another program";
+inline constexpr std::string_view ReasonInUseBy = "in use by another program (PID {})";
+inline constexpr std::string_view ReasonPermissionDenied =
+    "permission denied; add yourself to the dialout group: sudo usermod -aG dialout $USER, "
+    "then log in again";
+inline constexpr std::string_view ReasonNotSerial = "not a serial device";
 inline constexpr std::string_view BridgeSetupFailed =
     "port {} ({}) did not take the bridge set-up frame";
 
@@ -118,6 +139,9 @@ inline constexpr std::string_view FileCannotOpen = "cannot open";
 inline constexpr std::string_view FileReadError = "cannot read";
 inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
+inline constexpr std::string_view FileTooLarge = "the file is too large for an image of this chip";
+inline constexpr std::string_view EmptyImage =
+    "{}: the image file is empty (--allow-empty writes it: the chip becomes all FF)";
 
 // Intel HEX imports that end before an end record: file, line number.
 inline constexpr std::string_view HexStartSegment =

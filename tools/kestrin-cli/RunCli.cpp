@@ -13,9 +13,11 @@
 #include "KestrinVersion.h"
 #include "TransferStop.h"
 #include "bridge/BridgeLink.h"
+#include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "dump/DumpPages.h"
+#include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
 
 namespace kestrin::cli {
@@ -56,6 +58,27 @@ const ChipParams* ChipNamed(std::string_view name) {
     return nullptr;
 }
 
+// Why a port could not be opened or configured; empty when the port gave no reason.
+std::string ReasonText(const PortFailure& failure) {
+    switch (failure.Kind) {
+    case PortFailureKind::None:
+    case PortFailureKind::BadName: // refused as a usage error before any connect
+        return {};
+    case PortFailureKind::NoSuchDevice:
+        return std::string(msg::ReasonNoSuchDevice);
+    case PortFailureKind::InUse:
+        return failure.HolderPid ? Fill(msg::ReasonInUseBy, *failure.HolderPid)
+                                 : std::string(msg::ReasonInUse);
+    case PortFailureKind::PermissionDenied:
+        return std::string(msg::ReasonPermissionDenied);
+    case PortFailureKind::NotSerial:
+        return std::string(msg::ReasonNotSerial);
+    case PortFailureKind::Other:
+        return failure.SystemText;
+    }
+    return {};
+}
+
 std::string_view CauseText(TransferResult result) {
     switch (result) {
     case TransferResult::Done:
@@ -90,6 +113,7 @@ public:
 
 private:
     ExitStatus Chips();
+    ExitStatus Ports();
     ExitStatus Read();
     ExitStatus Write();
     ExitStatus Verify();
@@ -110,10 +134,17 @@ private:
             err_ << msg::ProgramName << ": " << message << '\n';
         }
     }
+    // On standard output, unless the image goes there: then on standard error.
     void Summary(const std::string& message) {
         if (!options_.Quiet) {
-            out_ << message << '\n';
+            (ImageOnStandardOutput() ? err_ : out_) << message << '\n';
         }
+    }
+    bool ImageOnStandardOutput() const {
+        const std::string* output = options_.Cmd == Command::Read      ? &*options_.Output
+                                    : options_.Cmd == Command::Convert ? &options_.Files[1]
+                                                                       : nullptr;
+        return output != nullptr && *output == StandardStreamName;
     }
     bool ShowProgress() const { return environment_.ErrIsTerminal && !options_.Quiet; }
 
@@ -122,6 +153,7 @@ private:
     std::ostream& err_;
     const CliEnvironment& environment_;
     const ChipParams* chip_ = nullptr;
+    std::uint64_t openedSize_ = 0; // the bytes of the binary file opened last
     std::string portPath_;
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
@@ -134,6 +166,8 @@ ExitStatus Session::Run() {
     switch (options_.Cmd) {
     case Command::Chips:
         return Chips();
+    case Command::Ports:
+        return Ports();
     case Command::Read:
         return Read();
     case Command::Write:
@@ -184,6 +218,13 @@ ExitStatus Session::Chips() {
     return ExitStatus::Done;
 }
 
+ExitStatus Session::Ports() {
+    for (const std::string& port : PortList(environment_.DevDir)) {
+        out_ << port << '\n';
+    }
+    return ExitStatus::Done;
+}
+
 bool Session::Connect() {
     link_ =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
@@ -191,6 +232,10 @@ bool Session::Connect() {
     std::string_view pattern;
     switch (result) {
     case ConnectResult::Connected:
+        if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(portPath_)) {
+            Note(Fill(msg::LatencyTimerSlow, std::to_string(timer->Milliseconds),
+                      LowerLatencyCommand(*timer)));
+        }
         return true;
     case ConnectResult::OpenFailed:
         pattern = msg::PortOpenFailed;
@@ -206,7 +251,11 @@ bool Session::Connect() {
         break;
     }
     link_->DisconnectBridge();
-    Fail(Fill(pattern, *options_.Port, portPath_));
+    std::string text = Fill(pattern, *options_.Port, portPath_);
+    if (const std::string reason = ReasonText(link_->LastFailure()); !reason.empty()) {
+        text += ": " + reason;
+    }
+    Fail(text);
     return false;
 }
 
@@ -235,12 +284,13 @@ bool Session::Open(const std::string& fileName) {
     for (const std::string& note : opened.Notes) {
         Note(note);
     }
+    openedSize_ = opened.FileSize;
     return true;
 }
 
 ExitStatus Session::Read() {
     const std::string& fileName = *options_.Output;
-    const FileKind kind = options_.Format.value_or(SaveKindForName(fileName));
+    const FileKind kind = options_.Format.value_or(KindForName(fileName));
     pages_.SetTabIndex(FileTab);
     if (!Connect()) {
         return ExitStatus::LinkFailure;
@@ -265,6 +315,11 @@ ExitStatus Session::Write() {
         options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte : WriteMode::Page;
     pages_.SetTabIndex(FileTab);
     if (!Open(fileName)) {
+        return ExitStatus::FileError;
+    }
+    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
+    if (openedSize_ == 0 && KindForName(fileName) == FileKind::Binary && !options_.AllowEmpty) {
+        Fail(Fill(msg::EmptyImage, fileName));
         return ExitStatus::FileError;
     }
     if (!Connect()) {
@@ -333,7 +388,7 @@ ExitStatus Session::Verify() {
 ExitStatus Session::Convert() {
     const std::string& in = options_.Files[0];
     const std::string& out = options_.Files[1];
-    const FileKind kind = options_.Format.value_or(SaveKindForName(out));
+    const FileKind kind = options_.Format.value_or(KindForName(out));
     pages_.SetTabIndex(FileTab);
     if (!Open(in)) {
         return ExitStatus::FileError;

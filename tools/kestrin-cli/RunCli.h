@@ -4,6 +4,7 @@
 // tests call RunCli in-process with their own streams and clock.
 #pragma once
 
+#include <filesystem>
 #include <ostream>
 #include <span>
 #include <string>
@@ -24,6 +25,7 @@ enum class ExitStatus : int {
 struct CliEnvironment {
     Clock& PauseClock;          // the engines' pauses and the progress rate
     bool ErrIsTerminal = false; // standard error is a terminal: the progress bar may be drawn
+    std::filesystem::path DevDir = "/dev"; // where ports lists the serial devices
 };
 
 // Runs the command line args (without the program name). Results go to out, messages and the

@@ -18,6 +18,7 @@
 #include "ImageFile.h"
 #include "PtySimulator.h"
 #include "SimCommandLine.h"
+#include "files/FileIo.h"
 
 namespace {
 
@@ -81,6 +82,7 @@ int Run(int argc, char** argv) {
 
     // A reader of standard output that went away must not end the program before it saves.
     std::signal(SIGPIPE, SIG_IGN);
+    IgnoreFileSizeSignal();
     // Signals are taken by the main thread only, with sigtimedwait below.
     sigset_t signals;
     sigemptyset(&signals);

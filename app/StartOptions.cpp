@@ -1,0 +1,100 @@
+#include "StartOptions.h"
+
+#include <QCommandLineParser>
+
+#include "ProductInfo.h"
+#include "Unit1.h"
+#include "chips/ChipCatalogue.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr char Description[] =
+    "Reads, edits and writes I2C serial EEPROMs through the Tolvane serial-to-I2C bridge.";
+constexpr char PortHelp[] = "Fill the port box with NAME (COM1 to COM10, a device, a path).";
+constexpr char ChipHelp[] = "Start with the chip NAME of the Chip Select menu (any case).";
+constexpr char ResetHelp[] = "Forget the remembered port, folders and recent files.";
+constexpr char UnknownChip[] = "kestrin: unknown chip '%1'; starting with %2";
+constexpr char UnexpectedArgument[] = "kestrin: unexpected argument '%1'";
+constexpr char UsageLine[] = "Usage: kestrin [options]";
+constexpr char ErrorPrefix[] = "kestrin: ";
+constexpr char VersionLine[] = "kestrin %1\n";
+
+// The catalogue entry of a chip name as typed: its menu caption in any letter case.
+const CatalogueLine* ChipNamed(const QString& name) {
+    for (const CatalogueLine* line : CatalogueChips()) {
+        if (name.compare(QLatin1String(line->Chip.ChipName), Qt::CaseInsensitive) == 0) {
+            return line;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ParsedStart ParseStartOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption port(QStringLiteral("port"), QString::fromLatin1(PortHelp),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption chip(QStringLiteral("chip"), QString::fromLatin1(ChipHelp),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption reset(QStringLiteral("reset-settings"),
+                                   QString::fromLatin1(ResetHelp));
+    parser.addOptions({port, chip, reset});
+
+    ParsedStart parsed;
+    if (!parser.parse(arguments)) {
+        parsed.Result = StartParse::Error;
+        parsed.Text = QString::fromLatin1(ErrorPrefix) + parser.errorText();
+        return parsed;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        parsed.Result = StartParse::Error;
+        parsed.Text =
+            QString::fromLatin1(UnexpectedArgument).arg(parser.positionalArguments().front());
+        return parsed;
+    }
+    if (parser.isSet(helpOption)) {
+        parsed.Result = StartParse::Exit;
+        // The parser names the program after the running file, or not at all before the
+        // application exists: the first line is ours.
+        const QString help = parser.helpText();
+        parsed.Text = QString::fromLatin1(UsageLine) + help.mid(help.indexOf(QLatin1Char('\n')));
+        return parsed;
+    }
+    if (parser.isSet(versionOption)) {
+        parsed.Result = StartParse::Exit;
+        parsed.Text = QString::fromLatin1(VersionLine).arg(QLatin1String(ProgramVersion));
+        return parsed;
+    }
+    if (parser.isSet(port)) {
+        parsed.Options.Port = parser.value(port);
+    }
+    if (parser.isSet(chip)) {
+        parsed.Options.Chip = parser.value(chip);
+    }
+    parsed.Options.ResetSettings = parser.isSet(reset);
+    return parsed;
+}
+
+QString ApplyStartOptions(TForm1& form, const StartOptions& options) {
+    if (options.Port) {
+        form.SetPortText(*options.Port);
+    }
+    if (!options.Chip) {
+        return {};
+    }
+    if (const CatalogueLine* line = ChipNamed(*options.Chip)) {
+        form.SelectChip(*line);
+        return {};
+    }
+    return QString::fromLatin1(UnknownChip)
+        .arg(*options.Chip,
+             QLatin1String(DefaultChipName.data(), static_cast<qsizetype>(DefaultChipName.size())));
+}
+
+} // namespace kestrin

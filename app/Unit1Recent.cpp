@@ -1,0 +1,50 @@
+// File, Recent files: the files last opened or saved, newest first.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+
+#include "Messages.h"
+#include "Prompts.h"
+#include "Unit1.h"
+
+namespace kestrin {
+
+void TForm1::BuildRecentFilesMenu() {
+    RecentFiles1 = File1->addMenu(QStringLiteral("Recent files"));
+    RecentFiles1->setObjectName(QStringLiteral("RecentFiles1"));
+    connect(RecentFiles1, &QMenu::aboutToShow, this, &TForm1::FillRecentFilesMenu);
+    FillRecentFilesMenu();
+}
+
+void TForm1::FillRecentFilesMenu() {
+    RecentFiles1->clear();
+    const QStringList files = Remembered.RecentFiles();
+    for (const QString& path : files) {
+        QAction* action = RecentFiles1->addAction(QDir::toNativeSeparators(path));
+        connect(action, &QAction::triggered, this, [this, path] { RecentFileClick(path); });
+    }
+    RecentFiles1->setEnabled(!files.isEmpty());
+}
+
+void TForm1::RecentFileClick(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        Remembered.RemoveRecentFile(path);
+        FillRecentFilesMenu();
+        Ui.Message(this, QString::fromUtf8(msg::RecentFileMissing) + QLatin1Char('\n') + path,
+                   QString::fromLatin1(msg::CaptionError));
+        return;
+    }
+    LoadImageFile(path);
+}
+
+// The status line shows a file just opened or saved: it becomes the newest recent file.
+void TForm1::RememberFile() {
+    if (CurrentFileName.empty() || RecentFiles1 == nullptr) {
+        return;
+    }
+    Remembered.AddRecentFile(QFileInfo(QString::fromStdString(CurrentFileName)).absoluteFilePath());
+    FillRecentFilesMenu();
+}
+
+} // namespace kestrin

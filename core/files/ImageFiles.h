@@ -1,0 +1,51 @@
+// Image files by name: the one way the window and kestrin-cli open a file into a page and save a
+// page into a file. The result says what failed and where; each program words it its own way.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "dump/DumpPages.h"
+#include "files/FileNames.h"
+#include "files/ImageImport.h"
+
+namespace kestrin {
+
+enum class ImageFailure : std::uint8_t {
+    None,
+    CannotOpen,          // the file could not be opened for reading
+    ReadError,           // reading failed part-way
+    TooLarge,            // the file is far larger than any image of a chip; nothing was read
+    StartSegmentAddress, // Intel HEX: a type-03 record, a file for the 8086/80186
+    StartLinearAddress,  // Intel HEX: a type-05 record, a file for the 80386
+    UnknownFormat,       // Intel HEX: a record type above 05, or a malformed line
+    NoEndRecord,         // Intel HEX: the lines ran out before an end record
+    CannotCreate,        // the file could not be created or put in place
+    WriteError,          // writing failed part-way; an old file of the name is untouched
+};
+
+struct [[nodiscard]] ImageFileStatus {
+    ImageFailure Failure = ImageFailure::None;
+    FileKind Kind = FileKind::Binary; // the kind the file was taken as
+    std::string FileName;
+    std::string Reason;         // the system's description of a file failure; empty otherwise
+    std::size_t Line = 0;       // Intel HEX: the line (from 1) that ended the import, or the count
+                                // of lines when no end record came
+    std::uint64_t FileSize = 0; // an opened binary file: the bytes it held
+
+    bool Ok() const { return Failure == ImageFailure::None; }
+};
+
+// Opens fileName into the page as "Open..." does: a name whose suffix is "HEX" as Intel HEX
+// lines, any other as a raw binary image (see ImageImport.h). Bytes placed before a failure stay.
+ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
+                              const FileProgress& progress);
+
+// Saves the page as fileName, in the given kind or, without one, in the kind its name gives
+// (KindForName, as Open reads it back).
+ImageFileStatus SaveImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
+                              std::optional<FileKind> kind, const FileProgress& progress);
+
+} // namespace kestrin
