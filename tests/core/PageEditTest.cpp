@@ -6,17 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
 
 namespace kestrin {
 namespace {
 
-using filetest::BlankPages;
-using filetest::RandomBytes;
-using filetest::ReadFileBytes;
-using filetest::RunCommand;
-using filetest::TempFolder;
-using filetest::WriteFileBytes;
+using testing::BlankPages;
+using testing::RandomBytes;
+using testing::ReadFileBytes;
+using testing::RunCommand;
+using testing::TempFolder;
+using testing::WriteFileBytes;
 
 constexpr std::int32_t SmallChip = 128;
 
