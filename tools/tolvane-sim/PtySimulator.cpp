@@ -28,7 +28,6 @@ constexpr std::size_t ModelledChunk = 16;
 // Input a closing host left behind is taken until the terminal has been quiet this long (the
 // kernel hands it over in pieces).
 constexpr std::chrono::milliseconds LeftoverQuiet{5};
-constexpr SimTime SpinBefore = std::chrono::microseconds(150);
 // When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
 
@@ -134,18 +133,15 @@ std::uint64_t PtySimulator::EarlyAccesses() const {
 }
 
 bool PtySimulator::WaitUntil(SimTime t) {
-    // Sleep until shortly before t, then spin: a modelled reply is due a tenth of a millisecond
-    // after its command, finer than a sleeping thread wakes on a busy machine.
-    while (t - Now() > SpinBefore) {
-        const SimTime left = t - Now() - SpinBefore;
+    // Sleeps (the thread runs without timer slack) rather than spins: on a machine with two
+    // processors a spinning simulator takes the time of the program it serves.
+    for (SimTime left = t - Now(); left > SimTime::zero(); left = t - Now()) {
         pollfd p{.fd = wake_, .events = POLLIN, .revents = 0};
         const timespec ts{.tv_sec = static_cast<time_t>(left.count() / 1000000000),
                           .tv_nsec = static_cast<long>(left.count() % 1000000000)};
         if (::ppoll(&p, 1, &ts, nullptr) > 0) {
             return false;
         }
-    }
-    while (Now() < t) {
     }
     return true;
 }
