@@ -128,8 +128,10 @@ private:
     bool Connect();
     // Reads the chip into the active page; false after reporting where it stopped.
     bool ReadIntoPage(std::string_view leaves);
-    // Opens the file onto the active page; false after reporting why not.
-    bool Open(const std::string& fileName);
+    // Opens the file onto the active page; false after reporting why not. An empty file is
+    // refused when it would erase a chip.
+    enum class IfEmpty { Take, Refuse };
+    bool Open(const std::string& fileName, IfEmpty ifEmpty = IfEmpty::Take);
 
     void Fail(const std::string& message) { err_ << msg::ProgramName << ": " << message << '\n'; }
     void Note(const std::string& message) {
@@ -156,7 +158,6 @@ private:
     std::ostream& err_;
     const CliEnvironment& environment_;
     const ChipParams* chip_ = nullptr;
-    std::uint64_t openedSize_ = 0; // the bytes of the binary file opened last
     std::string portPath_;
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
@@ -274,16 +275,20 @@ bool Session::ReadIntoPage(std::string_view leaves) {
     return false;
 }
 
-bool Session::Open(const std::string& fileName) {
+bool Session::Open(const std::string& fileName, IfEmpty ifEmpty) {
     const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName);
     if (!opened.Ok) {
         Fail(opened.Message);
         return false;
     }
+    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
+    if (ifEmpty == IfEmpty::Refuse && opened.Empty) {
+        Fail(Fill(msg::EmptyImage, fileName));
+        return false;
+    }
     for (const std::string& note : opened.Notes) {
         Note(note);
     }
-    openedSize_ = opened.FileSize;
     return true;
 }
 
@@ -313,12 +318,7 @@ ExitStatus Session::Write() {
     const WriteMode mode =
         options_.ByteMode || chip_->PageWriteAllowed == 0 ? WriteMode::Byte : WriteMode::Page;
     pages_.SetTabIndex(FileTab);
-    if (!Open(fileName)) {
-        return ExitStatus::FileError;
-    }
-    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
-    if (openedSize_ == 0 && KindForName(fileName) == FileKind::Binary && !options_.AllowEmpty) {
-        Fail(Fill(msg::EmptyImage, fileName));
+    if (!Open(fileName, options_.AllowEmpty ? IfEmpty::Take : IfEmpty::Refuse)) {
         return ExitStatus::FileError;
     }
     if (!Connect()) {
