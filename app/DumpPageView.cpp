@@ -1,6 +1,5 @@
 #include "DumpPageView.h"
 
-#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,14 +10,14 @@
 #include "dump/CaretMotion.h"
 #include "dump/Cp1251.h"
 #include "dump/DumpPages.h"
-#include "dump/PageKeys.h"
 
 namespace kestrin {
 
 namespace {
 
 constexpr int Margin = 2;
-constexpr QChar ControlGlyph(0x00B7); // shown, greyed, for codes without a visible character
+constexpr QChar ControlGlyph(0x00B7);   // shown, greyed, for codes without a visible character
+const QColor MarkColour(255, 200, 120); // background of marked bytes
 
 // Codes whose character is invisible or would move the text.
 bool IsControlCode(std::uint8_t code) {
@@ -90,6 +89,10 @@ std::int32_t DumpPageView::PositionAt(QPoint point) const {
     return CaretAtLineColumn(page_.Text(), line, column);
 }
 
+int DumpPageView::TopLine() const {
+    return verticalScrollBar()->value();
+}
+
 void DumpPageView::EnsureCaretVisible() {
     const int line = page_.SelStart() / LineStride;
     QScrollBar* bar = verticalScrollBar();
@@ -112,9 +115,24 @@ void DumpPageView::paintEvent(QPaintEvent*) {
     const QColor controlColour = palette().color(QPalette::PlaceholderText);
     const std::int32_t selFrom = page_.SelStart();
     const std::int32_t selTo = selFrom + page_.SelLength();
+    const std::optional<ByteSelection>& selected = page_.SelectedBytes();
+    const QColor highlight = palette().color(QPalette::Highlight);
 
     for (int line = first; line < last; ++line) {
         const int y = Margin + (line - first) * lineHeight;
+        // Backgrounds of the selected and the marked bytes, on both sides.
+        for (std::int32_t k = 0; k < BytesPerLine; ++k) {
+            const std::int32_t i = line * BytesPerLine + k;
+            const bool inSelection = selected && i >= selected->First() && i <= selected->Last();
+            if (!inSelection && !page_.IsMarked(i)) {
+                continue;
+            }
+            const QColor colour = inSelection ? highlight : MarkColour;
+            painter.fillRect(Margin + (HexColumn + k * HexColumnStep) * charWidth, y, 2 * charWidth,
+                             lineHeight, colour);
+            painter.fillRect(Margin + (CharColumn + k) * charWidth, y, charWidth, lineHeight,
+                             colour);
+        }
         const std::size_t start = static_cast<std::size_t>(line) * LineStride;
         const std::size_t end = std::min(text.size(), start + LineWidth);
         for (std::size_t p = start; p < end; ++p) {
@@ -151,16 +169,8 @@ void DumpPageView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     event->accept();
-    std::uint16_t key = VirtualKeyOf(*event);
-    if (keyHandlers_.KeyDown) {
-        key = keyHandlers_.KeyDown(key);
-    }
-    ControlKeyDown(page_, key);
-    const std::optional<std::uint8_t> typed = TypedCharOf(*event);
-    if (typed && keyHandlers_.KeyPress && keyHandlers_.KeyPress(*typed).QueueRightArrow) {
-        // The character the handler leaves is never inserted.
-        QCoreApplication::postEvent(this,
-                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier));
+    if (keyHandler_) {
+        keyHandler_(KeystrokeOf(*event), VisibleLines());
     }
     EnsureCaretVisible();
 }
@@ -168,12 +178,31 @@ void DumpPageView::keyPressEvent(QKeyEvent* event) {
 void DumpPageView::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton) {
-        page_.SetSelStart(PositionAt(event->position().toPoint()));
+        const std::int32_t pos = PositionAt(event->position().toPoint());
+        page_.ClearByteSelection();
+        page_.SetSelStart(pos);
+        dragAnchor_ = ByteAtPosition(pos, lineCount_ * BytesPerLine);
     }
     event->accept();
 }
 
 void DumpPageView::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!dragAnchor_ || !event->buttons().testFlag(Qt::LeftButton)) {
+        return;
+    }
+    const std::int32_t pos = PositionAt(event->position().toPoint());
+    const std::int32_t active = ByteAtPosition(pos, lineCount_ * BytesPerLine);
+    if (active != *dragAnchor_ || page_.SelectedBytes()) {
+        page_.SetSelStart(pos);
+        page_.SelectBytes({*dragAnchor_, active});
+    }
+}
+
+void DumpPageView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        dragAnchor_.reset();
+    }
     event->accept();
 }
 

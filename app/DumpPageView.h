@@ -1,31 +1,27 @@
-// The on-screen dump page: paints the visible lines of one page text model, with its caret and a
-// vertical scroll bar. It offers no way to insert, delete, drag or paste characters, so the
-// layout of the page never changes from here; cells change only through the key handlers.
+// The on-screen dump page: paints the visible lines of one page text model, with its caret, the
+// selected bytes and the marked bytes (on both the hex and the character side), and a vertical
+// scroll bar. It offers no way to insert, delete, drag or paste characters, so the layout of the
+// page never changes from here; cells change only through the key chain and the Edit commands.
 //
-// A key event runs the key chain: the key-down handler gets the virtual-key code and the view
-// acts on the code it leaves (the arrows move the caret); then the key-press handler gets the
-// typed character, if any. When that handler asks for it, a Right-arrow key event is posted to
-// this view, so it comes through the key-down handler after the current character.
+// A key event is translated into a keystroke and handed to the window's key handler, which runs
+// the page's key chain; the view then scrolls the caret into view. A mouse press puts the caret;
+// a drag with the left button selects the bytes from the press to the pointer.
 #pragma once
 
 #include <QAbstractScrollArea>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
-#include "dump/CellEditor.h"
+#include "dump/PageKeys.h"
 #include "dump/PageText.h"
 
 namespace kestrin {
 
-// The page handlers of the main window. Without them the arrows still move the caret and
-// nothing else happens.
-struct PageKeyHandlers {
-    // Gets a virtual-key code, gives it as left for the view.
-    std::function<std::uint16_t(std::uint16_t)> KeyDown;
-    // Gets a Windows-1251 character.
-    std::function<KeyPressResult(std::uint8_t)> KeyPress;
-};
+// The window's handler of every keystroke on a page, with the number of lines the view shows
+// (the step of Page Up and Page Down). Without one, keys do nothing.
+using PageKeyHandler = std::function<void(const Keystroke&, std::int32_t screenLines)>;
 
 class DumpPageView : public QAbstractScrollArea {
     Q_OBJECT
@@ -34,17 +30,22 @@ public:
     ~DumpPageView() override;
 
     PageText& Page() { return page_; }
-    void SetKeyHandlers(PageKeyHandlers handlers) { keyHandlers_ = std::move(handlers); }
+    void SetKeyHandler(PageKeyHandler handler) { keyHandler_ = std::move(handler); }
     // The page position nearest to a point of the viewport.
     std::int32_t PositionAt(QPoint point) const;
     // Scrolls so that the caret's line is in view.
     void EnsureCaretVisible();
+    // Whole lines the viewport shows.
+    int VisibleLines() const;
+    // The first line in view.
+    int TopLine() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -55,11 +56,11 @@ private:
     void UpdateScrollRange();
     int LineHeight() const;
     int CharWidth() const;
-    int VisibleLines() const;
 
     PageText& page_;
-    PageKeyHandlers keyHandlers_;
+    PageKeyHandler keyHandler_;
     std::int32_t lineCount_ = 0;
+    std::optional<std::int32_t> dragAnchor_; // the byte a left-button press began on
 };
 
 } // namespace kestrin

@@ -62,7 +62,32 @@ inline constexpr char FileWriteFailed[] = "Ошибка записи файла"
 // A file far larger than any image of a chip; refused before it is read. The file's name follows.
 inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
 
+// The status line's tooltip while connected through a USB adapter that holds every reply for
+// several milliseconds. The timer in milliseconds and the command that lowers it follow.
+inline constexpr char LatencyTimerSlow[] =
+    "Таймер задержки USB-адаптера: %1 мс, каждый ответ моста ждёт его. Уменьшить его:\n%2";
+
 // File, Recent files: a file that is no longer there. Its name follows on a line of its own.
 inline constexpr char RecentFileMissing[] = "Файл не найден и убран из списка последних файлов:";
+
+// Edit menu. The page information box fills in %1 to %5: size, CRC-32, the 8-bit and 16-bit
+// sums, and whether every byte is FF (InfoYes / InfoNo). The comparison result fills in the
+// number of differences and the first address.
+inline constexpr char CaptionPageInfo[] = "Page information";
+inline constexpr char BadAddress[] = "Неверный адрес";
+inline constexpr char AddressBeyondChip[] = "Адрес за пределами микросхемы";
+inline constexpr char BadRange[] = "Неверный диапазон адресов";
+inline constexpr char BadByteValue[] = "Неверное значение байта";
+inline constexpr char NotFound[] = "Не найдено";
+inline constexpr char OddHexDigits[] = "Нечётное число шестнадцатеричных цифр";
+inline constexpr char NotHexText[] = "Это не шестнадцатеричные байты";
+inline constexpr char NotCp1251Text[] = "Текст содержит символы вне кодировки Windows-1251";
+inline constexpr char PasteCut[] = "Вставка обрезана: данные не поместились до конца микросхемы";
+inline constexpr char PagesEqual[] = "Страницы совпадают";
+inline constexpr char PagesDiffer[] = "Различий: %1, первое по адресу %2";
+inline constexpr char PageInfo[] =
+    "Размер: %1 байт\nCRC-32: %2\nСумма 8 бит: %3\nСумма 16 бит: %4\nВсе байты FF: %5";
+inline constexpr char InfoYes[] = "да";
+inline constexpr char InfoNo[] = "нет";
 
 } // namespace kestrin::msg

@@ -2,6 +2,8 @@
 
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include "dump/CellEditor.h"
 #include "dump/Cp1251.h"
 
@@ -16,6 +18,10 @@ constexpr std::uint8_t FirstPrintable = 0x20;
 
 // The control code that Ctrl with this key types, if any.
 std::optional<std::uint8_t> ControlCodeOf(int key) {
+    if (std::find(EditCommandLetters.begin(), EditCommandLetters.end(), key) !=
+        EditCommandLetters.end()) {
+        return std::nullopt;
+    }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) {
         return static_cast<std::uint8_t>(key - Qt::Key_A + 1);
     }
@@ -59,6 +65,14 @@ std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
         return KeyDown;
     case Qt::Key_Delete:
         return KeyDelete;
+    case Qt::Key_PageUp:
+        return KeyPageUp;
+    case Qt::Key_PageDown:
+        return KeyPageDown;
+    case Qt::Key_End:
+        return KeyEnd;
+    case Qt::Key_Home:
+        return KeyHome;
     default:
         return KeyUnmapped;
     }
@@ -95,6 +109,11 @@ std::optional<std::uint8_t> TypedCharOf(const QKeyEvent& event) {
         return std::nullopt;
     }
     return code;
+}
+
+Keystroke KeystrokeOf(const QKeyEvent& event) {
+    return {VirtualKeyOf(event), TypedCharOf(event), event.modifiers().testFlag(Qt::ShiftModifier),
+            event.modifiers().testFlag(Qt::ControlModifier)};
 }
 
 } // namespace kestrin

@@ -2,9 +2,10 @@
 // missing-picture message use them. Texts are UTF-8.
 #pragma once
 
+#include "KestrinVersion.h" // ProgramVersion
+
 namespace kestrin {
 
-inline constexpr char ProgramVersion[] = "2.0";
 inline constexpr char AuthorLine[] = "Авторы: команда Kestrin";
 inline constexpr char RightsNotice[] = "© 2026 Kestrin";
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,14 @@ public:
     // receives defaultSuffix.
     virtual std::optional<QString> SaveFileName(QWidget* owner, const QString& filter,
                                                 const QString& defaultSuffix, int& filterIndex) = 0;
+
+    // A one-line input box with OK and Cancel; the text typed, none when cancelled.
+    virtual std::optional<QString> InputText(QWidget* owner, const QString& caption,
+                                             const QString& label) = 0;
+
+    // A choice of one item from a list; its index, none when cancelled.
+    virtual std::optional<int> ChooseItem(QWidget* owner, const QString& caption,
+                                          const QString& label, const QStringList& items) = 0;
 };
 
 } // namespace kestrin

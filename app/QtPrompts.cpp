@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QRegularExpression>
 
@@ -96,6 +97,26 @@ std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& fi
         Remembered.SetSaveFolder(QFileInfo(*chosen).absolutePath());
     }
     return chosen;
+}
+
+std::optional<QString> QtPrompts::InputText(QWidget* owner, const QString& caption,
+                                            const QString& label) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(owner, caption, label, QLineEdit::Normal, {}, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<int> QtPrompts::ChooseItem(QWidget* owner, const QString& caption,
+                                         const QString& label, const QStringList& items) {
+    bool ok = false;
+    const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return static_cast<int>(items.indexOf(item));
 }
 
 } // namespace kestrin

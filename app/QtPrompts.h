@@ -20,6 +20,10 @@ public:
                                         int& filterIndex) override;
     std::optional<QString> SaveFileName(QWidget* owner, const QString& filter,
                                         const QString& defaultSuffix, int& filterIndex) override;
+    std::optional<QString> InputText(QWidget* owner, const QString& caption,
+                                     const QString& label) override;
+    std::optional<int> ChooseItem(QWidget* owner, const QString& caption, const QString& label,
+                                  const QStringList& items) override;
 
 private:
     Settings Remembered;

@@ -17,6 +17,7 @@ constexpr char ChipHelp[] = "Start with the chip NAME of the Chip Select menu (a
 constexpr char ResetHelp[] = "Forget the remembered port, folders and recent files.";
 constexpr char UnknownChip[] = "kestrin: unknown chip '%1'; starting with %2";
 constexpr char UnexpectedArgument[] = "kestrin: unexpected argument '%1'";
+constexpr char UsageLine[] = "Usage: kestrin [options]";
 constexpr char ErrorPrefix[] = "kestrin: ";
 constexpr char VersionLine[] = "kestrin %1\n";
 
@@ -59,7 +60,10 @@ ParsedStart ParseStartOptions(const QStringList& arguments) {
     }
     if (parser.isSet(helpOption)) {
         parsed.Result = StartParse::Exit;
-        parsed.Text = parser.helpText();
+        // The parser names the program after the running file, or not at all before the
+        // application exists: the first line is ours.
+        const QString help = parser.helpText();
+        parsed.Text = QString::fromLatin1(UsageLine) + help.mid(help.indexOf(QLatin1Char('\n')));
         return parsed;
     }
     if (parser.isSet(versionOption)) {

@@ -136,8 +136,9 @@ void TForm1::BuildControls() {
         view->setObjectName(QStringLiteral("RichEdit%1").arg(n + 1));
         view->setGeometry(0, 0, 393, 233);
         view->setFont(PageFont());
-        view->SetKeyHandlers({[this](std::uint16_t key) { return RichEdit1KeyDown(key); },
-                              [this](std::uint8_t key) { return RichEdit1KeyPress(key); }});
+        view->SetKeyHandler([this](const Keystroke& keystroke, std::int32_t screenLines) {
+            RichEdit1Key(keystroke, screenLines);
+        });
         RichEdits[static_cast<std::size_t>(n)] = view;
         PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
     }
@@ -171,6 +172,8 @@ void TForm1::BuildMenus() {
     File1->addSeparator()->setObjectName(QStringLiteral("N5"));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+
+    BuildEditMenu();
 
     ChipSelect1 = menuBar()->addMenu(QStringLiteral("Chip Select"));
     ChipGroup = new QActionGroup(ChipSelect1);
@@ -286,9 +289,9 @@ void TForm1::MarkActivePageClean() {
     UpdateTitle();
 }
 
-void TForm1::NoteKeyboardEdit(std::uint64_t revisionBefore) {
-    if (Pages.ActivePage().Revision() != revisionBefore && !Edits.Edited(Pages.TabIndex())) {
-        Edits.MarkEdited(Pages.TabIndex());
+void TForm1::NoteUserEdit(int index) {
+    if (!Edits.Edited(index)) {
+        Edits.MarkEdited(index);
         UpdateTitle();
     }
 }
@@ -303,20 +306,13 @@ void TForm1::About1Click() {
     AboutBox->activateWindow();
 }
 
-std::uint16_t TForm1::RichEdit1KeyDown(std::uint16_t key) {
-    const std::uint64_t before = Pages.ActivePage().Revision();
-    const std::uint16_t result =
-        Editor.RichEdit1KeyDown(Pages.ActivePage(), CurrentChip.ChipSize, key);
-    NoteKeyboardEdit(before);
-    return result;
-}
-
-KeyPressResult TForm1::RichEdit1KeyPress(std::uint8_t key) {
-    const std::uint64_t before = Pages.ActivePage().Revision();
-    const KeyPressResult result =
-        Editor.RichEdit1KeyPress(Pages.ActivePage(), CurrentChip.ChipSize, key);
-    NoteKeyboardEdit(before);
-    return result;
+void TForm1::RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines) {
+    PageText& page = Pages.ActivePage();
+    const std::uint64_t revision = page.Revision();
+    if (const std::optional<CellWrite> write =
+            ApplyKeystroke(Editor, page, CurrentChip.ChipSize, keystroke, screenLines)) {
+        RecordUserEdit(page, revision, {*write});
+    }
 }
 
 void TForm1::SetConnectedButtons() {

@@ -15,6 +15,8 @@
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 #include "dump/PageEdits.h"
+#include "dump/PageKeys.h"
+#include "dump/UndoJournal.h"
 #include "files/FileNames.h"
 #include "files/ImageFiles.h"
 #include "transfer/ChipTransfer.h"
@@ -89,9 +91,27 @@ public:
     // Unit1Recent.cpp: File, Recent files.
     void RecentFileClick(const QString& path);
 
-    // Key handlers of the three pages; they edit the page of the selected tab.
-    std::uint16_t RichEdit1KeyDown(std::uint16_t key);
-    KeyPressResult RichEdit1KeyPress(std::uint8_t key);
+    // Every keystroke on one of the three pages enters here: the page's key chain runs on the
+    // page of the selected tab, and a keystroke that changed a cell is a user edit.
+    void RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines);
+    // Every change the user makes to a page (typing, paste, fill, undo, redo) ends here, with
+    // the page's revision before the change and the cells it wrote.
+    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step);
+
+    // Edit menu (Unit1Edit.cpp): commands on the page of the selected tab.
+    void Goto1Click();
+    void Find1Click();
+    void FindNext1Click();
+    void SelectAll1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Fill1Click();
+    void Undo1Click();
+    void Redo1Click();
+    void Compare1Click();
+    void NextDifference1Click();
+    void PreviousDifference1Click();
+    void PageInfo1Click();
 
     // Keyboard edits not yet saved or written (PageEdits). Before pages with such edits are
     // dropped, the user is asked; true when there are none to lose or the answer was OK. All
@@ -104,8 +124,9 @@ public:
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
     DumpPages Pages;
-    CellEditor Editor;           // EraseMode
-    PageEdits Edits;             // pages with keyboard edits not yet saved or written
+    CellEditor Editor;                           // EraseMode
+    std::array<UndoJournal, PageCount> Journals; // undo and redo of each page
+    PageEdits Edits;             // pages with user edits not yet saved or written
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
     // Where the wiring pictures are looked up, in order (see Pictures.h).
@@ -151,6 +172,20 @@ public:
     QAction* Save1 = nullptr;
     QMenu* RecentFiles1 = nullptr;
     QAction* Exit1 = nullptr;
+    QMenu* Edit1Menu = nullptr;
+    QAction* Goto1 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* FindNext1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Fill1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* Compare1 = nullptr;
+    QAction* NextDifference1 = nullptr;
+    QAction* PreviousDifference1 = nullptr;
+    QAction* PageInfo1 = nullptr;
     QMenu* ChipSelect1 = nullptr;
     QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Help1 = nullptr;
@@ -179,6 +214,8 @@ protected:
     void ShowPortError(const char* text);
     // After a connect: the port text is remembered and the page takes the keys (Unit1Port.cpp).
     void LinkConnected();
+    // The status line's tooltip tells how to lower a slow USB adapter's latency timer.
+    void ShowLatencyAdvice();
 
 private:
     static std::unique_ptr<BridgeLink> SerialLink();
@@ -190,12 +227,33 @@ private:
     // The end of a transfer: its message box, the progress window freed, a failed link closed.
     void FinishTransfer(TransferResult result, const char* doneText);
 
-    // The keyboard changed the text of the page of the selected tab since its revision before.
-    void NoteKeyboardEdit(std::uint64_t revisionBefore);
+    // The user changed page index (typing, Edit commands, undo): the title marks it.
+    void NoteUserEdit(int index);
     bool dropAsked_ = false; // Exit asked already; the window closes without asking again
 
     void BuildControls();
     void BuildMenus();
+    void BuildEditMenu();
+
+    // Edit commands' helpers (Unit1Edit.cpp).
+    DumpPageView* ActiveView() const;
+    int ActiveIndex() const { return Pages.TabIndex(); }
+    // Puts the caret on byte i, on the side of the line the caret is on, and scrolls to it.
+    void ShowByte(std::int32_t i);
+    // Runs the search remembered in FindQuery from byte `from`.
+    void RunFind(std::int32_t from);
+    // Moves to the next or previous difference from the page compared with.
+    void StepDifference(bool forward);
+    std::optional<QString> AskText(const char* caption, const char* label);
+
+    // The last search: its bytes and whether they are matched against the character cells.
+    struct FindRequest {
+        std::string Bytes;
+        bool InCells = false;
+    };
+    std::optional<FindRequest> FindQuery;
+    // The page the selected page was last compared with.
+    std::optional<int> CompareWith;
     void LoadPicture(WiringPicture picture);
 
     // Writes the page of the selected tab to fileName behind the progress window, in the given

@@ -1,5 +1,6 @@
 // The port side of the main window: the port box's text, why a connect failed, what a connect
 // leaves behind, and the watch that notices an adapter pulled out while the link is idle.
+#include <QLabel>
 #include <QString>
 #include <QTimer>
 
@@ -8,6 +9,7 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 
 namespace kestrin {
@@ -57,6 +59,18 @@ void TForm1::LinkConnected() {
     Remembered.SetLastPort(ComboBox1->currentText());
     // A stray key in the port box would change the port name and drop the link.
     RichEdits[static_cast<std::size_t>(PageControl1->currentIndex())]->setFocus();
+    ShowLatencyAdvice();
+}
+
+void TForm1::ShowLatencyAdvice() {
+    QString advice;
+    const std::optional<std::string> path = PortPathFor(ComboBox1->currentText().toStdString());
+    if (const std::optional<LatencyTimer> timer = path ? SlowLatencyTimer(*path) : std::nullopt) {
+        advice = QString::fromUtf8(msg::LatencyTimerSlow)
+                     .arg(timer->Milliseconds)
+                     .arg(QString::fromStdString(LowerLatencyCommand(*timer)));
+    }
+    StaticText1->setToolTip(advice);
 }
 
 void TForm1::StartLinkWatch() {

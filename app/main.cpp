@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr int FatalErrorStatus = 1;
+
 // Qt ends the process with a plugin error when no display can be reached; say it plainly.
 bool DisplayReachable() {
     const auto set = [](const char* name) {
@@ -73,5 +75,5 @@ int main(int argc, char* argv[]) {
     } catch (...) {
         QMessageBox::critical(nullptr, QStringLiteral("Error"), QString());
     }
-    return 0;
+    return FatalErrorStatus; // the run ended on an error nobody handled
 }

@@ -30,10 +30,8 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-echo "Bridge simulator running with the chip $chip on its bus."
-echo "In Kestrin, type this port name into the box next to Disconnect, then press Connect:"
-echo "    $port"
-echo "and choose $chip in the Chip Select menu."
+echo "Bridge simulator running with the chip $chip on its bus, on the port $port."
+echo "Kestrin starts with that port and chip: press Connect, then Read Chip or Write Chip."
 
 cd build/app
-./kestrin "$@"
+./kestrin --port "$port" --chip "$chip" "$@"

@@ -5,10 +5,12 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev fonts-liberation
+  zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   binutils srecord
   clang libclang-rt-14-dev
+  dpkg-dev file
 )
 
 missing=()

@@ -39,6 +39,18 @@ std::chrono::duration<double, std::micro> LinkExchange(int count) {
     return std::chrono::duration<double, std::micro>(elapsed) / count;
 }
 
+// The mean time by which the system clock's pause of length d runs over, in microseconds.
+double PauseOverrun(std::chrono::microseconds d, int samples) {
+    Clock& clock = TheSystemClock();
+    double total = 0;
+    for (int k = 0; k < samples; ++k) {
+        const Clock::Duration start = clock.Now();
+        clock.Sleep(d);
+        total += std::chrono::duration<double, std::micro>(clock.Now() - start - d).count();
+    }
+    return total / samples;
+}
+
 } // namespace
 
 int main() {
@@ -56,5 +68,9 @@ int main() {
     std::printf("SendCommand + ReceiveReply (sim):   %8.2f us\n", link.count());
     std::printf("ratio link / raw:                   %8.2f (target at most 1.5)\n",
                 link.count() / raw.count());
+    std::printf("1 ms pause runs over by:            %8.2f us (mean of 200)\n",
+                PauseOverrun(std::chrono::milliseconds(1), 200));
+    std::printf("11 ms pause runs over by:           %8.2f us (mean of 50)\n",
+                PauseOverrun(std::chrono::milliseconds(11), 50));
     return 0;
 }

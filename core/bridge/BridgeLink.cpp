@@ -41,6 +41,7 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
         return ConnectResult::SetSettingsFailed;
     }
     PortHandle->SetModemLines(false, false);
+    PortHandle->RequestLowLatency();
     TxBuffer.fill(0);
     TxLength = 0;
     PortHandle->SetQueueSizes(LinkQueueSize, LinkQueueSize);

@@ -16,7 +16,8 @@ public:
     virtual void Sleep(Duration d) = 0;
 };
 
-// The steady clock of the machine and real sleeps.
+// The steady clock of the machine and real sleeps, each to an absolute deadline with no timer
+// slack, so that a pause ends on time.
 class SystemClock final : public Clock {
 public:
     Duration Now() override;

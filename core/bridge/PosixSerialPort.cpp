@@ -1,6 +1,7 @@
 #include "bridge/PosixSerialPort.h"
 
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -134,6 +135,18 @@ void PosixSerialPort::Close() {
     ::close(PortHandle);
     PortHandle = InvalidPortHandle;
     HaveTermios = false;
+}
+
+bool PosixSerialPort::RequestLowLatency() {
+    if (!IsOpen()) {
+        return false;
+    }
+    serial_struct serial{};
+    if (::ioctl(PortHandle, TIOCGSERIAL, &serial) != 0) {
+        return false;
+    }
+    serial.flags |= ASYNC_LOW_LATENCY;
+    return ::ioctl(PortHandle, TIOCSSERIAL, &serial) == 0;
 }
 
 bool PosixSerialPort::HungUp() {

@@ -23,6 +23,7 @@ public:
     void Close() override;
     int LastError() const override { return LastErrno; }
     bool HungUp() override;
+    bool RequestLowLatency() override;
 
     [[nodiscard]] bool GetSettings(LineSettings& s) override;
     [[nodiscard]] bool SetSettings(const LineSettings& s) override;

@@ -51,6 +51,9 @@ public:
     // Sets the modem-control outputs where the device has them; a device without modem lines
     // ignores the call.
     virtual void SetModemLines(bool dtr, bool rts) = 0;
+    // Asks the driver to hand received bytes over at once rather than batching them. Best effort:
+    // false where the device has no such mode (a pseudo-terminal), which is not a failure.
+    virtual bool RequestLowLatency() { return false; }
     // Recommends queue sizes in bytes; a device may ignore the recommendation.
     virtual void SetQueueSizes(std::size_t input, std::size_t output) = 0;
     // Discards everything queued in either direction.

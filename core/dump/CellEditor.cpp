@@ -74,17 +74,26 @@ std::int32_t PreviousLinePos(std::int32_t line, std::int32_t last, std::int32_t 
 
 void CellEditor::EditCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
                           std::uint8_t ch) {
+    ChangeCell(page, pos, col, line, ch, eraseMode_ != 0);
+}
+
+void CellEditor::EraseCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line) {
+    ChangeCell(page, pos, col, line, 0, true);
+}
+
+void CellEditor::ChangeCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
+                            std::uint8_t ch, bool erase) {
     const std::optional<ColumnCell> cell = CellOfColumn(col);
     if (!cell) {
         return;
     }
-    const bool erase = ch == CharErase || eraseMode_ != 0;
     const std::int32_t byteIndex = line * BytesPerLine + cell->ByteOfLine;
+    if (cell->CellArea == Area::Hex && !erase && !IsHexDigit(ch)) {
+        return;
+    }
+    const std::optional<ByteCells> before = ReadCells(page, byteIndex);
     switch (cell->CellArea) {
     case Area::Hex: {
-        if (!erase && !IsHexDigit(ch)) {
-            return;
-        }
         ReplaceAt(page, pos, erase ? ErasedDigit : UpperHexDigit(ch));
         const std::uint8_t value = ReadPageByte(page, byteIndex).Value;
         ReplaceAt(page, CharCellPos(byteIndex), DisplayChar(value));
@@ -99,6 +108,9 @@ void CellEditor::EditCell(PageText& page, std::int32_t pos, std::int32_t col, st
     }
     }
     page.SetSelStart(pos);
+    if (before) {
+        lastWrite_ = CellWrite{byteIndex, *before, ReadCells(page, byteIndex).value_or(*before)};
+    }
 }
 
 std::uint16_t CellEditor::RichEdit1KeyDown(PageText& page, std::int32_t chipSize,
@@ -126,9 +138,13 @@ std::uint16_t CellEditor::RichEdit1KeyDown(PageText& page, std::int32_t chipSize
     case KeyUp:
     case KeyRight:
     case KeyDown:
+    case KeyHome:
+    case KeyEnd:
+    case KeyPageUp:
+    case KeyPageDown:
         return key;
     case KeyDelete:
-        EditCell(page, pos, col, line, CharErase);
+        EraseCell(page, pos, col, line);
         if (col == ColumnAfterHex) {
             pos = NextLinePos(line, last, ColumnBeforeHex);
         } else if (col == ColumnLineEnd) {

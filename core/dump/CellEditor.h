@@ -2,12 +2,13 @@
 //
 // A hex digit typed in the hex area replaces the digit under the caret (stored uppercase) and the
 // byte's character cell follows; any character typed in the character area replaces the cell and
-// the byte's pair becomes its code. The full stop and Delete erase forwards, Backspace erases
-// backwards (a digit to "F", a character cell to code 0xFF with the pair "FF"). Every change
-// replaces one character by one or a pair by a pair, so no position ever moves.
+// the byte's pair becomes its code (the full stop included). Delete erases forwards, Backspace
+// erases backwards (a digit to "F", a character cell to code 0xFF with the pair "FF"). Every
+// change replaces one character by one or a pair by a pair, so no position ever moves.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "dump/DumpPages.h"
 
@@ -17,6 +18,10 @@ namespace kestrin {
 inline constexpr std::uint16_t KeyNone = 0; // the control does nothing with the key
 inline constexpr std::uint16_t KeyBackspace = 8;
 inline constexpr std::uint16_t KeyEnter = 13;
+inline constexpr std::uint16_t KeyPageUp = 33;
+inline constexpr std::uint16_t KeyPageDown = 34;
+inline constexpr std::uint16_t KeyEnd = 35;
+inline constexpr std::uint16_t KeyHome = 36;
 inline constexpr std::uint16_t KeyLeft = 37;
 inline constexpr std::uint16_t KeyUp = 38;
 inline constexpr std::uint16_t KeyRight = 39;
@@ -29,8 +34,6 @@ inline constexpr std::uint16_t KeyUnmapped = 0xFF;
 inline constexpr std::uint8_t CharNone = 0; // as a result: the control does nothing with it
 inline constexpr std::uint8_t CharBackspace = 8;
 inline constexpr std::uint8_t CharCarriageReturn = 13;
-// The full stop erases, as Delete does; both arrive at `EditCell` as this code.
-inline constexpr std::uint8_t CharErase = 46;
 
 // What an erase writes: a hex digit becomes this digit, a character cell this code.
 inline constexpr char ErasedDigit = 'F';
@@ -44,8 +47,8 @@ inline constexpr std::int32_t ColumnLineEnd = LineWidth; // just after the last 
 
 struct KeyPressResult {
     std::uint8_t Key = CharNone; // the character as the handler leaves it for the control
-    // One Right-arrow key-down is to be queued: it reaches the page after the current character
-    // and after any keyboard input already waiting, and passes through the key-down handler.
+    // One Right-arrow key-down is to end the cell edit; the key chain runs it before the next
+    // keystroke is taken.
     bool QueueRightArrow = false;
 };
 
@@ -54,13 +57,17 @@ struct KeyPressResult {
 class CellEditor {
 public:
     // Applies the character code ch at the caret position pos (col = pos mod `LineStride`,
-    // line = pos div `LineStride`) of page. Changes at most the two cells of one
-    // byte and then leaves the caret at pos; when it changes nothing the selection stays.
+    // line = pos div `LineStride`) of page; while `EraseMode` is set it erases instead. Changes
+    // at most the two cells of one byte and then leaves the caret at pos; when it changes
+    // nothing the selection stays.
     void EditCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
                   std::uint8_t ch);
+    // Erases the cell at pos, as EditCell does in `EraseMode`.
+    void EraseCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line);
 
     // Key-down handler of the three pages. Gives the key code as left for the control: 0 (the
-    // control does nothing) or an arrow key (the control moves the caret).
+    // control does nothing), an arrow key (the control moves the caret) or a key that moves the
+    // caret further (Home, End, Page Up, Page Down).
     [[nodiscard]] std::uint16_t RichEdit1KeyDown(PageText& page, std::int32_t chipSize,
                                                  std::uint16_t key);
 
@@ -71,8 +78,19 @@ public:
 
     std::uint8_t EraseMode() const { return eraseMode_; }
 
+    // The cells the last EditCell or EraseCell wrote, until taken.
+    std::optional<CellWrite> TakeLastWrite() {
+        std::optional<CellWrite> write = lastWrite_;
+        lastWrite_.reset();
+        return write;
+    }
+
 private:
+    void ChangeCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
+                    std::uint8_t ch, bool erase);
+
     std::uint8_t eraseMode_ = 0;
+    std::optional<CellWrite> lastWrite_;
 };
 
 } // namespace kestrin

@@ -70,6 +70,35 @@ void WritePageByte(PageText& page, std::int32_t i, std::uint8_t v) {
     page.SetSelText(std::string_view(pair.data(), pair.size()));
 }
 
+std::optional<ByteCells> ReadCells(const PageText& page, std::int32_t i) {
+    const std::string& text = page.Text();
+    const auto pair = static_cast<std::size_t>(HexCellPos(i));
+    const auto cell = static_cast<std::size_t>(CharCellPos(i));
+    if (i < 0 || cell >= text.size()) {
+        return std::nullopt;
+    }
+    return ByteCells{{text[pair], text[pair + 1]}, text[cell]};
+}
+
+void PutCells(PageText& page, std::int32_t i, const ByteCells& cells) {
+    if (!ReadCells(page, i)) {
+        return;
+    }
+    page.SetSelStart(CharCellPos(i));
+    page.SetSelLength(1);
+    page.SetSelText(std::string_view(&cells.Cell, 1));
+    page.SetSelStart(HexCellPos(i));
+    page.SetSelLength(2);
+    page.SetSelText(std::string_view(cells.Pair.data(), cells.Pair.size()));
+}
+
+CellWrite WritePageByteRecorded(PageText& page, std::int32_t i, std::uint8_t v) {
+    CellWrite write{i, ReadCells(page, i).value_or(ByteCells{}), {}};
+    WritePageByte(page, i, v);
+    write.After = ReadCells(page, i).value_or(ByteCells{});
+    return write;
+}
+
 void ClearPages(DumpPages& pages) {
     for (PageText& page : pages.Pages()) {
         page.Clear();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "dump/PageText.h"
@@ -30,6 +31,29 @@ constexpr std::int32_t HexCellPos(std::int32_t i) {
 
 constexpr std::int32_t CharCellPos(std::int32_t i) {
     return (i / BytesPerLine) * LineStride + (i % BytesPerLine) + CharColumn;
+}
+
+// The column of the bar between the hex side and the character side of a line.
+inline constexpr std::int32_t BarColumn = 32;
+
+// Whether a position is on the character side of its line (the bar and everything after it).
+constexpr bool OnCharacterSide(std::int32_t pos) {
+    return pos % LineStride >= BarColumn;
+}
+
+// The byte whose cell a position is on or next to on its side of the line, within the chip.
+constexpr std::int32_t ByteAtPosition(std::int32_t pos, std::int32_t chipSize) {
+    const std::int32_t col = pos % LineStride;
+    std::int32_t k = OnCharacterSide(pos) ? col - CharColumn : (col - HexColumn) / HexColumnStep;
+    k = k < 0 ? 0 : (k >= BytesPerLine ? BytesPerLine - 1 : k);
+    const std::int32_t i = pos / LineStride * BytesPerLine + k;
+    return i < chipSize ? i : (chipSize > 0 ? chipSize - 1 : 0);
+}
+
+// The position of byte i's cell on the side of the line that pos is on: its pair's high digit
+// on the hex side, its character cell on the character side.
+constexpr std::int32_t CellPosOnSide(std::int32_t i, std::int32_t pos) {
+    return OnCharacterSide(pos) ? CharCellPos(i) : HexCellPos(i);
 }
 
 // The character the character cell shows for a byte value.
@@ -75,12 +99,37 @@ private:
     int tabIndex_ = 0;
 };
 
+// The two cells of one byte as they stand in a page's text.
+struct ByteCells {
+    std::array<char, 2> Pair{};
+    char Cell = 0;
+    bool operator==(const ByteCells&) const = default;
+};
+
+// One write of a byte's cells: enough to take it back, or do it again, exactly (a lowercase pair
+// from an Intel HEX file, a control code typed in the character area).
+struct CellWrite {
+    std::int32_t Index = 0;
+    ByteCells Before;
+    ByteCells After;
+    bool Changed() const { return Before != After; }
+};
+
+// The cells of byte i; none when the text ends before them.
+std::optional<ByteCells> ReadCells(const PageText& page, std::int32_t i);
+
+// Puts the cells of byte i as given: the character cell, then the pair (never inserting).
+void PutCells(PageText& page, std::int32_t i, const ByteCells& cells);
+
 // Reads byte i of a page from its hex pair; the caret is left at the pair.
 PageByte ReadPageByte(PageText& page, std::int32_t i);
 
 // Writes byte v to byte i of a page: the character cell, then the pair.
 // The caret is left just after the pair.
 void WritePageByte(PageText& page, std::int32_t i, std::uint8_t v);
+
+// WritePageByte, telling what it changed.
+CellWrite WritePageByteRecorded(PageText& page, std::int32_t i, std::uint8_t v);
 
 // Empties the three page texts.
 void ClearPages(DumpPages& pages);

@@ -8,10 +8,20 @@ namespace {
 constexpr std::string_view LineBreak = "\r\n";
 }
 
+void PageText::TextChanged() {
+    ++revision_;
+    if (markedCount_ != 0) {
+        marks_.clear();
+        markedCount_ = 0;
+    }
+    Changed();
+}
+
 void PageText::Clear() {
     text_.clear();
     selStart_ = 0;
     selLength_ = 0;
+    selectedBytes_.reset();
     TextChanged();
 }
 
@@ -48,6 +58,42 @@ void PageText::SetSelText(std::string_view s) {
     selStart_ += static_cast<std::int32_t>(s.size());
     selLength_ = 0;
     TextChanged();
+}
+
+void PageText::SelectBytes(ByteSelection selection) {
+    selectedBytes_ = selection;
+    Changed();
+}
+
+void PageText::ClearByteSelection() {
+    if (selectedBytes_) {
+        selectedBytes_.reset();
+        Changed();
+    }
+}
+
+void PageText::MarkBytes(const std::vector<std::int32_t>& indexes) {
+    marks_.clear();
+    markedCount_ = 0;
+    for (const std::int32_t i : indexes) {
+        if (i < 0) {
+            continue;
+        }
+        if (static_cast<std::size_t>(i) >= marks_.size()) {
+            marks_.resize(static_cast<std::size_t>(i) + 1, 0);
+        }
+        if (marks_[static_cast<std::size_t>(i)] == 0) {
+            marks_[static_cast<std::size_t>(i)] = 1;
+            ++markedCount_;
+        }
+    }
+    Changed();
+}
+
+void PageText::ClearMarks() {
+    marks_.clear();
+    markedCount_ = 0;
+    Changed();
 }
 
 void PageText::SetVisible(bool visible) {

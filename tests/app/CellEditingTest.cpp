@@ -1,5 +1,5 @@
-// Editing a dump page with real key events: each keystroke goes through the event loop, so the
-// Right arrow a typed character asks for arrives as a posted key event.
+// Editing a dump page with real key events: each key event runs the page's whole key chain, the
+// caret move that ends a cell edit included, before the next event is taken.
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -20,22 +20,6 @@ namespace {
 constexpr std::int32_t At(std::int32_t line, std::int32_t col) {
     return line * LineStride + col;
 }
-
-// Counts the Right-arrow key events that reach a view.
-class RightArrowCounter : public QObject {
-public:
-    explicit RightArrowCounter(QObject* view) { view->installEventFilter(this); }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress &&
-            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Right) {
-            ++Count;
-        }
-        return false;
-    }
-};
 
 class CellEditing : public AppFixture {
 protected:
@@ -74,14 +58,12 @@ protected:
 };
 
 TEST_F(CellEditing, HexDigitsThreeKeystrokesPerByte) {
-    RightArrowCounter rights(view);
     Page().SetSelStart(At(0, 6));
     Type(QStringLiteral("12 34"));
     EXPECT_EQ(Cells(At(0, 6), 5), "12 34");
     EXPECT_EQ(Cells(At(0, 36), 2), "\x1F"
                                    "4");
     EXPECT_EQ(Page().SelStart(), At(0, 11));
-    EXPECT_EQ(rights.Count, 5); // one posted Right arrow per typed character
 
     Type(QStringLiteral(" a")); // over the space, then a stored as A
     EXPECT_EQ(Cells(At(0, 12), 2), "AF");
@@ -90,29 +72,58 @@ TEST_F(CellEditing, HexDigitsThreeKeystrokesPerByte) {
     EXPECT_EQ(Page().SelStart(), At(0, 14));
 }
 
-// Two characters handled before their Right arrows land on the same cell; the two posted
-// Right arrows then follow, through the key-down handler.
-TEST_F(CellEditing, PostedRightArrowComesAfterTheCharacters) {
+// Keys typed faster than they are handled wait in the event queue together; each still lands on
+// a cell of its own, in the hex and in the character area, with Backspace among them.
+TEST_F(CellEditing, TypeAheadKeepsEveryKeystroke) {
+    const auto post = [this](Qt::Key key, const QString& text) {
+        QCoreApplication::postEvent(view,
+                                    new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    };
+    const auto postText = [&](const QString& s) {
+        for (const QChar c : s) {
+            post(QTest::asciiToKey(c.toLatin1()), QString(c));
+        }
+    };
     Page().SetSelStart(At(0, 6));
-    QTest::keyClick(view, '1');
-    QTest::keyClick(view, '2');
-    EXPECT_EQ(Cells(At(0, 6), 2), "2F");
-    EXPECT_EQ(Page().SelStart(), At(0, 6));
+    postText(QStringLiteral("12 34 56 78"));
+    post(Qt::Key_Backspace, QStringLiteral("\b"));
+    post(Qt::Key_Backspace, QStringLiteral("\b"));
+    postText(QStringLiteral("9"));
+    EXPECT_EQ(Cells(At(0, 6), 2), "FF"); // nothing handled yet
     QCoreApplication::processEvents();
-    EXPECT_EQ(Page().SelStart(), At(0, 8));
+    EXPECT_EQ(Cells(At(0, 6), 11), "12 34 56 9F");
+    EXPECT_EQ(Page().SelStart(), At(0, 16));
 
-    // Backspace sets the erase mode and its character erases; the Right arrow posted for the
-    // earlier character arrives after both and clears the mode, as any key-down does.
-    WritePageByte(form->Pages.ActivePage(), 1, 0x34);
-    Page().SetSelStart(At(0, 10));
-    QTest::keyClick(view, '5');
-    EXPECT_EQ(form->Editor.EraseMode(), 0);
-    QTest::keyPress(view, Qt::Key_Backspace);
-    EXPECT_EQ(form->Editor.EraseMode(), 1);
+    Page().SetSelStart(At(1, 36));
+    postText(QStringLiteral("Fast.typing"));
     QCoreApplication::processEvents();
+    EXPECT_EQ(Cells(At(1, 36), 8), "Fast.typ");
+    EXPECT_EQ(Cells(At(2, 36), 3), "ng\xFF"); // the i took the caret round to the next line
+    EXPECT_EQ(Cells(At(1, 6), 23), "46 61 73 74 2E 74 79 70");
+    EXPECT_EQ(Page().SelStart(), At(2, 38));
     EXPECT_EQ(form->Editor.EraseMode(), 0);
-    EXPECT_EQ(Cells(At(0, 9), 2), "F5");
-    EXPECT_EQ(Page().SelStart(), At(0, 10));
+}
+
+// The full stop is a character: stored as 2E in the character area, not taken in the hex area;
+// Delete still erases in both.
+TEST_F(CellEditing, FullStopAndDeleteAreDifferentKeys) {
+    WritePageByte(form->Pages.ActivePage(), 0, 0x41);
+    Page().SetSelStart(At(0, 6));
+    Type(QStringLiteral("."));
+    EXPECT_EQ(Cells(At(0, 6), 2), "41");
+    EXPECT_EQ(Page().SelStart(), At(0, 7));
+    Page().SetSelStart(At(0, 6));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Cells(At(0, 6), 2), "F1");
+
+    Page().SetSelStart(At(0, 37));
+    Type(QStringLiteral("."));
+    EXPECT_EQ(Cells(At(0, 9), 2), "2E");
+    EXPECT_EQ(Cells(At(0, 37), 1), ".");
+    Page().SetSelStart(At(0, 37));
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(Cells(At(0, 9), 2), "FF");
+    EXPECT_EQ(Cells(At(0, 37), 1), "\xFF");
 }
 
 TEST_F(CellEditing, CharacterAreaInWindows1251) {
@@ -125,15 +136,14 @@ TEST_F(CellEditing, CharacterAreaInWindows1251) {
     EXPECT_EQ(Page().SelStart(), At(1, 39));
 }
 
-TEST_F(CellEditing, ControlCodesAreStoredAndNothingIsPasted) {
-    QGuiApplication::clipboard()->setText(QStringLiteral("XYZ"));
+TEST_F(CellEditing, ControlCodesAreStored) {
     Page().SetSelStart(At(2, 36));
-    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_B, Qt::ControlModifier); // no Edit command: code 02
     Key(Qt::Key_Escape);
     Key(Qt::Key_2, Qt::ControlModifier);      // code 0
     Key(Qt::Key_Return, Qt::ControlModifier); // code 10, a line feed inside the line
-    EXPECT_EQ(Cells(At(2, 6), 11), "16 1B 00 0A");
-    EXPECT_EQ(Cells(At(2, 36), 4), std::string("\x16\x1B\0\n", 4));
+    EXPECT_EQ(Cells(At(2, 6), 11), "02 1B 00 0A");
+    EXPECT_EQ(Cells(At(2, 36), 4), std::string("\x02\x1B\0\n", 4));
     EXPECT_EQ(Page().SelStart(), At(2, 40));
     EXPECT_EQ(Page().Length(), static_cast<std::int32_t>(blank.size()));
     EXPECT_EQ(Cells(At(2, 44), 2), "\r\n");
@@ -142,7 +152,7 @@ TEST_F(CellEditing, ControlCodesAreStoredAndNothingIsPasted) {
     EXPECT_EQ(Page().SelStart(), At(2, 39));
     // In the hex area control codes are not taken.
     Page().SetSelStart(At(3, 6));
-    Key(Qt::Key_V, Qt::ControlModifier);
+    Key(Qt::Key_B, Qt::ControlModifier);
     EXPECT_EQ(Cells(At(3, 6), 2), "FF");
     EXPECT_EQ(Page().SelStart(), At(3, 7));
 }
@@ -172,8 +182,7 @@ TEST_F(CellEditing, BackspaceDeleteAndWithheldKeys) {
 
     const std::string before = Page().Text();
     Page().SetSelStart(At(4, 10));
-    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Home, Qt::Key_End,
-                              Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Insert, Qt::Key_F2}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Insert, Qt::Key_F2}) {
         Key(key);
     }
     Key(Qt::Key_X, Qt::AltModifier);
@@ -213,13 +222,20 @@ TEST(PageKeyMap, KeysAndCharacters) {
         {Qt::Key_Down, {}, none, KeyDown, std::nullopt},
         {Qt::Key_Delete, {}, QStringLiteral("\x7f"), KeyDelete, std::nullopt},
         {Qt::Key_Escape, {}, QStringLiteral("\x1b"), KeyUnmapped, 27},
-        {Qt::Key_Home, {}, none, KeyUnmapped, std::nullopt},
+        {Qt::Key_Home, {}, none, KeyHome, std::nullopt},
+        {Qt::Key_End, {}, none, KeyEnd, std::nullopt},
+        {Qt::Key_PageUp, {}, none, KeyPageUp, std::nullopt},
+        {Qt::Key_PageDown, {}, none, KeyPageDown, std::nullopt},
+        {Qt::Key_Insert, {}, none, KeyUnmapped, std::nullopt},
         {Qt::Key_Period, {}, QStringLiteral("."), KeyUnmapped, 46},
         {Qt::Key_A, {}, QStringLiteral("a"), KeyUnmapped, 'a'},
         {Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"), KeyUnmapped, 'A'},
-        {Qt::Key_V, Qt::ControlModifier, none, KeyUnmapped, 0x16},
+        {Qt::Key_V, Qt::ControlModifier, none, KeyUnmapped, std::nullopt}, // Edit, Paste
+        {Qt::Key_I, Qt::ControlModifier, none, KeyUnmapped, std::nullopt}, // Page information
+        {Qt::Key_B, Qt::ControlModifier, none, KeyUnmapped, 0x02},
+        {Qt::Key_Q, Qt::ControlModifier, none, KeyUnmapped, 0x11},
         {Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier, QStringLiteral("\x16"), KeyUnmapped,
-         0x16},
+         std::nullopt},
         {Qt::Key_BracketLeft, Qt::ControlModifier, none, KeyUnmapped, 0x1B},
         {Qt::Key_1, Qt::ControlModifier, none, KeyUnmapped, std::nullopt},
         {Qt::Key_X, Qt::AltModifier, QStringLiteral("x"), KeyUnmapped, std::nullopt},

@@ -29,7 +29,8 @@ TEST_F(ChipMenu, MarksTheCurrentChipOnly) {
     TForm1& f = StartForm();
     EXPECT_EQ(CheckedChips(f), QStringList{QStringLiteral("AT24C02")});
     for (const char* name : {"SDA2546", "24E16/25E16", "PCF8598-C2", "X24C01"}) {
-        f.ChipSelect1->findChild<QAction*>(QString::fromLatin1(ChipMenuNamesOf(*FindChip(name)).MenuItem))
+        f.ChipSelect1
+            ->findChild<QAction*>(QString::fromLatin1(ChipMenuNamesOf(*FindChip(name)).MenuItem))
             ->trigger();
         EXPECT_EQ(CheckedChips(f), QStringList{QString::fromLatin1(name)});
         EXPECT_TRUE(f.ChipGroup->isExclusive());

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "../core/FileTestSupport.h"
 #include "AppFixture.h"
 #include "DumpPageView.h"
 #include "Messages.h"
+#include "PageImages.h"
 #include "Unit2.h"
 #include "files/FileIo.h"
 #include "files/IntelHex.h"
@@ -38,11 +38,12 @@ std::string ReadBytes(const QString& path) {
 }
 
 std::string BlankPageText(std::int32_t chipSize) {
-    return filetest::BlankPages(chipSize).Page(0).Text();
+    return testing::BlankPages(chipSize).Page(0).Text();
 }
 
-using filetest::PageImage;
-using filetest::RandomBytes;
+using testing::AsBytes;
+using testing::PageImage;
+using testing::RandomBytes;
 
 class FileMenu : public AppFixture {
 protected:
@@ -116,7 +117,7 @@ TEST_F(FileMenu, OpenBinaryFillsTheSelectedPage) {
     EXPECT_TRUE(prompts.Messages.empty());
     EXPECT_EQ(f.CurrentFileName, path.toStdString());
     EXPECT_EQ(Status(), path);
-    EXPECT_EQ(PageImage(f.Pages.Page(1), 256), bytes + std::string(156, '\xFF'));
+    EXPECT_EQ(PageImage(f.Pages.Page(1), 256), AsBytes(bytes + std::string(156, '\xFF')));
     EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
     ExpectWoundUp();
 
@@ -427,7 +428,7 @@ TEST_F(FileMenu, SaveWritesTheSelectedTabIntoTheCurrentFile) {
     WritePageByte(f.Pages.ActivePage(), 5, 0x42);
     prompts.ConfirmAnswers = {true};
     f.Save2->trigger();
-    EXPECT_EQ(ReadBytes(path), PageImage(f.Pages.Page(1), 256));
+    EXPECT_EQ(AsBytes(ReadBytes(path)), PageImage(f.Pages.Page(1), 256));
     EXPECT_EQ(ReadBytes(path)[5], '\x42');
 }
 

@@ -212,7 +212,7 @@ TEST_F(LinkWindow, ReadChipFillsThePageOfTheSelectedTab) {
     EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("OK"));
     EXPECT_FALSE(atMessage[0].ProgressWindowUp); // freed before the completion message
     EXPECT_EQ(f.LBar, nullptr);
-    EXPECT_EQ(kestrin::testing::PageImage(f.Pages, 2, 256), Image(256));
+    EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(2), 256), Image(256));
     EXPECT_EQ(f.Pages.Page(0).Text(), page1);
     EXPECT_EQ(Buttons(f), ConnectedButtons);
 }
@@ -229,7 +229,7 @@ TEST_F(LinkWindow, ReadWithoutAReplyReportsAndDisconnects) {
     EXPECT_EQ(f.LBar, nullptr);
     EXPECT_FALSE(f.Link->IsOpen());
     EXPECT_EQ(Buttons(f), DisconnectedButtons);
-    const std::vector<std::uint8_t> page = kestrin::testing::PageImage(f.Pages, 0, 256);
+    const std::vector<std::uint8_t> page = kestrin::testing::PageImage(f.Pages.Page(0), 256);
     const std::vector<std::uint8_t> image = Image(256);
     EXPECT_TRUE(std::equal(page.begin(), page.begin() + 10, image.begin()));
     EXPECT_TRUE(
@@ -260,7 +260,7 @@ TEST_F(LinkWindow, WriteChipUsesTheModeOfTheCheckBox) {
         EXPECT_EQ(prompts.Messages[k].Caption, QStringLiteral("OK"));
         EXPECT_FALSE(atMessage[k].ProgressWindowUp);
     }
-    EXPECT_EQ(bridge->Chip().Memory(), kestrin::testing::PageImage(f.Pages, 0, 256));
+    EXPECT_EQ(bridge->Chip().Memory(), kestrin::testing::PageImage(f.Pages.Page(0), 256));
     EXPECT_EQ(Buttons(f), ConnectedButtons);
 }
 
@@ -302,14 +302,14 @@ TEST_F(LinkWindow, ConnectWriteReadAndDisconnectThroughTheSimulator) {
     for (std::int32_t i = 0; i < 256; ++i) {
         WritePageByte(f.Pages.ActivePage(), i, static_cast<std::uint8_t>(i ^ 0x3C));
     }
-    const std::vector<std::uint8_t> written = kestrin::testing::PageImage(f.Pages, 0, 256);
+    const std::vector<std::uint8_t> written = kestrin::testing::PageImage(f.Pages.Page(0), 256);
     f.Button2->click(); // page mode
     f.PageControl1->setCurrentIndex(1);
     f.Button1->click();
     ASSERT_EQ(prompts.Messages.size(), 2u);
     EXPECT_EQ(prompts.Messages[0].Text, Text(msg::WriteDone));
     EXPECT_EQ(prompts.Messages[1].Text, Text(msg::ReadDone));
-    EXPECT_EQ(kestrin::testing::PageImage(f.Pages, 1, 256), written);
+    EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), written);
     EXPECT_EQ(sim.Memory(), written);
 
     f.Button4->click();

@@ -69,7 +69,8 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
 
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrin"));
     EXPECT_EQ(f.centralWidget()->size(), QSize(401, 385));
-    EXPECT_EQ(ActionTexts(f.File1), QStringList({"Open...", "Save", "Save as...", "Recent files", "-", "Exit"}));
+    EXPECT_EQ(ActionTexts(f.File1),
+              QStringList({"Open...", "Save", "Save as...", "Recent files", "-", "Exit"}));
     EXPECT_EQ(ActionTexts(f.Help1), QStringList({"About"}));
     QStringList chipMenu;
     for (const CatalogueLine& line : ChipCatalogue) {
@@ -92,7 +93,7 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
     for (const QAction* action : f.menuBar()->actions()) {
         menus << action->text();
     }
-    EXPECT_EQ(menus, QStringList({"File", "Chip Select", "Help"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Help"}));
 
     EXPECT_FALSE(f.Button1->isEnabled());
     EXPECT_FALSE(f.Button2->isEnabled());

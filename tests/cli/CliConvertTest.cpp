@@ -9,8 +9,8 @@
 namespace kestrin::cli {
 namespace {
 
-using filetest::ReadFileBytes;
-using filetest::WriteFileBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::WriteFileBytes;
 using testing::CliFixture;
 using testing::RunWith;
 
@@ -53,9 +53,9 @@ TEST_P(Convert, GivesTheWindowsFile) {
     const ChipParams chip = FindChip(c.Chip)->Chip;
     const std::string in = File(std::string(c.In));
     const std::string out = File(std::string(c.Out));
-    WriteFileBytes(in, c.Contents.empty()
-                           ? filetest::RandomBytes(static_cast<std::size_t>(chip.ChipSize) + 44, 9)
-                           : std::string(c.Contents));
+    WriteFileBytes(in, c.Contents.empty() ? kestrin::testing::RandomBytes(
+                                                static_cast<std::size_t>(chip.ChipSize) + 44, 9)
+                                          : std::string(c.Contents));
     const testing::CliRun run = RunWith({"convert", "--chip", std::string(c.Chip), in, out});
     ASSERT_EQ(run.Status, ExitStatus::Done) << run.Err;
     EXPECT_EQ(ReadFileBytes(out), WindowConvert(chip, in, KindForName(out)));
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliFixture, ConvertBackAndForthKeepsEveryByte) {
     const std::string bin = File("a.bin");
-    const std::string original = filetest::RandomBytes(1024, 4);
+    const std::string original = kestrin::testing::RandomBytes(1024, 4);
     WriteFileBytes(bin, original);
     // Through Intel HEX, and through a name of neither kind, which is raw binary both ways.
     for (const char* middle : {"b.hex", "b.eep", "b.rom"}) {

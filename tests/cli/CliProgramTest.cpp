@@ -14,7 +14,7 @@ extern char** environ;
 namespace kestrin::cli {
 namespace {
 
-using filetest::ReadFileBytes;
+using kestrin::testing::ReadFileBytes;
 using testing::CliFixture;
 
 struct ProgramRun {
@@ -23,7 +23,7 @@ struct ProgramRun {
     std::string Err;
 };
 
-ProgramRun RunProgram(const filetest::TempFolder& folder, std::vector<std::string> args) {
+ProgramRun RunProgram(const kestrin::testing::TempFolder& folder, std::vector<std::string> args) {
     const std::string outFile = folder.File("stdout.txt");
     const std::string errFile = folder.File("stderr.txt");
     posix_spawn_file_actions_t actions;
@@ -58,7 +58,7 @@ ProgramRun RunProgram(const filetest::TempFolder& folder, std::vector<std::strin
 }
 
 TEST(Program, ExitStatusesOfVersionAndAUsageError) {
-    filetest::TempFolder folder;
+    kestrin::testing::TempFolder folder;
     const ProgramRun version = RunProgram(folder, {"--version"});
     EXPECT_EQ(version.Status, 0);
     EXPECT_EQ(version.Out, "kestrin-cli 2.0\n");
@@ -70,8 +70,8 @@ TEST(Program, ExitStatusesOfVersionAndAUsageError) {
 
 TEST_F(CliFixture, ProgramWritesAndReadsAChipWithRealPauses) {
     StartSim("X24C01");
-    const std::string image = filetest::RandomBytes(128, 21);
-    filetest::WriteFileBytes(File("in.bin"), image);
+    const std::string image = kestrin::testing::RandomBytes(128, 21);
+    kestrin::testing::WriteFileBytes(File("in.bin"), image);
 
     const ProgramRun written =
         RunProgram(folder, {"write", "--port", Port(), "--chip", "X24C01", File("in.bin")});

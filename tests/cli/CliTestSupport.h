@@ -11,7 +11,6 @@
 
 #include "CliImages.h"
 #include "CliText.h"
-#include "FileTestSupport.h"
 #include "PageImages.h"
 #include "PtySimulator.h"
 #include "RunCli.h"
@@ -100,7 +99,7 @@ protected:
     const std::string& Port() const { return sim->PortPath(); }
     std::string File(const std::string& name) const { return folder.File(name); }
 
-    filetest::TempFolder folder;
+    kestrin::testing::TempFolder folder;
     ChipParams chip;
     std::unique_ptr<sim::PtySimulator> sim;
 };

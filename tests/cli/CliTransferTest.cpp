@@ -7,8 +7,8 @@
 namespace kestrin::cli {
 namespace {
 
-using filetest::ReadFileBytes;
-using filetest::WriteFileBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::WriteFileBytes;
 using testing::Bytes;
 using testing::CliFixture;
 using testing::RunWith;
@@ -16,7 +16,7 @@ using testing::RunWith;
 // The file the window saves for a page holding image.
 std::string WindowSave(const std::vector<std::uint8_t>& image, FileKind kind) {
     DumpPages pages = kestrin::testing::BlankPages(static_cast<std::int32_t>(image.size()));
-    kestrin::testing::FillPage(pages, 0, image);
+    kestrin::testing::FillPage(pages.Page(0), image);
     const auto size = static_cast<std::int32_t>(image.size());
     return kind == FileKind::Binary ? BinaryImageBytes(pages.ActivePage(), size, {})
                                     : HexImageText(pages.ActivePage(), size, {});
@@ -238,15 +238,14 @@ TEST_P(PortFailure, IsALinkFailureNamingThePort) {
     EXPECT_NE(read.Err.find("port " + port), std::string::npos) << read.Err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Ports, PortFailure,
-                         ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
-                                                    "it is missing, busy or not accessible"},
-                                           PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
-                                                    "(/dev/kestrin-no-such-tty): it is missing"},
-                                           PortCase{"RegularFile", "file", "is not a serial line"}),
-                         [](const ::testing::TestParamInfo<PortCase>& info) {
-                             return std::string(info.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortFailure,
+    ::testing::Values(PortCase{"Missing", "/nonexistent/ttyX",
+                               "(/nonexistent/ttyX): no such device"},
+                      PortCase{"BareNameUnderDev", "kestrin-no-such-tty",
+                               "(/dev/kestrin-no-such-tty): no such device"},
+                      PortCase{"RegularFile", "file", "is not a serial line: not a serial device"}),
+    [](const ::testing::TestParamInfo<PortCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     StartSim("AT24C02");

@@ -3,14 +3,14 @@
 
 #include "CliProgress.h"
 #include "CliTestSupport.h"
-#include "ProductInfo.h"
+#include "KestrinVersion.h"
 
 namespace kestrin::cli {
 namespace {
 
 using testing::RunWith;
 
-TEST(Version, IsTheWindowsVersion) {
+TEST(Version, IsTheProgramVersion) {
     const testing::CliRun run = RunWith({"--version"});
     EXPECT_EQ(run.Status, ExitStatus::Done);
     EXPECT_EQ(run.Out, std::string("kestrin-cli ") + ProgramVersion + "\n");
@@ -160,13 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {
-    filetest::TempFolder folder;
+    kestrin::testing::TempFolder folder;
     const std::string in = folder.File("-in.bin");
-    filetest::WriteFileBytes(in, "ab");
+    kestrin::testing::WriteFileBytes(in, "ab");
     const testing::CliRun run =
         RunWith({"convert", "--chip", "X24C01", "--", in, folder.File("--out.bin")});
     EXPECT_EQ(run.Status, ExitStatus::Done) << run.Err;
-    EXPECT_EQ(filetest::ReadFileBytes(folder.File("--out.bin")).substr(0, 3), "ab\xFF");
+    EXPECT_EQ(kestrin::testing::ReadFileBytes(folder.File("--out.bin")).substr(0, 3), "ab\xFF");
 }
 
 struct ProgressCase {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PageImages.h"
+
 #include <random>
 #include <string>
 #include <utility>
@@ -21,12 +23,8 @@ constexpr std::int32_t At(std::int32_t line, std::int32_t col) {
     return line * LineStride + col;
 }
 
-// Keys that the handlers withhold, with their virtual-key codes.
+// Keys without a code of their own in the handlers, with their virtual-key codes.
 constexpr std::uint16_t KeyEscape = 27;
-constexpr std::uint16_t KeyPageUp = 33;
-constexpr std::uint16_t KeyPageDown = 34;
-constexpr std::uint16_t KeyEnd = 35;
-constexpr std::uint16_t KeyHome = 36;
 constexpr std::uint16_t KeyFullStop = 190;
 
 // A typed character: the key-down of its key, then the character.
@@ -73,12 +71,11 @@ const Keystroke Home{KeyHome, std::nullopt};
 const Keystroke End{KeyEnd, std::nullopt};
 const Keystroke PageUp{KeyPageUp, std::nullopt};
 const Keystroke PageDown{KeyPageDown, std::nullopt};
+const Keystroke CtrlHome{KeyHome, std::nullopt, false, true};
+const Keystroke CtrlEnd{KeyEnd, std::nullopt, false, true};
+constexpr std::int32_t ScreenLines = 10; // lines a page shows: the step of Page Up and Down
 
-DumpPages BlankPages(std::int32_t chipSize) {
-    DumpPages pages;
-    BuildBlankPages(pages, chipSize, {});
-    return pages;
-}
+using testing::BlankPages;
 
 // Characters expected at a position, replacing as many as they are long.
 struct Change {
@@ -135,20 +132,15 @@ std::vector<Script> Scripts() {
          TypeAll("3"),
          {{At(0, 6), "3"}, {At(0, 36), "?"}},
          At(0, 7)});
-    add({"hex full stop erases digit",
-         SmallChip,
-         {{0, 0x41}},
-         At(0, 6),
-         TypeAll("."),
-         {{At(0, 6), "F"}, {At(0, 36), "\xF1"}},
-         At(0, 7)});
-    add({"hex full stop erases low digit",
+    // The full stop is a character like any other: no hex digit, so not taken here.
+    add({"hex full stop not taken", SmallChip, {{0, 0x41}}, At(0, 6), TypeAll("."), {}, At(0, 7)});
+    add({"hex full stop on the low digit not taken",
          SmallChip,
          {{0, 0x41}},
          At(0, 7),
-         TypeAll("."),
-         {{At(0, 7), "F"}, {At(0, 36), "O"}},
-         At(0, 8)});
+         TypeAll(".."),
+         {},
+         At(0, 9)});
     add({"hex code 0 and 10 not taken",
          SmallChip,
          {},
@@ -243,13 +235,13 @@ std::vector<Script> Scripts() {
          {Code(KeyUnmapped, 0xC0)},
          {{At(0, 9), "C0"}, {At(0, 37), "\xC0"}},
          At(0, 38)});
-    add({"char full stop erases",
+    add({"char full stop stores 2E",
          SmallChip,
          {{0, 0x41}},
          At(0, 36),
-         TypeAll("."),
-         {{At(0, 6), "FF"}, {At(0, 36), "\xFF"}},
-         At(0, 37)});
+         TypeAll("a.b"),
+         {{At(0, 6), "61 2E 62"}, {At(0, 36), "a.b"}},
+         At(0, 39)});
     add({"char code 0",
          SmallChip,
          {},
@@ -380,21 +372,34 @@ std::vector<Script> Scripts() {
          At(0, 6)});
     add({"delete on a space", SmallChip, {{0, 0x12}}, At(0, 8), {Delete}, {}, At(0, 9)});
 
-    // Withheld keys and arrows.
-    add({"enter home end page keys, hex area",
+    // Enter, the arrows and the keys that move through a page.
+    add({"enter, hex area", SmallChip, {}, At(2, 10), {Enter}, {}, At(2, 10)});
+    add({"enter, character area", SmallChip, {}, At(2, 40), {Enter}, {}, At(2, 40)});
+    add({"home, hex area", SmallChip, {}, At(2, 17), {Home}, {}, At(2, 6)});
+    add({"home, character area", SmallChip, {}, At(2, 44), {Home}, {}, At(2, 36)});
+    add({"home from the offset", SmallChip, {}, At(2, 2), {Home}, {}, At(2, 6)});
+    add({"end, hex area", SmallChip, {}, At(2, 7), {End}, {}, At(2, 27)});
+    add({"end, character area", SmallChip, {}, At(2, 33), {End}, {}, At(2, 43)});
+    add({"ctrl+home, character area", SmallChip, {}, At(9, 40), {CtrlHome}, {}, At(0, 36)});
+    add({"ctrl+end, hex area", SmallChip, {}, At(3, 10), {CtrlEnd}, {}, At(SmallLast, 27)});
+    add({"ctrl+end of 64 KiB", LargestChip, {}, At(0, 40), {CtrlEnd}, {}, At(LargestLast, 43)});
+    add({"page down a screen", SmallChip, {}, At(2, 10), {PageDown}, {}, At(12, 10)});
+    add({"page down stops at the last line",
          SmallChip,
          {},
-         At(2, 10),
-         {Enter, Home, End, PageUp, PageDown},
+         At(9, 40),
+         {PageDown},
          {},
-         At(2, 10)});
-    add({"enter home end page keys, character area",
+         At(SmallLast, 40)});
+    add({"page up a screen", SmallChip, {}, At(12, 9), {PageUp}, {}, At(2, 9)});
+    add({"page up stops at the first line", SmallChip, {}, At(3, 44), {PageUp}, {}, At(0, 44)});
+    add({"keys after a move type where it ended",
          SmallChip,
          {},
-         At(2, 40),
-         {Enter, Home, End, PageUp, PageDown},
-         {},
-         At(2, 40)});
+         At(4, 20),
+         {End, Type('7'), CtrlHome, Type('8')},
+         {{At(0, 6), "8"}, {At(0, 36), "\x8F"}, {At(4, 27), "7"}, {At(4, 43), "\x7F"}},
+         At(0, 7)});
     add({"left over a line break", SmallChip, {}, At(1, 0), {Left}, {}, At(0, 44)});
     add({"right over a line break", SmallChip, {}, At(0, 44), {Right}, {}, At(1, 0)});
     add({"up on the first line stays", SmallChip, {}, At(0, 10), {Up}, {}, At(0, 10)});
@@ -437,7 +442,7 @@ TEST(CellEditor, KeystrokeScripts) {
         pages.Page(0).SetSelStart(script.Start);
         CellEditor editor;
         for (const Keystroke& key : script.Keys) {
-            ApplyKeystroke(editor, pages.ActivePage(), script.ChipSize, key);
+            (void)ApplyKeystroke(editor, pages.ActivePage(), script.ChipSize, key, ScreenLines);
         }
         const PageText& page = pages.Page(0);
         EXPECT_EQ(page.Text(), expected);
@@ -465,7 +470,8 @@ TEST(CellEditor, HandlersHandBackTheKeyForTheControl) {
     EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, KeyBackspace), KeyLeft);
     EXPECT_EQ(page.SelStart(), At(1, 8)); // the control moves it
 
-    for (std::uint16_t arrow : {KeyLeft, KeyUp, KeyRight, KeyDown}) {
+    for (std::uint16_t arrow :
+         {KeyLeft, KeyUp, KeyRight, KeyDown, KeyHome, KeyEnd, KeyPageUp, KeyPageDown}) {
         EXPECT_EQ(editor.RichEdit1KeyDown(pages.ActivePage(), SmallChip, arrow), arrow);
         EXPECT_EQ(editor.EraseMode(), 0);
     }
@@ -499,25 +505,73 @@ TEST(CellEditor, EraseModeLastsUntilTheNextKeyDown) {
     EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "15");
 }
 
-// Characters typed faster than they are handled land where the caret stands when each is
-// handled; the queued Right arrows follow them.
-TEST(CellEditor, CharactersAheadOfTheirRightArrows) {
+// A keystroke tells what it changed, so that the window can journal it: the byte, its cells
+// before and after; nothing for moves, withheld keys and a digit typed over itself.
+TEST(CellEditor, KeystrokesReportTheirCellWrites) {
     DumpPages pages = BlankPages(SmallChip);
+    PageText& page = pages.Page(0);
     CellEditor editor;
-    pages.Page(0).SetSelStart(At(0, 6));
-    int queued = 0;
-    for (char c : {'1', '2'}) {
-        PageKeyDown(editor, pages.ActivePage(), SmallChip, static_cast<std::uint16_t>(c));
-        queued += PageKeyPress(editor, pages.ActivePage(), SmallChip, static_cast<std::uint8_t>(c))
-                      ? 1
-                      : 0;
+    struct Case {
+        std::int32_t Start;
+        Keystroke Key;
+        std::optional<CellWrite> Write;
+    };
+    const Case cases[] = {
+        {At(1, 9), Type('a'), CellWrite{9, {{'F', 'F'}, '\xFF'}, {{'A', 'F'}, '\xAF'}}},
+        {At(1, 36), Escape, CellWrite{8, {{'F', 'F'}, '\xFF'}, {{'1', 'B'}, '\x1B'}}},
+        {At(1, 37), Backspace, CellWrite{8, {{'1', 'B'}, '\x1B'}, {{'F', 'F'}, '\xFF'}}},
+        {At(1, 9), Delete, CellWrite{9, {{'A', 'F'}, '\xAF'}, {{'F', 'F'}, '\xFF'}}},
+        {At(1, 12), Type('f'), std::nullopt},
+        {At(1, 12), Type('g'), std::nullopt},
+        {At(1, 12), Right, std::nullopt},
+        {At(1, 12), CtrlEnd, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        page.SetSelStart(c.Start);
+        const std::optional<CellWrite> write =
+            ApplyKeystroke(editor, pages.ActivePage(), SmallChip, c.Key);
+        ASSERT_EQ(write.has_value(), c.Write.has_value()) << c.Start;
+        if (write) {
+            EXPECT_EQ(write->Index, c.Write->Index);
+            EXPECT_EQ(write->Before, c.Write->Before);
+            EXPECT_EQ(write->After, c.Write->After);
+        }
     }
-    EXPECT_EQ(queued, 2);
-    for (int i = 0; i < queued; ++i) {
-        PageKeyDown(editor, pages.ActivePage(), SmallChip, KeyRight);
+}
+
+// Shift with a caret key selects bytes from where the selection began to the byte at the caret;
+// a move without Shift or a typed key ends the selection.
+TEST(CellEditor, ShiftSelectsBytes) {
+    DumpPages pages = BlankPages(SmallChip);
+    PageText& page = pages.Page(0);
+    CellEditor editor;
+    const Keystroke shiftRight{KeyRight, std::nullopt, true, false};
+    const Keystroke shiftDown{KeyDown, std::nullopt, true, false};
+    const Keystroke shiftEnd{KeyEnd, std::nullopt, true, false};
+    const Keystroke shiftUp{KeyUp, std::nullopt, true, false};
+    struct Case {
+        std::string Name;
+        std::int32_t Start;
+        std::vector<Keystroke> Keys;
+        std::optional<ByteSelection> Selected;
+    };
+    const Case cases[] = {
+        {"shift+right onto the next pair", At(0, 6), Repeat(shiftRight, 3), ByteSelection{0, 1}},
+        {"shift+down", At(0, 9), {shiftDown}, ByteSelection{1, 9}},
+        {"shift+end on the character side", At(2, 37), {shiftEnd}, ByteSelection{17, 23}},
+        {"backwards", At(2, 37), {shiftUp, shiftUp}, ByteSelection{17, 1}},
+        {"right ends it", At(0, 6), {shiftDown, Right}, std::nullopt},
+        {"typing ends it", At(0, 36), {shiftDown, Type('x')}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        page.ClearByteSelection();
+        page.SetSelStart(c.Start);
+        for (const Keystroke& key : c.Keys) {
+            (void)ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
+        }
+        EXPECT_EQ(page.SelectedBytes(), c.Selected);
     }
-    EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "2F");
-    EXPECT_EQ(pages.Page(0).SelStart(), At(0, 8));
 }
 
 TEST(CellEditor, EditsOnlyTheActivePage) {
@@ -527,7 +581,7 @@ TEST(CellEditor, EditsOnlyTheActivePage) {
     pages.SetTabIndex(1);
     pages.Page(1).SetSelStart(At(0, 6));
     for (const Keystroke& key : TypeAll("4")) {
-        ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
+        (void)ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
     }
     EXPECT_EQ(pages.Page(0).Text(), blank);
     EXPECT_EQ(pages.Page(2).Text(), blank);
@@ -537,7 +591,7 @@ TEST(CellEditor, EditsOnlyTheActivePage) {
     pages.SetTabIndex(-1);
     const std::string edited = pages.Page(1).Text();
     for (const Keystroke& key : {Type('7'), Backspace, Delete, Right, Code(KeyUnmapped, 'x')}) {
-        ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
+        (void)ApplyKeystroke(editor, pages.ActivePage(), SmallChip, key);
     }
     EXPECT_EQ(pages.Page(0).Text(), blank);
     EXPECT_EQ(pages.Page(1).Text(), edited);
@@ -552,7 +606,7 @@ TEST(CellEditor, ShortTextIsNeverExtended) {
     const std::string text = page.Text();
     CellEditor editor;
     page.SetSelStart(At(0, 6));
-    ApplyKeystroke(editor, pages.ActivePage(), SmallChip, Type('1'));
+    (void)ApplyKeystroke(editor, pages.ActivePage(), SmallChip, Type('1'));
     EXPECT_EQ(page.Text().size(), text.size());
     EXPECT_EQ(page.Text().substr(6, 2), "1F");
 }
@@ -560,10 +614,10 @@ TEST(CellEditor, ShortTextIsNeverExtended) {
 // Every offset, colon, space, bar and line break where a page has them; every pair two
 // uppercase digits; every character cell the pair's display character or the character of the
 // pair's code (typed in the character area).
-testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipSize) {
+::testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipSize) {
     const std::int32_t lines = chipSize / BytesPerLine;
     if (static_cast<std::int32_t>(text.size()) != PageLength(chipSize)) {
-        return testing::AssertionFailure() << "length " << text.size();
+        return ::testing::AssertionFailure() << "length " << text.size();
     }
     for (std::int32_t n = 0; n < lines; ++n) {
         const std::string blank = BuildPageLine(n);
@@ -573,12 +627,12 @@ testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipS
                 col >= HexColumn && col < ColumnAfterHex && (col - HexColumn) % HexColumnStep != 2;
             const bool charCell = col >= CharColumn;
             if (!hexCell && !charCell && line[col] != blank[col]) {
-                return testing::AssertionFailure() << "line " << n << " column " << col;
+                return ::testing::AssertionFailure() << "line " << n << " column " << col;
             }
         }
         if (n + 1 < lines &&
             text.substr(static_cast<std::size_t>(n * LineStride + LineWidth), 2) != "\r\n") {
-            return testing::AssertionFailure() << "line break after line " << n;
+            return ::testing::AssertionFailure() << "line break after line " << n;
         }
     }
     for (std::int32_t i = 0; i < chipSize; ++i) {
@@ -586,15 +640,15 @@ testing::AssertionResult PageIsSound(const std::string& text, std::int32_t chipS
         const char low = text[static_cast<std::size_t>(HexCellPos(i) + 1)];
         const auto upper = [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); };
         if (!upper(high) || !upper(low)) {
-            return testing::AssertionFailure() << "pair of byte " << i;
+            return ::testing::AssertionFailure() << "pair of byte " << i;
         }
         const auto v = static_cast<std::uint8_t>(HexDigitValue(high) << 4 | HexDigitValue(low));
         const char cell = text[static_cast<std::size_t>(CharCellPos(i))];
         if (cell != DisplayChar(v) && cell != static_cast<char>(v)) {
-            return testing::AssertionFailure() << "cell of byte " << i << " for " << int{v};
+            return ::testing::AssertionFailure() << "cell of byte " << i << " for " << int{v};
         }
     }
-    return testing::AssertionSuccess();
+    return ::testing::AssertionSuccess();
 }
 
 Keystroke RandomKeystroke(std::mt19937& rng) {
@@ -626,8 +680,8 @@ Keystroke RandomKeystroke(std::mt19937& rng) {
     if (kind < 96) {
         return CtrlEnter;
     }
-    const std::uint16_t withheld[] = {KeyHome, KeyEnd, KeyPageUp, KeyPageDown, KeyEscape};
-    return {withheld[pick(5)], std::nullopt};
+    const std::uint16_t moves[] = {KeyHome, KeyEnd, KeyPageUp, KeyPageDown, KeyEscape};
+    return {moves[pick(5)], std::nullopt, pick(3) == 0, pick(3) == 0};
 }
 
 TEST(CellEditor, RandomKeystrokesKeepThePageSound) {
@@ -646,7 +700,7 @@ TEST(CellEditor, RandomKeystrokesKeepThePageSound) {
                     page.Text(), std::uniform_int_distribution<std::int32_t>(0, lines)(rng),
                     std::uniform_int_distribution<std::int32_t>(0, LineStride + 4)(rng)));
             }
-            ApplyKeystroke(editor, pages.ActivePage(), chipSize, RandomKeystroke(rng));
+            (void)ApplyKeystroke(editor, pages.ActivePage(), chipSize, RandomKeystroke(rng));
             const std::int32_t caret = page.SelStart();
             ASSERT_EQ(page.SelLength(), 0) << "step " << step;
             ASSERT_TRUE(caret >= 0 && caret <= page.Length() && caret % LineStride <= LineWidth)

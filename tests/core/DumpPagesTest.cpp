@@ -3,21 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include "PageImages.h"
+
 #include <random>
 #include <vector>
 
 namespace kestrin {
 namespace {
 
-DumpPages BlankPages(std::int32_t chipSize, std::vector<int>* progress = nullptr) {
-    DumpPages pages;
-    BuildBlankPages(pages, chipSize, [&](int p) {
-        if (progress != nullptr) {
-            progress->push_back(p);
-        }
-    });
-    return pages;
-}
+using testing::BlankPages;
 
 TEST(DumpPages, CellPositions) {
     EXPECT_EQ(HexCellPos(0), 6);
@@ -31,7 +25,7 @@ TEST(DumpPages, CellPositions) {
 
 TEST(DumpPages, SmallChipLayout) {
     std::vector<int> progress;
-    DumpPages pages = BlankPages(128, &progress);
+    DumpPages pages = BlankPages(128, [&](int p) { progress.push_back(p); });
     for (const PageText& page : pages.Pages()) {
         EXPECT_EQ(page.Length(), 734);
         EXPECT_EQ(page.Text().substr(0, 44),

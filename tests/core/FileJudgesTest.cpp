@@ -2,7 +2,7 @@
 // bytes they came from, and files saved here pass their checks.
 #include <gtest/gtest.h>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
 #include "files/ImageExport.h"
 #include "files/ImageImport.h"
 #include "files/LineStore.h"
@@ -10,13 +10,14 @@
 namespace kestrin {
 namespace {
 
-using kestrin::filetest::BlankPages;
-using kestrin::filetest::PageImage;
-using kestrin::filetest::RandomBytes;
-using kestrin::filetest::ReadFileBytes;
-using kestrin::filetest::RunCommand;
-using kestrin::filetest::TempFolder;
-using kestrin::filetest::WriteFileBytes;
+using kestrin::testing::AsBytes;
+using kestrin::testing::BlankPages;
+using kestrin::testing::PageImage;
+using kestrin::testing::RandomBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::RunCommand;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
 
 void RequireTool(const char* tool) {
     ASSERT_EQ(RunCommand(std::string("command -v ") + tool + " >/dev/null"), 0)
@@ -38,7 +39,7 @@ void ExpectOpensToTheSameBytes(const std::string& command, const std::string& he
               HexImportResult::EndRecord)
         << command;
     EXPECT_EQ(PageImage(pages.Page(0), chipSize),
-              bytes.substr(0, static_cast<std::size_t>(chipSize)))
+              AsBytes(bytes.substr(0, static_cast<std::size_t>(chipSize))))
         << command;
 }
 
@@ -86,7 +87,7 @@ TEST(FileJudges, SavedHexFilesPassOtherTools) {
         lowercase.SetText(":04001000abcdef0154\n:00000001FF");
         ASSERT_EQ(ImportHexLines(pages.ActivePage(), chipSize, lowercase.Lines(), {}).Result,
                   HexImportResult::EndRecord);
-        const std::string expected = PageImage(pages.Page(0), chipSize);
+        const std::vector<std::uint8_t> expected = PageImage(pages.Page(0), chipSize);
 
         const std::string hex = folder.File("saved.hex");
         ASSERT_TRUE(WriteHexImage(pages.ActivePage(), chipSize, hex, {}).Ok());
@@ -95,7 +96,7 @@ TEST(FileJudges, SavedHexFilesPassOtherTools) {
             << chipSize;
         const std::string back = folder.File("back.bin");
         ASSERT_EQ(RunCommand("objcopy -I ihex -O binary " + hex + " " + back), 0) << chipSize;
-        EXPECT_EQ(ReadFileBytes(back), expected) << chipSize;
+        EXPECT_EQ(AsBytes(ReadFileBytes(back)), expected) << chipSize;
 
         // The judge does notice a wrong checksum.
         std::string tampered = ReadFileBytes(hex);

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
 #include "files/FileIo.h"
 #include "files/IntelHex.h"
 #include "files/LineStore.h"
@@ -17,19 +17,16 @@
 namespace kestrin {
 namespace {
 
-using kestrin::filetest::BlankPages;
-using kestrin::filetest::PageImage;
-using kestrin::filetest::PairOf;
-using kestrin::filetest::RandomBytes;
-using kestrin::filetest::ReadFileBytes;
-using kestrin::filetest::TempFolder;
-using kestrin::filetest::WriteFileBytes;
+using kestrin::testing::BlankPages;
+using kestrin::testing::PageImage;
+using kestrin::testing::PairOf;
+using kestrin::testing::RandomBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
 
 void FillPage(DumpPages& pages, const std::string& bytes) {
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        WritePageByte(pages.ActivePage(), static_cast<std::int32_t>(i),
-                      static_cast<std::uint8_t>(bytes[i]));
-    }
+    kestrin::testing::FillPage(pages.ActivePage(), kestrin::testing::AsBytes(bytes));
 }
 
 TEST(WriteHexImage, AllFfPageOfASmallChip) {

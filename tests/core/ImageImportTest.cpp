@@ -4,17 +4,17 @@
 
 #include <map>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
 #include "files/LineStore.h"
 
 namespace kestrin {
 namespace {
 
-using kestrin::filetest::BlankPages;
-using kestrin::filetest::CharOf;
-using kestrin::filetest::PairOf;
-using kestrin::filetest::TempFolder;
-using kestrin::filetest::WriteFileBytes;
+using kestrin::testing::BlankPages;
+using kestrin::testing::CharOf;
+using kestrin::testing::PairOf;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
 
 // ---- Raw binary files ----
 
@@ -41,7 +41,7 @@ TEST(ImportBinaryFile, FileShorterEqualOrLongerThanTheChip) {
     constexpr std::int32_t chipSize = 256;
     TempFolder folder;
     for (const Case& c : cases) {
-        const std::string bytes = kestrin::filetest::RandomBytes(c.fileSize, 1);
+        const std::string bytes = kestrin::testing::RandomBytes(c.fileSize, 1);
         const std::string name = folder.File("image.bin");
         WriteFileBytes(name, bytes);
         DumpPages pages = BlankPages(chipSize);

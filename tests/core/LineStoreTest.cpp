@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
 
 namespace kestrin {
 namespace {
@@ -43,16 +43,16 @@ TEST(LineStore, SplitsAtEveryKindOfLineBreak) {
 }
 
 TEST(LineStore, LoadsFromFile) {
-    kestrin::filetest::TempFolder folder;
+    kestrin::testing::TempFolder folder;
     const std::string name = folder.File("a.hex");
-    kestrin::filetest::WriteFileBytes(name, ":00000001FF\r\n:01\n");
+    kestrin::testing::WriteFileBytes(name, ":00000001FF\r\n:01\n");
     LineStore store;
     ASSERT_TRUE(store.LoadFromFile(name).Ok());
     EXPECT_EQ(LinesOf(store), (std::vector<std::string>{":00000001FF", ":01"}));
 }
 
 TEST(LineStore, ReportsWhyAFileCannotBeLoaded) {
-    kestrin::filetest::TempFolder folder;
+    kestrin::testing::TempFolder folder;
     LineStore store;
     store.SetText("left over");
 

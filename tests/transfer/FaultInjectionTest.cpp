@@ -35,9 +35,9 @@ protected:
 TEST_F(FaultInjection, NoReplyToByte10IsAReceiveFailureWithBytes0To9InThePage) {
     Connect({.StopAnsweringAfter = 10});
     const std::vector<std::uint8_t> before(256, 0x00);
-    testing::FillPage(pages, 0, before);
+    testing::FillPage(pages.Page(0), before);
     EXPECT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::ReceiveFailed);
-    const std::vector<std::uint8_t> page = testing::PageImage(pages, 0, 256);
+    const std::vector<std::uint8_t> page = testing::PageImage(pages.Page(0), 256);
     EXPECT_TRUE(std::equal(page.begin(), page.begin() + 10, image.begin()));
     EXPECT_TRUE(std::equal(page.begin() + 10, page.end(), before.begin() + 10));
 }
@@ -52,7 +52,7 @@ TEST_F(FaultInjection, LateReplyIsAReceiveFailure) {
 TEST_F(FaultInjection, ExtraByteWithAReplyIsDropped) {
     Connect({.ExtraByteAfter = 5});
     ASSERT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::Done);
-    EXPECT_EQ(testing::PageImage(pages, 0, 256), image);
+    EXPECT_EQ(testing::PageImage(pages.Page(0), 256), image);
 }
 
 TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {
@@ -60,7 +60,7 @@ TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {
     image.assign(256, 0xFF);
     Connect({.HangUpAfter = 1 + 5 * 12 + 3});
     const std::vector<std::uint8_t> written = testing::RandomImage(8, 256);
-    testing::FillPage(pages, 0, written);
+    testing::FillPage(pages.Page(0), written);
     EXPECT_EQ(WriteChip(*link, chip, pages.ActivePage(), WriteMode::Page, {}),
               TransferResult::SendFailed);
     EXPECT_TRUE(sim->Finished());

@@ -59,12 +59,12 @@ RoundTrip WriteThenRead(BridgeLink& link, const ChipParams& chip, WriteMode mode
     trip.written = testing::RandomImage(static_cast<std::uint32_t>(chip.ChipKind) * 2 +
                                             (mode == WriteMode::Page ? 0 : 1),
                                         chip.ChipSize);
-    testing::FillPage(pages, 0, trip.written);
+    testing::FillPage(pages.Page(0), trip.written);
     pages.SetTabIndex(0);
     trip.writeResult = WriteChip(link, chip, pages.ActivePage(), mode, {});
     pages.SetTabIndex(1);
     trip.readResult = ReadChip(link, chip, pages.ActivePage(), {});
-    trip.read = testing::PageImage(pages, 1, chip.ChipSize);
+    trip.read = testing::PageImage(pages.Page(1), chip.ChipSize);
     return trip;
 }
 

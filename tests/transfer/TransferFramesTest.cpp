@@ -121,7 +121,7 @@ public:
         for (std::size_t i = 0; i < image.size(); ++i) {
             image[i] = Pattern(static_cast<std::int32_t>(i));
         }
-        testing::FillPage(pages, pages.TabIndex(), image);
+        testing::FillPage(pages.ActivePage(), image);
     }
 
     ChipParams chip;
@@ -141,7 +141,7 @@ TEST(ReadFrames, AT24C02) {
     Recorded r("AT24C02");
     ASSERT_EQ(r.Read(), TransferResult::Done);
     EXPECT_EQ(r.Events(), ReadBlock({"20", W(0xA0), W(0x00), "20", W(0xA1)}, 256));
-    EXPECT_EQ(testing::PageImage(r.pages, 0, 256), r.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(r.pages.Page(0), 256), r.bridge.Chip().Memory());
 }
 
 TEST(ReadFrames, AT24C16ABlocksAndWhereTheirBytesLand) {
@@ -170,7 +170,7 @@ TEST(ReadFrames, SdaAddresses) {
     ASSERT_EQ(r.Read(), TransferResult::Done);
     EXPECT_EQ(r.Events(), ReadBlock({"20", W(0xA2), W(0x00), "20", W(0xA3)}, 256) +
                               ReadBlock({"20", W(0xA6), W(0x00), "20", W(0xA7)}, 256));
-    EXPECT_EQ(testing::PageImage(r.pages, 0, 512), r.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(r.pages.Page(0), 512), r.bridge.Chip().Memory());
 }
 
 TEST(ReadFrames, SDA2516FillsItsHundredAndTwentyEightBytes) {
@@ -178,7 +178,7 @@ TEST(ReadFrames, SDA2516FillsItsHundredAndTwentyEightBytes) {
     ASSERT_EQ(r.Read(), TransferResult::Done);
     EXPECT_EQ(r.Events(), ReadBlock({"20", W(0xA2), W(0x00), "20", W(0xA3)}, 128));
     EXPECT_EQ(r.pages.Page(0).Length(), PageLength(128));
-    EXPECT_EQ(testing::PageImage(r.pages, 0, 128), r.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(r.pages.Page(0), 128), r.bridge.Chip().Memory());
 }
 
 TEST(ReadFrames, X24C01ReadsFromWordZeroWithoutAnAddressPhase) {
@@ -186,7 +186,7 @@ TEST(ReadFrames, X24C01ReadsFromWordZeroWithoutAnAddressPhase) {
     ASSERT_EQ(r.Read(), TransferResult::Done);
     EXPECT_EQ(r.Events(), ReadBlock({"20", W(0x01)}, 128));
     // Not rotated: byte 0 of the page is byte 0 of the chip.
-    EXPECT_EQ(testing::PageImage(r.pages, 0, 128), r.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(r.pages.Page(0), 128), r.bridge.Chip().Memory());
 }
 
 TEST(ReadFrames, ReplyBytesShowAsPairAndCharacter) {
@@ -214,7 +214,7 @@ TEST(ReadFrames, OnlyTheSelectedPageIsFilledAndTheCaretEndsAfterTheLastPair) {
     EXPECT_EQ(r.pages.Page(2).SelLength(), 0);
     EXPECT_EQ(r.pages.Page(0).Text(), blank.Pages()[0].Text());
     EXPECT_EQ(r.pages.Page(1).Text(), blank.Pages()[1].Text());
-    EXPECT_EQ(testing::PageImage(r.pages, 2, 256), r.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(r.pages.Page(2), 256), r.bridge.Chip().Memory());
 }
 
 // One page-mode transaction with its pause.
@@ -236,7 +236,7 @@ TEST(WriteFrames, AT24C02PageMode) {
         expected += PageWrite({W(0xA0), W(8 * p)}, 8 * p, 8);
     }
     EXPECT_EQ(r.Events(), expected);
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 0, 256));
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 256));
 }
 
 TEST(WriteFrames, AT24C16APage17GoesToBlock1Word0x10) {
@@ -304,7 +304,7 @@ TEST(WriteFrames, AT24C02ByteMode) {
         expected += ByteWrite({W(0xA0), W(j)}, j);
     }
     EXPECT_EQ(r.Events(), expected);
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 0, 256));
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 256));
 }
 
 TEST(WriteFrames, SDA2586ByteModeBlocks) {
@@ -318,7 +318,7 @@ TEST(WriteFrames, SDA2586ByteModeBlocks) {
                   ByteWrite({W(0xA2 + 4 * b), W(5)}, b * 256 + 5))
             << b;
     }
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 0, 1024));
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 1024));
 }
 
 TEST(WriteFrames, SDA2516ByteModeCoversItsBytesOnly) {
@@ -342,7 +342,7 @@ TEST(WriteFrames, X24C01WritesFourBytePagesAddressedInTheirFirstByte) {
     }
     EXPECT_EQ(pageMode.Events(), expected);
     EXPECT_EQ(Slice(pageMode.Events(), 9, 2), (Script{"20", W(0x08)})); // page 1
-    EXPECT_EQ(pageMode.bridge.Chip().Memory(), testing::PageImage(pageMode.pages, 0, 128));
+    EXPECT_EQ(pageMode.bridge.Chip().Memory(), testing::PageImage(pageMode.pages.Page(0), 128));
 
     Recorded byteMode("X24C01");
     byteMode.FillActivePage();
@@ -352,7 +352,7 @@ TEST(WriteFrames, X24C01WritesFourBytePagesAddressedInTheirFirstByte) {
         bytes += ByteWrite({W(2 * j)}, j);
     }
     EXPECT_EQ(byteMode.Events(), bytes);
-    EXPECT_EQ(byteMode.bridge.Chip().Memory(), testing::PageImage(byteMode.pages, 0, 128));
+    EXPECT_EQ(byteMode.bridge.Chip().Memory(), testing::PageImage(byteMode.pages.Page(0), 128));
 }
 
 TEST(WriteFrames, LowercasePairIsWrittenAsItsByte) {
@@ -373,7 +373,7 @@ TEST(WriteFrames, CaretStaysAtTheLastPairAndOnlyTheSelectedPageIsRead) {
     r.FillActivePage();
     const std::string untouched = r.pages.Page(0).Text();
     ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages, 1, 256));
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(1), 256));
     EXPECT_EQ(r.pages.Page(1).SelStart(), HexCellPos(255));
     EXPECT_EQ(r.pages.Page(1).SelLength(), 0);
     EXPECT_EQ(r.pages.Page(0).Text(), untouched);
@@ -423,11 +423,11 @@ TEST(Failures, WriteFailingInPage5LeavesPages0To4Complete) {
 TEST(Failures, ReadWithoutReplyToByte10KeepsBytes0To9) {
     Recorded r("AT24C02", {.StopAnsweringAfter = 10});
     std::vector<std::uint8_t> before(256, 0x00);
-    testing::FillPage(r.pages, 0, before);
+    testing::FillPage(r.pages.Page(0), before);
     const Clock::Duration start = r.clock.Now();
     EXPECT_EQ(r.Read(), TransferResult::ReceiveFailed);
     EXPECT_EQ(r.clock.Now() - start, std::chrono::seconds(1)); // one reply's worth of polls
-    const std::vector<std::uint8_t> page = testing::PageImage(r.pages, 0, 256);
+    const std::vector<std::uint8_t> page = testing::PageImage(r.pages.Page(0), 256);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(page[static_cast<std::size_t>(i)], i < 10 ? ChipPattern(i) : 0x00) << i;
     }
@@ -446,7 +446,7 @@ TEST(Failures, FailedReadFrameIsASendFailure) {
 TEST(Failures, ExtraByteWithAReplyIsDropped) {
     Recorded r("AT24C02", {.ExtraByteAfter = 5});
     ASSERT_EQ(r.Read(), TransferResult::Done);
-    EXPECT_EQ(testing::PageImage(r.pages, 0, 256), r.bridge.Chip().Memory());
+    EXPECT_EQ(testing::PageImage(r.pages.Page(0), 256), r.bridge.Chip().Memory());
 }
 
 } // namespace

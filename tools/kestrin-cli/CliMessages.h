@@ -105,6 +105,9 @@ inline constexpr std::string_view SeeMainHelp = " (see kestrin-cli --help)";
 
 // Link failures while connecting; each names the port and its device.
 inline constexpr std::string_view PortOpenFailed = "cannot open port {} ({})";
+// A USB adapter that holds every reply for its latency timer: the milliseconds and the command.
+inline constexpr std::string_view LatencyTimerSlow =
+    "note: the adapter's latency timer is {} ms and every reply waits for it; lower it with: {}";
 inline constexpr std::string_view PortNotSerial = "port {} ({}) is not a serial line";
 inline constexpr std::string_view PortSettingsRefused =
     "port {} ({}) refused the line settings 115200 baud, 8 data bits, no parity, 2 stop bits";

@@ -10,23 +10,20 @@
 #include "CliMessages.h"
 #include "CliProgress.h"
 #include "CliText.h"
+#include "KestrinVersion.h"
 #include "TransferStop.h"
 #include "bridge/BridgeLink.h"
+#include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
 
-#ifndef KESTRIN_VERSION
-#error "KESTRIN_VERSION must name the program's version"
-#endif
-
 namespace kestrin::cli {
 
 namespace {
 
-constexpr std::string_view VersionText = KESTRIN_VERSION;
 constexpr std::size_t ChipNameWidth = 12;
 constexpr std::size_t ChipSizeWidth = 6;
 constexpr std::size_t PageSizeWidth = 3;
@@ -236,6 +233,10 @@ bool Session::Connect() {
     std::string_view pattern;
     switch (result) {
     case ConnectResult::Connected:
+        if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(portPath_)) {
+            Note(Fill(msg::LatencyTimerSlow, std::to_string(timer->Milliseconds),
+                      LowerLatencyCommand(*timer)));
+        }
         return true;
     case ConnectResult::OpenFailed:
         pattern = msg::PortOpenFailed;
@@ -411,7 +412,7 @@ ExitStatus RunCli(std::span<const std::string> args, std::ostream& out, std::ost
         out << msg::MainHelp;
         return ExitStatus::Done;
     case ParseResult::Version:
-        out << msg::ProgramName << ' ' << VersionText << '\n';
+        out << msg::ProgramName << ' ' << ProgramVersion << '\n';
         return ExitStatus::Done;
     case ParseResult::UsageError:
         ReportUsageError(err, parsed.CommandName, parsed.Error);

@@ -22,6 +22,20 @@ void BridgeProtocol::Log(const std::string& text) const {
     }
 }
 
+void BridgeProtocol::NoticeEarlyAccess() {
+    const std::optional<SimTime> early = chip_.TakeEarlyAccess();
+    if (!early || (!log_ && !notices_)) {
+        return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "write during the write cycle, %.1f ms after the stop",
+                  std::chrono::duration<double, std::milli>(*early).count());
+    Log(text);
+    if (notices_) {
+        notices_(text);
+    }
+}
+
 void BridgeProtocol::FrameDone(Response& response, const std::string& text) {
     ++frames_;
     Log(text);
@@ -35,6 +49,7 @@ void BridgeProtocol::FrameDone(Response& response, const std::string& text) {
 void BridgeProtocol::Read(bool ack, SimTime t, Response& response) {
     ++readCommands_;
     const std::uint8_t v = chip_.Receive(ack, t);
+    NoticeEarlyAccess();
     const bool silent = faults_.StopAnsweringAfter && readCommands_ > *faults_.StopAnsweringAfter;
     if (!silent) {
         response.Reply.push_back(v);
@@ -68,6 +83,7 @@ Response BridgeProtocol::Feed(std::uint8_t byte, SimTime t) {
     case State::WriteData: {
         state_ = State::Command;
         const bool ack = chip_.Transmit(byte, t);
+        NoticeEarlyAccess();
         FrameDone(response, log_ ? "WRITE " + Hex(byte) + (ack ? " ack" : " nack") : "");
         return response;
     }

@@ -42,6 +42,9 @@ public:
 
     // Called with one line of text per frame (and per ignored byte).
     void SetFrameLog(FrameLog log) { log_ = std::move(log); }
+    // Called with what the user should hear of at once: an access during the write cycle that
+    // a lenient chip took. Such lines go to the frame log too.
+    void SetNotices(FrameLog notices) { notices_ = std::move(notices); }
 
     std::uint64_t Frames() const { return frames_; }
     std::uint64_t ReadCommands() const { return readCommands_; }
@@ -53,12 +56,14 @@ private:
 
     void FrameDone(Response& response, const std::string& text);
     void Log(const std::string& text) const;
+    void NoticeEarlyAccess();
     void Read(bool ack, SimTime t, Response& response);
     Response Command(std::uint8_t byte, SimTime t);
 
     ChipModel& chip_;
     Faults faults_;
     FrameLog log_;
+    FrameLog notices_;
     State state_ = State::Command;
     std::size_t setupIndex_ = 0;
     std::uint64_t frames_ = 0;

@@ -1,6 +1,7 @@
 #include "ChipModel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrin::sim {
 
@@ -31,6 +32,7 @@ void ChipModel::Stop(SimTime t) {
             memory_[static_cast<std::size_t>(address)] = value;
         }
         busyUntil_ = t + params_.WriteCycle;
+        cycleStart_ = t;
     }
     latched_.clear();
     phase_ = Phase::Idle;
@@ -58,8 +60,26 @@ bool ChipModel::SelectedBy(std::uint8_t deviceAddress, int& block) const {
     return (pins >> params_.BlockBits) == 0;
 }
 
+bool ChipModel::Available(SimTime t) {
+    if (!Busy(t)) {
+        return true;
+    }
+    if (params_.StrictWriteCycle) {
+        return false;
+    }
+    // Taken as if the cycle had ended: the access is remembered, the rest of it goes through.
+    earlyAccess_ = t - cycleStart_;
+    ++earlyAccesses_;
+    busyUntil_ = t;
+    return true;
+}
+
+std::optional<SimTime> ChipModel::TakeEarlyAccess() {
+    return std::exchange(earlyAccess_, std::nullopt);
+}
+
 bool ChipModel::Transmit(std::uint8_t b, SimTime t) {
-    if (Busy(t)) {
+    if (!Available(t)) {
         // A chip in its write cycle ignores the bus: the byte is lost, nothing is acknowledged.
         phase_ = Phase::Idle;
         latched_.clear();
@@ -126,7 +146,7 @@ bool ChipModel::Transmit(std::uint8_t b, SimTime t) {
 }
 
 std::uint8_t ChipModel::Receive(bool ack, SimTime t) {
-    if (phase_ != Phase::ReadData || Busy(t)) {
+    if (phase_ != Phase::ReadData || !Available(t)) {
         return IdleBusByte;
     }
     const std::uint8_t v = memory_[static_cast<std::size_t>(counter_)];

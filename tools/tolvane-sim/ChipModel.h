@@ -4,11 +4,13 @@
 // at which they happen on the bus. It models the device-address and block-select bits, one or
 // two word-address bytes, the address counter rolling over at the end of memory, page writes
 // that wrap inside the page, the X24C01's address-in-the-first-byte protocol, and the
-// self-timed write cycle during which it acknowledges nothing.
+// self-timed write cycle during which it acknowledges nothing. A lenient chip takes a bus access
+// during its write cycle anyway and remembers how early it came.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +37,9 @@ struct ChipModelParams {
     int PageBuffer = 1; // bytes latched by one write; the address wraps inside the page
     int BlockBits = 0;  // device-address bits that select a block of memory
     std::chrono::microseconds WriteCycle = DefaultWriteCycle;
+    // True: the chip ignores the bus during its write cycle, as a real one does. False: it
+    // answers, and the access is counted (TakeEarlyAccess).
+    bool StrictWriteCycle = true;
 };
 
 class ChipModel {
@@ -47,6 +52,7 @@ public:
     const std::vector<std::uint8_t>& Memory() const { return memory_; }
     const ChipModelParams& Params() const { return params_; }
     void SetWriteCycle(std::chrono::microseconds cycle) { params_.WriteCycle = cycle; }
+    void SetStrictWriteCycle(bool strict) { params_.StrictWriteCycle = strict; }
 
     // Bus events. A start ends any transaction in progress (a write not yet stopped is
     // abandoned); a stop after written data starts the self-timed write cycle.
@@ -60,10 +66,18 @@ public:
 
     bool Busy(SimTime t) const { return t < busyUntil_; }
 
+    // Lenient chips: how long after the stop that started the write cycle the last access
+    // during it came, once; nothing when there was none since the last call.
+    std::optional<SimTime> TakeEarlyAccess();
+    // Accesses during the write cycle that a lenient chip took.
+    std::uint64_t EarlyAccesses() const { return earlyAccesses_; }
+
 private:
     enum class Phase { Idle, Address, WordHigh, WordLow, WriteData, ReadData };
 
     bool SelectedBy(std::uint8_t deviceAddress, int& block) const;
+    // False when the chip ignores an access at time t because it is busy.
+    bool Available(SimTime t);
     std::int32_t Wrap(std::int32_t address) const { return address & (params_.MemorySize - 1); }
 
     ChipModelParams params_;
@@ -76,6 +90,9 @@ private:
     std::int32_t dataBytes_ = 0; // data bytes of the write in progress
     std::vector<std::pair<std::int32_t, std::uint8_t>> latched_; // written, not yet programmed
     SimTime busyUntil_{};
+    SimTime cycleStart_{};
+    std::optional<SimTime> earlyAccess_;
+    std::uint64_t earlyAccesses_ = 0;
 };
 
 } // namespace kestrin::sim

@@ -4,17 +4,23 @@
 
 namespace kestrin::sim {
 
-void LineClock::ChunkArrived(SimTime arrival) {
+void LineClock::ChunkArrived(SimTime arrival, bool continuing) {
     if (!modelled_) {
         chunkStart_ = arrival;
         return;
     }
     SimTime idle = arrival - lastEvent_;
-    if (idle < ByteTime) {
+    if (continuing || idle < ByteTime) {
         idle = SimTime::zero(); // the host writing on: its bytes follow back to back
     }
     chunkStart_ = std::max(arrival, txFree_ + idle);
     lastEvent_ = std::max(lastEvent_, arrival);
+}
+
+void LineClock::InputFlushedBy(SimTime t) {
+    chunkStart_ = t;
+    txFree_ = std::min(txFree_, t);
+    lastEvent_ = std::max(lastEvent_, t);
 }
 
 SimTime LineClock::NextByte() {

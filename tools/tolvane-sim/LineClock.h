@@ -9,7 +9,9 @@
 // a write may start while, on a real line, its bytes would still be on the wire. The modelled
 // line therefore replays each idle gap of the host (a gap of at least one byte time between two
 // pieces of input, or between a reply and the next input) after the bytes before it have left
-// the wire, as they would on a real port that the host drains before it pauses.
+// the wire, as they would on a real port that the host drains before it pauses. Input that was
+// already waiting when the previous piece was read continues it without a gap: the simulator
+// reads no faster than the wire carries, so the host's bytes queue in the terminal meanwhile.
 #pragma once
 
 #include <chrono>
@@ -27,8 +29,14 @@ public:
     explicit LineClock(bool modelled) : modelled_(modelled) {}
 
     bool Modelled() const { return modelled_; }
-    // A piece of input was read at time arrival.
-    void ChunkArrived(SimTime arrival);
+    // A piece of input was read at time arrival; continuing: it was waiting already when the
+    // piece before it was read.
+    void ChunkArrived(SimTime arrival, bool continuing = false);
+    // When the wire from the host has carried every byte taken so far.
+    SimTime InputDone() const { return txFree_; }
+    // Input that a host left behind when it closed the port has crossed the wire by time t: a
+    // real port's close waits until it has.
+    void InputFlushedBy(SimTime t);
     // The time at which the next byte of the current piece has been received completely.
     SimTime NextByte();
     // The time at which count reply bytes, sent after the command received at commandTime, have

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -35,6 +36,12 @@ PseudoTerminal::PseudoTerminal() {
         ::tcsetattr(heldSide_, TCSANOW, &t);
     }
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+void PseudoTerminal::ClearExclusive() const {
+    if (heldSide_ >= 0) {
+        ::ioctl(heldSide_, TIOCNXCL);
+    }
 }
 
 void PseudoTerminal::Fail(const char* what) {

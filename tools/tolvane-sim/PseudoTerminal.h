@@ -22,6 +22,8 @@ public:
     int Master() const { return master_; }
     // Drops the line: the host's reads and writes fail from now on.
     void Close();
+    // Takes exclusive mode (TIOCEXCL) off the terminal, which a host that died left on.
+    void ClearExclusive() const;
 
 private:
     void Fail(const char* what);

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -18,6 +20,14 @@ SimTime Now() {
 }
 
 constexpr std::size_t ReadChunk = 4096;
+// With the line modelled, the simulator reads the host's bytes no faster than the wire carries
+// them: at most this far ahead of the clock. The rest waits in the terminal, which then holds up
+// the host's writes once it is full.
+constexpr SimTime ModelledLead = ByteTime * 16;
+constexpr std::size_t ModelledChunk = 16;
+// Input a closing host left behind is taken until the terminal has been quiet this long (the
+// kernel hands it over in pieces).
+constexpr std::chrono::milliseconds LeftoverQuiet{5};
 constexpr SimTime SpinBefore = std::chrono::microseconds(150);
 // When the terminal reports an error instead of input, look again this often.
 constexpr std::chrono::milliseconds IdleRetry{10};
@@ -26,6 +36,7 @@ ChipModel MakeChip(ChipModelParams params, const SimSettings& settings) {
     if (settings.WriteCycle) {
         params.WriteCycle = *settings.WriteCycle;
     }
+    params.StrictWriteCycle = settings.StrictWriteCycle;
     return ChipModel(params);
 }
 
@@ -35,6 +46,7 @@ PtySimulator::PtySimulator(const ChipModelParams& chip, SimSettings settings)
     : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
       line_(settings.LineTiming) {
     protocol_.SetFrameLog(std::move(settings.FrameLog));
+    protocol_.SetNotices(std::move(settings.Notices));
 }
 
 PtySimulator::PtySimulator(const ChipParams& hostChip, SimSettings settings)
@@ -60,6 +72,13 @@ bool PtySimulator::Start() {
     }
     portPath_ = terminal_->Path();
     master_ = terminal_->Master();
+    // Our own side is open already: every close seen from now on is a host's.
+    closes_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (closes_ >= 0 &&
+        ::inotify_add_watch(closes_, portPath_.c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        ::close(closes_);
+        closes_ = -1; // without the watch a dead host's exclusive mode stays, as before
+    }
     thread_ = std::thread([this] { Run(); });
     return true;
 }
@@ -75,6 +94,21 @@ void PtySimulator::Stop() {
         ::close(wake_);
         wake_ = -1;
     }
+    if (closes_ >= 0) {
+        ::close(closes_);
+        closes_ = -1;
+    }
+}
+
+void PtySimulator::HostClosed() {
+    std::array<char, 4096> events{};
+    while (::read(closes_, events.data(), events.size()) > 0) {
+    }
+    terminal_->ClearExclusive();
+    // A real port's close waits until the output has left; here the bytes are taken at once,
+    // before the next host's connect flushes the terminal.
+    draining_ = true;
+    ++hostCloses_;
 }
 
 void PtySimulator::CloseTerminal() {
@@ -92,6 +126,11 @@ std::vector<std::uint8_t> PtySimulator::Memory() const {
 bool PtySimulator::SetupSeen() const {
     const std::lock_guard lock(mutex_);
     return protocol_.SetupSeen();
+}
+
+std::uint64_t PtySimulator::EarlyAccesses() const {
+    const std::lock_guard lock(mutex_);
+    return chip_.EarlyAccesses();
 }
 
 bool PtySimulator::WaitUntil(SimTime t) {
@@ -140,9 +179,25 @@ void PtySimulator::Run() {
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::array<std::uint8_t, ReadChunk> buffer{};
     while (true) {
-        std::array<pollfd, 2> fds{pollfd{.fd = master_, .events = POLLIN, .revents = 0},
-                                  pollfd{.fd = wake_, .events = POLLIN, .revents = 0}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        // Ahead of the wire: leave the input in the terminal until the line has caught up.
+        const bool paced = line_.Modelled() && !draining_;
+        const SimTime ahead = line_.InputDone() - Now() - ModelledLead;
+        const bool wait = paced && ahead > SimTime::zero();
+        std::array<pollfd, 3> fds{
+            pollfd{.fd = master_, .events = static_cast<short>(wait ? 0 : POLLIN), .revents = 0},
+            pollfd{.fd = wake_, .events = POLLIN, .revents = 0},
+            pollfd{.fd = closes_, .events = POLLIN, .revents = 0}};
+        const timespec aheadTime{.tv_sec = static_cast<time_t>(ahead.count() / 1000000000),
+                                 .tv_nsec = static_cast<long>(ahead.count() % 1000000000)};
+        const auto quiet = std::chrono::nanoseconds(LeftoverQuiet);
+        const timespec quietTime{.tv_sec = 0, .tv_nsec = static_cast<long>(quiet.count())};
+        const int ready = ::ppoll(fds.data(), fds.size(),
+                                  wait ? &aheadTime : (draining_ ? &quietTime : nullptr), nullptr);
+        if (ready == 0) {
+            draining_ = false; // caught up with the line, or the leftovers are all taken
+            continue;
+        }
+        if (ready < 0) {
             if (errno == EINTR) {
                 continue;
             }
@@ -151,13 +206,19 @@ void PtySimulator::Run() {
         if (fds[1].revents != 0) {
             break;
         }
+        if (fds[2].revents != 0) {
+            HostClosed();
+            if ((fds[0].revents & POLLIN) == 0) {
+                continue;
+            }
+        }
         if ((fds[0].revents & POLLIN) == 0) {
             if (!WaitUntil(Now() + IdleRetry)) {
                 break;
             }
             continue;
         }
-        const ssize_t n = ::read(master_, buffer.data(), buffer.size());
+        const ssize_t n = ::read(master_, buffer.data(), paced ? ModelledChunk : buffer.size());
         if (n <= 0) {
             if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
                 continue;
@@ -167,11 +228,18 @@ void PtySimulator::Run() {
             }
             continue;
         }
-        line_.ChunkArrived(Now());
+        if (draining_) {
+            line_.InputFlushedBy(Now());
+        } else {
+            line_.ChunkArrived(Now(), backlogged_);
+        }
+        const bool drained = draining_;
+        int waiting = 0;
+        backlogged_ = ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting > 0;
         bool hangUp = false;
         bool stopped = false;
         for (ssize_t k = 0; k < n && !hangUp && !stopped; ++k) {
-            const SimTime t = line_.NextByte();
+            const SimTime t = drained ? Now() : line_.NextByte();
             Response response;
             {
                 const std::lock_guard lock(mutex_);

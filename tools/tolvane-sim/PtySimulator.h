@@ -1,6 +1,8 @@
 // The bridge with one chip on its bus, answering on a pseudo-terminal from a thread of its own.
 //
 // Connect a serial port to PortPath(); the host may close and reopen it as often as it likes.
+// When a host closes it, or dies, the terminal leaves exclusive mode, so that the next one may
+// connect without root rights.
 #pragma once
 
 #include <atomic>
@@ -25,8 +27,13 @@ namespace kestrin::sim {
 struct SimSettings {
     bool LineTiming = false;                             // model 115200 8N2 on the wire
     std::optional<std::chrono::microseconds> WriteCycle; // instead of the chip's own
+    // A pseudo-terminal delivers bytes late on a loaded machine, and the simulator can only
+    // stamp a byte when it reads it; so by default an access during the write cycle is taken
+    // and reported (Notices). Strict: it is lost, as on a real chip.
+    bool StrictWriteCycle = false;
     Faults FaultInjection;
     BridgeProtocol::FrameLog FrameLog; // called from the simulator thread
+    BridgeProtocol::FrameLog Notices;  // likewise
 };
 
 class PtySimulator {
@@ -55,6 +62,12 @@ public:
     std::vector<std::uint8_t> Memory() const;
     // The set-up frame has arrived since the simulator started.
     bool SetupSeen() const;
+    // Accesses during the write cycle that were taken (never with StrictWriteCycle).
+    std::uint64_t EarlyAccesses() const;
+    // Closes of the terminal by hosts seen so far, and whether what they left unsent has been
+    // taken: true until the terminal has been quiet for a moment after the last close.
+    std::uint64_t HostCloses() const { return hostCloses_.load(); }
+    bool TakingLeftovers() const { return draining_.load(); }
 
 private:
     void Run();
@@ -62,6 +75,7 @@ private:
     bool WaitUntil(SimTime t);
     bool SendReply(const Response& response, SimTime commandTime);
     void CloseTerminal();
+    void HostClosed();
 
     ChipModel chip_;
     BridgeProtocol protocol_;
@@ -70,8 +84,13 @@ private:
     std::string portPath_;
     std::string error_;
     std::unique_ptr<PseudoTerminal> terminal_;
-    int master_ = -1; // the terminal's master side while it is served
+    std::atomic<int> master_{-1}; // the terminal's master side while it is served
     int wake_ = -1;
+    int closes_ = -1; // inotify: the host's side of the terminal was closed
+    // Reading all input at once: its host has closed the terminal.
+    std::atomic<bool> draining_{false};
+    std::atomic<std::uint64_t> hostCloses_{0};
+    bool backlogged_ = false; // input was left waiting after the last read
     std::thread thread_;
     std::atomic<bool> finished_{false};
 };

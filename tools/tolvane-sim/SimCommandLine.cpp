@@ -56,6 +56,14 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             options.LineTiming = false;
             continue;
         }
+        if (arg == "--resize-image") {
+            options.ResizeImage = true;
+            continue;
+        }
+        if (arg == "--strict-write-cycle") {
+            options.StrictWriteCycle = true;
+            continue;
+        }
         const bool takesValue = arg == "--chip" || arg == "--image" || arg == "--link" ||
                                 arg == "--log" || arg == "--write-cycle" ||
                                 arg == "--stop-answering-after" || arg == "--hang-up-after" ||
@@ -120,16 +128,34 @@ std::string SimHelpText() {
            "\n"
            "  --image FILE         the chip's contents: loaded at start when the file exists\n"
            "                       (all FF otherwise), saved back into it on exit, Ctrl+C or\n"
-           "                       SIGTERM\n"
+           "                       SIGTERM, by a temporary file renamed over it. It must be a\n"
+           "                       regular file of the chip's size; a symbolic link is followed\n"
+           "                       and its target written\n"
+           "  --resize-image       take an image file of another size: a shorter one reads as\n"
+           "                       FF beyond its end and grows to the chip's size, a longer one\n"
+           "                       keeps its bytes beyond the chip as they are\n"
            "  --link PATH          also make PATH a symbolic link to the pseudo-terminal, a\n"
            "                       name that stays the same from run to run\n"
-           "  --line-timing        deliver replies no faster than a 115200 baud line with 8\n"
-           "                       data bits, no parity and 2 stop bits would (default: off,\n"
-           "                       replies go out at once)\n"
+           "  --line-timing        model a 115200 baud line with 8 data bits, no parity and 2\n"
+           "                       stop bits (95.5 us a byte) in both directions: the host's\n"
+           "                       bytes are taken no faster than the wire carries them, so a\n"
+           "                       host that writes faster is held up once the terminal's own\n"
+           "                       buffer (about 20 KiB, 2 s of the wire) is full; replies\n"
+           "                       arrive when their last bit would. A pause of the host is\n"
+           "                       timed from its last byte on the wire, as if it drained the\n"
+           "                       port first; what a host leaves unsent when it closes the\n"
+           "                       port is taken at once, as a real close waits for it. Not\n"
+           "                       modelled: a USB adapter's latency, the bridge's input\n"
+           "                       buffer, line errors. Default: off, replies go out at once\n"
            "  --no-line-timing     the default\n"
            "  --write-cycle MS     the chip's self-timed write cycle in milliseconds (default 5,\n"
-           "                       10 for the PCF chips; 0 turns it off). Bytes sent while the\n"
-           "                       chip is busy are lost, as on a real chip\n"
+           "                       10 for the PCF chips; 0 turns it off). A command that reaches\n"
+           "                       the chip during its write cycle is still carried out, and\n"
+           "                       reported here and in the log (\"write during the write\n"
+           "                       cycle, 2.3 ms after the stop\"): a loaded machine delivers\n"
+           "                       the host's bytes late, and the simulator can only time a\n"
+           "                       byte when it reads it\n"
+           "  --strict-write-cycle such commands are lost, as on a real chip\n"
            "  --log FILE           write one line per frame received to FILE (- for the\n"
            "                       terminal)\n"
            "\n"

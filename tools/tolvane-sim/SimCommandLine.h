@@ -15,9 +15,11 @@ namespace kestrin::sim {
 struct SimCommandLine {
     std::string ChipName{DefaultSimChip};
     std::optional<std::string> ImagePath; // loaded at start, saved back at exit
+    bool ResizeImage = false;             // take an image file of another size than the chip
     std::optional<std::string> LinkPath;  // symbolic link to the pseudo-terminal
     std::optional<std::string> LogPath;   // frame log; "-" is standard error
     bool LineTiming = false;
+    bool StrictWriteCycle = false;
     std::optional<std::chrono::microseconds> WriteCycle;
     Faults FaultInjection;
     bool Help = false;

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ImageFile.h"
 #include "PtySimulator.h"
 #include "SimCommandLine.h"
 #include "files/FileIo.h"
@@ -28,51 +29,6 @@ constexpr long SignalPollNanoseconds = 100'000'000;
 
 void Complain(const std::string& text) {
     std::cerr << "tolvane-sim: " << text << '\n';
-}
-
-bool LoadImage(const std::string& path, PtySimulator& sim, std::int32_t chipSize) {
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
-        std::cerr << "tolvane-sim: " << path << " does not exist yet: the chip starts all FF\n";
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Complain("cannot read " + path);
-        return false;
-    }
-    const std::vector<std::uint8_t> image{std::istreambuf_iterator<char>(in),
-                                          std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        Complain("cannot read " + path);
-        return false;
-    }
-    if (static_cast<std::int64_t>(image.size()) != chipSize) {
-        std::cerr << "tolvane-sim: " << path << " holds " << image.size() << " bytes, the chip "
-                  << chipSize << ": the first bytes are used, missing ones are FF\n";
-    }
-    sim.Load(image);
-    return true;
-}
-
-bool SaveImage(const std::string& path, const std::vector<std::uint8_t>& memory) {
-    const std::string temporary = path + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(memory.data()),
-                  static_cast<std::streamsize>(memory.size()));
-        if (!out.flush()) {
-            Complain("cannot write " + temporary);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        Complain("cannot replace " + path + ": " + error.message());
-        return false;
-    }
-    return true;
 }
 
 bool MakeLink(const std::string& link, const std::string& target) {
@@ -93,9 +49,7 @@ bool MakeLink(const std::string& link, const std::string& target) {
     return true;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const ParsedCommandLine parsed = ParseSimCommandLine(args);
     if (!parsed.Options) {
@@ -109,6 +63,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     const ChipModelParams chip = *FindDataSheet(options.ChipName);
+
+    // The image is checked before anything starts: a file that cannot be taken is not touched.
+    std::optional<ImageFile> image;
+    std::vector<std::uint8_t> contents;
+    if (options.ImagePath) {
+        OpenedImage opened = OpenImage(*options.ImagePath, chip.MemorySize, options.ResizeImage);
+        if (!opened.File) {
+            Complain(opened.Error);
+            return 1;
+        }
+        if (!opened.Note.empty()) {
+            Complain(opened.Note);
+        }
+        image = std::move(opened.File);
+        contents = std::move(opened.Contents);
+    }
 
     // A reader of standard output that went away must not end the program before it saves.
     std::signal(SIGPIPE, SIG_IGN);
@@ -139,14 +109,18 @@ int main(int argc, char** argv) {
     SimSettings settings;
     settings.LineTiming = options.LineTiming;
     settings.WriteCycle = options.WriteCycle;
+    settings.StrictWriteCycle = options.StrictWriteCycle;
+    if (log != &std::cerr) { // a log on standard error has these lines already
+        settings.Notices = [](std::string_view line) {
+            std::cerr << "tolvane-sim: " << line << '\n';
+        };
+    }
     settings.FaultInjection = options.FaultInjection;
     if (log != nullptr) {
         settings.FrameLog = [log](std::string_view line) { *log << line << '\n' << std::flush; };
     }
     PtySimulator sim(chip, std::move(settings));
-    if (options.ImagePath && !LoadImage(*options.ImagePath, sim, chip.MemorySize)) {
-        return 1;
-    }
+    sim.Load(contents);
     if (!sim.Start()) {
         Complain(sim.Error());
         return 1;
@@ -179,8 +153,27 @@ int main(int argc, char** argv) {
         std::error_code error;
         std::filesystem::remove(*options.LinkPath, error);
     }
-    if (options.ImagePath && !SaveImage(*options.ImagePath, sim.Memory())) {
-        return 1;
+    if (image) {
+        const SavedImage saved = SaveImage(*image, sim.Memory());
+        if (!saved.Ok) {
+            Complain(saved.Error);
+            return 1;
+        }
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Nothing may end the program before it has saved the chip's contents, nor leave it with
+    // an uncaught exception.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& error) {
+        Complain(std::string("unexpected failure: ") + error.what());
+    } catch (...) {
+        Complain("unexpected failure");
+    }
+    return 1;
 }

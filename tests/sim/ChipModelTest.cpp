@@ -227,6 +227,28 @@ TEST(DataSheets, TheHostCatalogueAgreesWithTheChips) {
     EXPECT_FALSE(FindDataSheet("AT24C03"));
 }
 
+// An access during the write cycle: a strict chip ignores it, a lenient one carries it out and
+// remembers how long after the stop it came.
+TEST(ChipModel, AccessDuringTheWriteCycle) {
+    for (const bool strict : {true, false}) {
+        SCOPED_TRACE(strict ? "strict" : "lenient");
+        Bus bus(FindChip("AT24C02")->Chip);
+        bus.Model().SetStrictWriteCycle(strict);
+        ASSERT_TRUE(bus.Write(0, {0x11}));
+        bus.Wait(2300us);
+        EXPECT_EQ(bus.Write(8, {0x22}), !strict);
+        EXPECT_EQ(bus.At(8), strict ? 0xFF : 0x22);
+        EXPECT_EQ(bus.Model().TakeEarlyAccess(),
+                  strict ? std::nullopt : std::optional<SimTime>(2300us));
+        EXPECT_EQ(bus.Model().TakeEarlyAccess(), std::nullopt); // told once
+        EXPECT_EQ(bus.Model().EarlyAccesses(), strict ? 0u : 1u);
+        // The lenient chip's cycle ended with that access; the next one starts at its stop.
+        bus.Wait(5ms);
+        EXPECT_TRUE(bus.Write(16, {0x33}));
+        EXPECT_EQ(bus.Model().TakeEarlyAccess(), std::nullopt);
+    }
+}
+
 TEST(ChipModel, WriteAbandonedByARepeatedStartIsNotProgrammed) {
     Bus bus(FindChip("AT24C02")->Chip);
     ChipModel& model = bus.Model();

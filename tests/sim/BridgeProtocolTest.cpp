@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "DataSheets.h"
 #include "bridge/Frames.h"
 
@@ -53,6 +55,24 @@ TEST_F(BridgeProtocolTest, FramesAreToldApartByTheirFirstByte) {
                                              "READ_NACK -> FE", "STOP"}));
     EXPECT_EQ(bridge.Frames(), 9u);
     EXPECT_EQ(bridge.ReadCommands(), 2u);
+}
+
+TEST_F(BridgeProtocolTest, AWriteDuringTheWriteCycleIsReported) {
+    chip.SetStrictWriteCycle(false);
+    std::vector<std::string> notices;
+    bridge.SetNotices([&](std::string_view line) { notices.emplace_back(line); });
+    const auto writeAt = [&](SimTime t, std::uint8_t address) {
+        for (const std::uint8_t b : {CMD_START, CMD_WRITE, std::uint8_t{0xA0}, CMD_WRITE, address,
+                                     CMD_WRITE, std::uint8_t{0x42}, CMD_STOP}) {
+            bridge.Feed(b, t);
+        }
+    };
+    writeAt(SimTime(0), 0x10);
+    writeAt(std::chrono::microseconds(2300), 0x20);
+    const std::string expected = "write during the write cycle, 2.3 ms after the stop";
+    EXPECT_EQ(notices, std::vector<std::string>{expected});
+    EXPECT_EQ(std::count(log.begin(), log.end(), expected), 1);
+    EXPECT_EQ(chip.Memory()[0x20], 0x42);
 }
 
 TEST_F(BridgeProtocolTest, CommandCodesAfterWriteAreData) {

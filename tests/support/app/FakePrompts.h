@@ -48,6 +48,32 @@ public:
         return Answer(SaveAnswers, filter, filterIndex);
     }
 
+    std::optional<QString> InputText(QWidget*, const QString& caption,
+                                     const QString& label) override {
+        Inputs.push_back({label, caption, false});
+        if (TextAnswers.empty()) {
+            return std::nullopt;
+        }
+        const QString answer = TextAnswers.front();
+        TextAnswers.pop_front();
+        if (answer.isNull()) {
+            return std::nullopt;
+        }
+        return answer;
+    }
+
+    std::optional<int> ChooseItem(QWidget*, const QString& caption, const QString& label,
+                                  const QStringList& items) override {
+        Inputs.push_back({label, caption, false});
+        ChoiceItems = items;
+        if (ChoiceAnswers.empty()) {
+            return std::nullopt;
+        }
+        const int answer = ChoiceAnswers.front();
+        ChoiceAnswers.pop_front();
+        return answer < 0 ? std::nullopt : std::optional<int>(answer);
+    }
+
     // A scripted dialog answer: the chosen path (none: cancelled) and the filter entry chosen
     // (0: keep the preselected one).
     struct DialogAnswer {
@@ -61,6 +87,10 @@ public:
     std::deque<bool> ConfirmAnswers;
     std::deque<DialogAnswer> OpenAnswers;
     std::deque<DialogAnswer> SaveAnswers;
+    std::vector<Shown> Inputs;       // input and choice boxes: label and caption
+    std::deque<QString> TextAnswers; // a null QString, or none left: cancelled
+    std::deque<int> ChoiceAnswers;   // -1, or none left: cancelled
+    QStringList ChoiceItems;
     std::vector<QString> DialogFilters;
     std::vector<int> PreselectedFilters;
     QString LastDefaultSuffix;

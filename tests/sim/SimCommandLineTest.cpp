@@ -33,11 +33,30 @@ TEST(SimCommandLine, OptionsAndDefaults) {
     EXPECT_EQ(none.Options->ChipName, "AT24C02");
     EXPECT_FALSE(none.Options->LineTiming);
     EXPECT_FALSE(none.Options->WriteCycle);
+    EXPECT_FALSE(none.Options->StrictWriteCycle);
+    EXPECT_FALSE(none.Options->ResizeImage);
 
-    const ParsedCommandLine all =
-        Parse({"--chip", "24E16/25E16", "--image", "chip.bin", "--link", "/tmp/tolvane", "--log",
-               "-", "--line-timing", "--write-cycle", "0.5", "--stop-answering-after", "10",
-               "--hang-up-after", "7", "--extra-byte-after", "3", "--answer-late-after", "0"});
+    const ParsedCommandLine all = Parse({"--chip",
+                                         "24E16/25E16",
+                                         "--image",
+                                         "chip.bin",
+                                         "--link",
+                                         "/tmp/tolvane",
+                                         "--log",
+                                         "-",
+                                         "--line-timing",
+                                         "--write-cycle",
+                                         "0.5",
+                                         "--strict-write-cycle",
+                                         "--resize-image",
+                                         "--stop-answering-after",
+                                         "10",
+                                         "--hang-up-after",
+                                         "7",
+                                         "--extra-byte-after",
+                                         "3",
+                                         "--answer-late-after",
+                                         "0"});
     ASSERT_TRUE(all.Options) << all.Error;
     const SimCommandLine& o = *all.Options;
     EXPECT_EQ(o.ChipName, "24E16/25E16");
@@ -46,6 +65,8 @@ TEST(SimCommandLine, OptionsAndDefaults) {
     EXPECT_EQ(o.LogPath, "-");
     EXPECT_TRUE(o.LineTiming);
     EXPECT_EQ(o.WriteCycle, std::chrono::microseconds(500));
+    EXPECT_TRUE(o.StrictWriteCycle);
+    EXPECT_TRUE(o.ResizeImage);
     EXPECT_EQ(o.FaultInjection.StopAnsweringAfter, 10u);
     EXPECT_EQ(o.FaultInjection.HangUpAfter, 7u);
     EXPECT_EQ(o.FaultInjection.ExtraByteAfter, 3u);
@@ -80,7 +101,8 @@ TEST(SimCommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--chip", "--image", "--link", "--line-timing", "--no-line-timing", "--write-cycle",
           "--log", "--stop-answering-after", "--hang-up-after", "--extra-byte-after",
-          "--answer-late-after", "PCF8598-C2", "first line"}) {
+          "--answer-late-after", "--strict-write-cycle", "--resize-image", "PCF8598-C2",
+          "first line"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }
@@ -198,6 +220,18 @@ TEST(SimProgram, ServesTheImageAndSavesItBackOnTerminate) {
     expected[0x21] = 0xC2;
     EXPECT_EQ(saved, expected);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(SimProgram, AnImageThatCannotBeTakenStopsTheStart) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrin-sim-dir-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    SimProcess sim({"--image", dir.string()});
+    EXPECT_EQ(sim.FirstLine(), ""); // no port offered
+    const int status = sim.StopWith(0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
     std::filesystem::remove_all(dir);
 }
 

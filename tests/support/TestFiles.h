@@ -1,4 +1,5 @@
-// Shared pieces of the image file tests: a temporary folder, blank pages and page inspection.
+// Real files for the tests: a temporary folder, file bytes in and out, random bytes, and an
+// outside command as a judge.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@
 
 #include <sys/wait.h>
 
-#include "dump/DumpPages.h"
-
-namespace kestrin::filetest {
+namespace kestrin::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -62,31 +61,6 @@ inline std::string ReadFileBytes(const std::string& fileName) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline DumpPages BlankPages(std::int32_t chipSize) {
-    DumpPages pages;
-    BuildBlankPages(pages, chipSize, {});
-    return pages;
-}
-
-// The pair of byte i of a page, read from the text without touching the selection.
-inline std::string PairOf(const PageText& page, std::int32_t i) {
-    return page.Text().substr(static_cast<std::size_t>(HexCellPos(i)), 2);
-}
-
-inline char CharOf(const PageText& page, std::int32_t i) {
-    return page.Text()[static_cast<std::size_t>(CharCellPos(i))];
-}
-
-// The image of a page as bytes, from its pairs.
-inline std::string PageImage(const PageText& page, std::int32_t chipSize) {
-    std::string bytes;
-    for (std::int32_t i = 0; i < chipSize; ++i) {
-        const std::string pair = PairOf(page, i);
-        bytes.push_back(static_cast<char>(HexDigitValue(pair[0]) << 4 | HexDigitValue(pair[1])));
-    }
-    return bytes;
-}
-
 // Random bytes from a fixed seed.
 inline std::string RandomBytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
@@ -103,4 +77,4 @@ inline int RunCommand(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace kestrin::filetest
+} // namespace kestrin::testing

@@ -1,0 +1,375 @@
+// The Edit menu: go to, find, selection, copy and paste, fill, undo and redo, compare pages and
+// page information, each on the page of the selected tab. The byte work is core's (PageEdit,
+// UndoJournal); this file asks, shows and reports.
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTabWidget>
+
+#include "DumpPageView.h"
+#include "Messages.h"
+#include "Prompts.h"
+#include "Unit1.h"
+#include "dump/Cp1251.h"
+#include "dump/PageEdit.h"
+
+namespace kestrin {
+
+namespace {
+
+QString HexNumber(std::uint32_t value, int digits) {
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// The Windows-1251 codes of a text; none when a character has no code.
+std::optional<std::string> ToCp1251(const QString& text) {
+    std::string codes;
+    for (const char32_t ch : text.toUcs4()) {
+        const std::optional<std::uint8_t> code = UnicodeToCp1251(ch);
+        if (!code) {
+            return std::nullopt;
+        }
+        codes.push_back(static_cast<char>(*code));
+    }
+    return codes;
+}
+
+QString FromCp1251(std::string_view codes) {
+    QString text;
+    for (const char c : codes) {
+        text.append(QChar(Cp1251ToUnicode(static_cast<std::uint8_t>(c))));
+    }
+    return text;
+}
+
+} // namespace
+
+void TForm1::BuildEditMenu() {
+    Edit1Menu = menuBar()->addMenu(QStringLiteral("Edit"));
+    const auto add = [this](const char* caption, QList<QKeySequence> keys, void (TForm1::*slot)()) {
+        QAction* action = Edit1Menu->addAction(QString::fromLatin1(caption));
+        action->setShortcuts(keys);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    const Qt::KeyboardModifier ctrl = Qt::ControlModifier;
+    Goto1 = add("Go to address...", {ctrl | Qt::Key_G}, &TForm1::Goto1Click);
+    Find1 = add("Find...", {ctrl | Qt::Key_F}, &TForm1::Find1Click);
+    FindNext1 = add("Find next", {Qt::Key_F3}, &TForm1::FindNext1Click);
+    Edit1Menu->addSeparator();
+    SelectAll1 = add("Select all", {ctrl | Qt::Key_A}, &TForm1::SelectAll1Click);
+    Copy1 = add("Copy", {ctrl | Qt::Key_C}, &TForm1::Copy1Click);
+    Paste1 = add("Paste", {ctrl | Qt::Key_V}, &TForm1::Paste1Click);
+    Fill1 = add("Fill...", {ctrl | Qt::Key_L}, &TForm1::Fill1Click);
+    Edit1Menu->addSeparator();
+    Undo1 = add("Undo", {ctrl | Qt::Key_Z}, &TForm1::Undo1Click);
+    Redo1 =
+        add("Redo", {ctrl | Qt::Key_Y, ctrl | Qt::ShiftModifier | Qt::Key_Z}, &TForm1::Redo1Click);
+    Edit1Menu->addSeparator();
+    Compare1 = add("Compare pages...", {ctrl | Qt::Key_K}, &TForm1::Compare1Click);
+    NextDifference1 = add("Next difference", {Qt::Key_F4}, &TForm1::NextDifference1Click);
+    PreviousDifference1 = add("Previous difference", {Qt::ShiftModifier | Qt::Key_F4},
+                              &TForm1::PreviousDifference1Click);
+    PageInfo1 = add("Page information", {ctrl | Qt::Key_I}, &TForm1::PageInfo1Click);
+}
+
+void TForm1::RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step) {
+    for (int n = 0; n < PageCount; ++n) {
+        if (&Pages.Page(n) == &page) {
+            Journals[static_cast<std::size_t>(n)].Record(page, revisionBefore, std::move(step));
+            NoteUserEdit(n);
+        }
+    }
+}
+
+DumpPageView* TForm1::ActiveView() const {
+    return RichEdits[static_cast<std::size_t>(ActiveIndex())];
+}
+
+void TForm1::ShowByte(std::int32_t i) {
+    PageText& page = Pages.ActivePage();
+    page.SetSelStart(CellPosOnSide(i, page.SelStart()));
+    ActiveView()->EnsureCaretVisible();
+}
+
+std::optional<QString> TForm1::AskText(const char* caption, const char* label) {
+    return Ui.InputText(this, QString::fromLatin1(caption), QString::fromLatin1(label));
+}
+
+void TForm1::Goto1Click() {
+    const std::optional<QString> text = AskText("Go to address", "Address (hex):");
+    if (!text) {
+        return;
+    }
+    const std::optional<std::int32_t> address = ParseAddress(text->toStdString());
+    if (!address) {
+        ShowError(msg::BadAddress);
+        return;
+    }
+    if (*address >= CurrentChip.ChipSize) {
+        ShowError(msg::AddressBeyondChip);
+        return;
+    }
+    PageText& page = Pages.ActivePage();
+    page.ClearByteSelection();
+    page.SetSelStart(HexCellPos(*address));
+    ActiveView()->EnsureCaretVisible();
+}
+
+void TForm1::Find1Click() {
+    const bool inCells = OnCharacterSide(Pages.ActivePage().SelStart());
+    const std::optional<QString> text =
+        AskText("Find", inCells ? "Text:" : "Hex bytes (for example DE AD BE EF):");
+    if (!text || text->isEmpty()) {
+        return;
+    }
+    FindRequest request{{}, inCells};
+    if (inCells) {
+        const std::optional<std::string> codes = ToCp1251(*text);
+        if (!codes) {
+            ShowError(msg::NotCp1251Text);
+            return;
+        }
+        request.Bytes = *codes;
+    } else {
+        const HexText hex = ParseHexText(text->toStdString());
+        if (hex.Status == HexTextStatus::OddDigits || hex.Status == HexTextStatus::NotHex) {
+            ShowError(hex.Status == HexTextStatus::OddDigits ? msg::OddHexDigits : msg::NotHexText);
+            return;
+        }
+        if (hex.Status == HexTextStatus::Empty) {
+            return;
+        }
+        request.Bytes.assign(hex.Bytes.begin(), hex.Bytes.end());
+    }
+    FindQuery = request;
+    RunFind(ByteAtPosition(Pages.ActivePage().SelStart(), CurrentChip.ChipSize));
+}
+
+void TForm1::FindNext1Click() {
+    if (!FindQuery) {
+        Find1Click();
+        return;
+    }
+    RunFind(ByteAtPosition(Pages.ActivePage().SelStart(), CurrentChip.ChipSize) + 1);
+}
+
+void TForm1::RunFind(std::int32_t from) {
+    PageText& page = Pages.ActivePage();
+    const std::string_view needle = FindQuery->Bytes;
+    const std::optional<std::int32_t> found =
+        FindQuery->InCells
+            ? FindText(page, CurrentChip.ChipSize, needle, from)
+            : FindBytes(page, CurrentChip.ChipSize,
+                        std::vector<std::uint8_t>(needle.begin(), needle.end()), from);
+    if (!found) {
+        ShowError(msg::NotFound);
+        return;
+    }
+    const auto last = *found + static_cast<std::int32_t>(needle.size()) - 1;
+    page.SetSelStart(FindQuery->InCells ? CharCellPos(*found) : HexCellPos(*found));
+    page.SelectBytes({last, *found});
+    ActiveView()->EnsureCaretVisible();
+}
+
+void TForm1::SelectAll1Click() {
+    Pages.ActivePage().SelectBytes({0, CurrentChip.ChipSize - 1});
+}
+
+void TForm1::Copy1Click() {
+    PageText& page = Pages.ActivePage();
+    const std::optional<ByteSelection>& selected = page.SelectedBytes();
+    if (!selected) {
+        return;
+    }
+    QString text;
+    if (OnCharacterSide(page.SelStart())) {
+        const std::string cells = PageCells(page, CurrentChip.ChipSize);
+        text =
+            FromCp1251(std::string_view(cells).substr(static_cast<std::size_t>(selected->First()),
+                                                      static_cast<std::size_t>(selected->Count())));
+    } else {
+        text = QString::fromStdString(
+            HexLines(PageBytes(page, CurrentChip.ChipSize), selected->First(), selected->Count()));
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void TForm1::Paste1Click() {
+    PageText& page = Pages.ActivePage();
+    const bool inCells = OnCharacterSide(page.SelStart());
+    const QString text = QGuiApplication::clipboard()->text();
+    HexText hex = ParseHexText(text.toStdString());
+    if (hex.Status == HexTextStatus::Empty && text.isEmpty()) {
+        return;
+    }
+    if (hex.Status != HexTextStatus::Ok) {
+        if (!inCells) {
+            ShowError(hex.Status == HexTextStatus::OddDigits ? msg::OddHexDigits : msg::NotHexText);
+            return;
+        }
+        const std::optional<std::string> codes = ToCp1251(text);
+        if (!codes) {
+            ShowError(msg::NotCp1251Text);
+            return;
+        }
+        hex.Bytes.assign(codes->begin(), codes->end());
+    }
+    const std::int32_t start = page.SelectedBytes()
+                                   ? page.SelectedBytes()->First()
+                                   : ByteAtPosition(page.SelStart(), CurrentChip.ChipSize);
+    const std::uint64_t revision = page.Revision();
+    const std::int32_t caret = page.SelStart();
+    PasteResult pasted = PasteBytes(page, CurrentChip.ChipSize, start, hex.Bytes);
+    RecordUserEdit(page, revision, std::move(pasted.Step));
+    page.ClearByteSelection();
+    page.SetSelStart(caret);
+    ShowByte(std::min(start + pasted.Written, CurrentChip.ChipSize - 1));
+    if (pasted.Cut) {
+        ShowError(msg::PasteCut);
+    }
+}
+
+void TForm1::Fill1Click() {
+    PageText& page = Pages.ActivePage();
+    std::int32_t first = 0;
+    std::int32_t last = 0;
+    if (const std::optional<ByteSelection>& selected = page.SelectedBytes()) {
+        first = selected->First();
+        last = selected->Last();
+    } else {
+        const std::optional<QString> range = AskText("Fill", "Addresses (hex), from-to:");
+        if (!range) {
+            return;
+        }
+        const QStringList ends = range->split(QLatin1Char('-'));
+        const std::optional<std::int32_t> from =
+            ends.size() == 2 ? ParseAddress(ends[0].toStdString()) : std::nullopt;
+        const std::optional<std::int32_t> to =
+            ends.size() == 2 ? ParseAddress(ends[1].toStdString()) : std::nullopt;
+        if (!from || !to || *from > *to) {
+            ShowError(msg::BadRange);
+            return;
+        }
+        if (*to >= CurrentChip.ChipSize) {
+            ShowError(msg::AddressBeyondChip);
+            return;
+        }
+        first = *from;
+        last = *to;
+    }
+    const std::optional<QString> value = AskText("Fill", "Byte value (hex):");
+    if (!value) {
+        return;
+    }
+    const HexText byte = ParseHexText(value->toStdString());
+    if (byte.Status != HexTextStatus::Ok || byte.Bytes.size() != 1) {
+        ShowError(msg::BadByteValue);
+        return;
+    }
+    const std::uint64_t revision = page.Revision();
+    const std::int32_t caret = page.SelStart();
+    RecordUserEdit(page, revision, FillBytes(page, first, last, byte.Bytes.front()));
+    page.SetSelStart(caret);
+}
+
+void TForm1::Undo1Click() {
+    PageText& page = Pages.ActivePage();
+    const std::int32_t caret = page.SelStart();
+    const std::optional<std::int32_t> first =
+        Journals[static_cast<std::size_t>(ActiveIndex())].Undo(page);
+    page.SetSelStart(caret);
+    if (first) {
+        NoteUserEdit(ActiveIndex());
+        page.ClearByteSelection();
+        ShowByte(*first);
+    }
+}
+
+void TForm1::Redo1Click() {
+    PageText& page = Pages.ActivePage();
+    const std::int32_t caret = page.SelStart();
+    const std::optional<std::int32_t> first =
+        Journals[static_cast<std::size_t>(ActiveIndex())].Redo(page);
+    page.SetSelStart(caret);
+    if (first) {
+        NoteUserEdit(ActiveIndex());
+        page.ClearByteSelection();
+        ShowByte(*first);
+    }
+}
+
+void TForm1::Compare1Click() {
+    QStringList names;
+    std::vector<int> others;
+    for (int n = 0; n < PageCount; ++n) {
+        if (n != ActiveIndex()) {
+            names << PageControl1->tabText(n);
+            others.push_back(n);
+        }
+    }
+    const std::optional<int> choice = Ui.ChooseItem(
+        this, QStringLiteral("Compare pages"),
+        QStringLiteral("Compare %1 with:").arg(PageControl1->tabText(ActiveIndex())), names);
+    if (!choice || *choice < 0 || *choice >= static_cast<int>(others.size())) {
+        return;
+    }
+    CompareWith = others[static_cast<std::size_t>(*choice)];
+    PageText& page = Pages.ActivePage();
+    const std::vector<std::int32_t> differences =
+        ComparePages(page, Pages.Page(*CompareWith), CurrentChip.ChipSize);
+    page.MarkBytes(differences);
+    if (differences.empty()) {
+        Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
+        return;
+    }
+    page.ClearByteSelection();
+    ShowByte(differences.front());
+    Ui.Message(this,
+               QString::fromUtf8(msg::PagesDiffer)
+                   .arg(differences.size())
+                   .arg(HexNumber(static_cast<std::uint32_t>(differences.front()), 4)),
+               QString::fromLatin1(msg::CaptionOk));
+}
+
+void TForm1::StepDifference(bool forward) {
+    if (!CompareWith || *CompareWith == ActiveIndex()) {
+        Compare1Click();
+        return;
+    }
+    PageText& page = Pages.ActivePage();
+    const std::vector<std::int32_t> differences =
+        ComparePages(page, Pages.Page(*CompareWith), CurrentChip.ChipSize);
+    const std::optional<std::int32_t> next =
+        NextDifference(differences, ByteAtPosition(page.SelStart(), CurrentChip.ChipSize), forward);
+    if (!next) {
+        Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
+        return;
+    }
+    page.ClearByteSelection();
+    ShowByte(*next);
+}
+
+void TForm1::NextDifference1Click() {
+    StepDifference(true);
+}
+
+void TForm1::PreviousDifference1Click() {
+    StepDifference(false);
+}
+
+void TForm1::PageInfo1Click() {
+    const PageChecksums sums = Checksums(PageBytes(Pages.ActivePage(), CurrentChip.ChipSize));
+    Ui.Message(this,
+               QString::fromUtf8(msg::PageInfo)
+                   .arg(sums.Size)
+                   .arg(HexNumber(sums.Crc32, 8))
+                   .arg(HexNumber(sums.Sum8, 2))
+                   .arg(HexNumber(sums.Sum16, 4))
+                   .arg(QString::fromUtf8(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
+               QString::fromLatin1(msg::CaptionPageInfo));
+}
+
+} // namespace kestrin

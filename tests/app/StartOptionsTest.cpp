@@ -1,0 +1,66 @@
+// The window program's command line: --port, --chip, --reset-settings.
+#include <QLineEdit>
+
+#include "AppFixture.h"
+#include "StartOptions.h"
+
+namespace kestrin::test {
+namespace {
+
+TEST(StartOptions, Parse) {
+    struct Case {
+        QStringList args;
+        StartParse result;
+        std::optional<QString> port;
+        std::optional<QString> chip;
+        bool reset;
+    };
+    const Case cases[] = {
+        {{}, StartParse::Run, std::nullopt, std::nullopt, false},
+        {{"--port", "/dev/ttyUSB0"}, StartParse::Run, "/dev/ttyUSB0", std::nullopt, false},
+        {{"--port=COM3", "--chip", "at24c512"}, StartParse::Run, "COM3", "at24c512", false},
+        {{"--reset-settings"}, StartParse::Run, std::nullopt, std::nullopt, true},
+        {{"--help"}, StartParse::Exit, std::nullopt, std::nullopt, false},
+        {{"--version"}, StartParse::Exit, std::nullopt, std::nullopt, false},
+        {{"--port"}, StartParse::Error, std::nullopt, std::nullopt, false},
+        {{"--colour"}, StartParse::Error, std::nullopt, std::nullopt, false},
+        {{"image.bin"}, StartParse::Error, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        const ParsedStart parsed = ParseStartOptions(QStringList{"kestrin"} + c.args);
+        const std::string what = c.args.join(' ').toStdString();
+        EXPECT_EQ(parsed.Result, c.result) << what;
+        EXPECT_EQ(parsed.Options.Port, c.port) << what;
+        EXPECT_EQ(parsed.Options.Chip, c.chip) << what;
+        EXPECT_EQ(parsed.Options.ResetSettings, c.reset) << what;
+        EXPECT_EQ(parsed.Text.isEmpty(), c.result == StartParse::Run) << what;
+    }
+    const QString help = ParseStartOptions({"kestrin", "--help"}).Text;
+    EXPECT_TRUE(help.startsWith("Usage: kestrin [options]")) << help.toStdString();
+    EXPECT_TRUE(help.contains("--reset-settings"));
+}
+
+using StartWindow = AppFixture;
+
+TEST_F(StartWindow, PortAndChipFromTheCommandLine) {
+    WriteBothPictures();
+    TForm1& f = StartForm();
+    StartOptions options;
+    options.Port = QStringLiteral("/tmp/tolvane");
+    options.Chip = QStringLiteral("24e16/25E16");
+    EXPECT_EQ(ApplyStartOptions(f, options), QString());
+    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("/tmp/tolvane"));
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("24E16/25E16"));
+    EXPECT_EQ(f.CurrentChip.ChipSize, 2048);
+
+    StartOptions unknown;
+    unknown.Chip = QStringLiteral("AT24C03");
+    const QString warning = ApplyStartOptions(f, unknown);
+    EXPECT_TRUE(warning.contains("AT24C03") && warning.contains("AT24C02"))
+        << warning.toStdString();
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("24E16/25E16")) << "an unknown chip changes nothing";
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+} // namespace
+} // namespace kestrin::test

@@ -1,0 +1,53 @@
+// The modelled line in both directions: the simulator takes the host's bytes no faster than the
+// wire carries them, and what a host leaves behind when it closes the port is taken at once, as
+// a real port's close waits until it has gone out.
+#include "PtySimulator.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "PageImages.h"
+#include "VirtualClock.h"
+#include "bridge/BridgeLink.h"
+#include "bridge/PosixSerialPort.h"
+#include "transfer/ChipTransfer.h"
+
+namespace kestrin::sim {
+namespace {
+
+// A host that never pauses (a virtual clock) writes 8 KiB, far more than a second of the wire,
+// and a second host reads the chip as soon as the first has disconnected.
+TEST(LineTiming, AWriteThenAnImmediateReadFromTheNextHost) {
+    const ChipParams chip = FindChip("AT24C64")->Chip;
+    SimSettings settings;
+    settings.LineTiming = true;
+    settings.WriteCycle = std::chrono::microseconds(0);
+    PtySimulator sim(chip, settings);
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(64, chip.ChipSize);
+    DumpPages pages = kestrin::testing::BlankPages(chip.ChipSize);
+    kestrin::testing::FillPage(pages.Page(0), image);
+    {
+        kestrin::testing::VirtualClock clock;
+        BridgeLink writer(std::make_unique<PosixSerialPort>(), clock);
+        ASSERT_EQ(writer.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
+        ASSERT_EQ(WriteChip(writer, chip, pages.Page(0), WriteMode::Page, {}),
+                  TransferResult::Done);
+        writer.DisconnectBridge();
+    }
+    // A real close returns once the output has gone out; here the simulator takes what is left
+    // when it sees the close. Only then may the next host's connect flush the terminal.
+    for (int k = 0; k < 10000 && (sim.HostCloses() == 0 || sim.TakingLeftovers()); ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kestrin::testing::VirtualClock clock;
+    BridgeLink reader(std::make_unique<PosixSerialPort>(), clock);
+    ASSERT_EQ(reader.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
+    ASSERT_EQ(ReadChip(reader, chip, pages.Page(1), {}), TransferResult::Done);
+    EXPECT_EQ(kestrin::testing::PageImage(pages.Page(1), chip.ChipSize), image);
+    EXPECT_EQ(sim.Memory(), image);
+}
+
+} // namespace
+} // namespace kestrin::sim
