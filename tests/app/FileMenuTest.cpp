@@ -328,14 +328,14 @@ TEST_F(FileMenu, SaveWritesTheKindOpenReads) {
         }
         f.SelectChip(*FindChip("AT24C02"));
         Open(path);
-        ASSERT_EQ(PageImage(f.Pages.Page(0), 256), original) << c.name;
+        ASSERT_EQ(PageImage(f.Pages.Page(0), 256), AsBytes(original)) << c.name;
         WritePageByte(f.Pages.ActivePage(), 5, 0x42);
         const std::string page = f.Pages.Page(0).Text();
 
         prompts.ConfirmAnswers = {true};
         f.Save2->trigger();
         if (!c.hex) {
-            EXPECT_EQ(ReadBytes(path), PageImage(f.Pages.Page(0), 256)) << c.name;
+            EXPECT_EQ(AsBytes(ReadBytes(path)), PageImage(f.Pages.Page(0), 256)) << c.name;
         }
         f.SelectChip(*FindChip("AT24C02"));
         Open(path);
@@ -377,7 +377,7 @@ TEST_F(FileMenu, FailedOpenKeepsTheCurrentFile) {
         prompts.ConfirmAnswers = {true};
         f.Save2->trigger();
         EXPECT_EQ(ReadBytes(bad), c.text != nullptr ? std::string(c.text) : "(missing)") << c.name;
-        EXPECT_EQ(ReadBytes(good), PageImage(f.Pages.Page(0), 256)) << c.name;
+        EXPECT_EQ(AsBytes(ReadBytes(good)), PageImage(f.Pages.Page(0), 256)) << c.name;
     }
 }
 

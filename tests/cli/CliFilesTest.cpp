@@ -19,8 +19,9 @@
 namespace kestrin::cli {
 namespace {
 
-using filetest::ReadFileBytes;
-using filetest::WriteFileBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
 using testing::CliFixture;
 using testing::RunWith;
 
@@ -32,7 +33,7 @@ struct ProgramRun {
 
 // Runs the program with standard input fed from a pipe in two pieces, a pause between them,
 // and under a file-size limit when one is given.
-ProgramRun RunProgram(const filetest::TempFolder& folder, std::vector<std::string> args,
+ProgramRun RunProgram(const TempFolder& folder, std::vector<std::string> args,
                       const std::string& input = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
     const std::string errFile = folder.File("stderr.txt");
     int in[2];
@@ -93,8 +94,8 @@ std::string WindowHex(const std::string& bytes) {
 }
 
 TEST(CliFiles, StandardInputAndOutputThroughPipes) {
-    filetest::TempFolder folder;
-    const std::string bytes = filetest::RandomBytes(100, 11);
+    TempFolder folder;
+    const std::string bytes = kestrin::testing::RandomBytes(100, 11);
     const ProgramRun run =
         RunProgram(folder, {"convert", "--chip", "AT24C02", "--format", "hex", "-", "-"}, bytes);
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -107,8 +108,8 @@ TEST(CliFiles, StandardInputAndOutputThroughPipes) {
 }
 
 TEST(CliFiles, FileSizeLimitIsAFileErrorThatLeavesTheOldFile) {
-    filetest::TempFolder folder;
-    WriteFileBytes(folder.File("in.bin"), filetest::RandomBytes(65536, 12));
+    TempFolder folder;
+    WriteFileBytes(folder.File("in.bin"), kestrin::testing::RandomBytes(65536, 12));
     WriteFileBytes(folder.File("out.hex"), "old");
     const ProgramRun run = RunProgram(
         folder,

@@ -16,7 +16,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
+#include "TestFiles.h"
 #include "files/FileIo.h"
 #include "files/ImageExport.h"
 #include "files/IntelHex.h"
@@ -24,12 +25,13 @@
 namespace kestrin {
 namespace {
 
-using kestrin::filetest::BlankPages;
-using kestrin::filetest::PageImage;
-using kestrin::filetest::RandomBytes;
-using kestrin::filetest::ReadFileBytes;
-using kestrin::filetest::TempFolder;
-using kestrin::filetest::WriteFileBytes;
+using kestrin::testing::AsBytes;
+using kestrin::testing::BlankPages;
+using kestrin::testing::PageImage;
+using kestrin::testing::RandomBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
 
 // Pauses of the slow ends of a pipe: long enough that the other end finds it empty (or full).
 constexpr std::chrono::milliseconds Pause{20};
@@ -81,7 +83,7 @@ TEST(ImageFiles, FifoInputIsReadWholeFromASlowWriter) {
         ASSERT_TRUE(opened.Ok()) << c.name << c.fileSize << ": " << opened.Reason;
         EXPECT_EQ(opened.FileSize, hex ? 0u : c.fileSize) << c.name << c.fileSize;
         const std::string expected = (bytes + std::string(256, '\xFF')).substr(0, 256);
-        EXPECT_EQ(PageImage(pages.Page(0), 256), expected) << c.name << c.fileSize;
+        EXPECT_EQ(PageImage(pages.Page(0), 256), AsBytes(expected)) << c.name << c.fileSize;
         std::filesystem::remove(fifo);
     }
 }
@@ -178,7 +180,8 @@ TEST(ImageFiles, SymbolicLinksAreWrittenThrough) {
         for (const auto& link : c.links) {
             EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / link.first)) << c.what;
         }
-        EXPECT_EQ(ReadFileBytes(folder.File(c.target)), PageImage(pages.Page(0), 128)) << c.what;
+        EXPECT_EQ(AsBytes(ReadFileBytes(folder.File(c.target))), PageImage(pages.Page(0), 128))
+            << c.what;
     }
 
     TempFolder folder;

@@ -6,17 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include "FileTestSupport.h"
+#include "PageImages.h"
+#include "TestFiles.h"
 
 namespace kestrin {
 namespace {
 
-using filetest::BlankPages;
-using filetest::RandomBytes;
-using filetest::ReadFileBytes;
-using filetest::RunCommand;
-using filetest::TempFolder;
-using filetest::WriteFileBytes;
+using kestrin::testing::BlankPages;
+using kestrin::testing::RandomBytes;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::RunCommand;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
 
 constexpr std::int32_t SmallChip = 128;
 
