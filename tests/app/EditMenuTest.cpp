@@ -258,7 +258,9 @@ TEST_F(EditMenu, FillUndoRedo) {
     Ctrl(Qt::Key_Y);
     EXPECT_EQ(Page().Text(), typed);
 
-    // Choosing a chip replaces the pages: nothing left to undo.
+    // Choosing a chip replaces the pages (the typed edits are given up when asked): nothing
+    // left to undo.
+    prompts.ConfirmAnswers = {true};
     form->SelectChip(*FindChip("AT24C02"));
     Activate();
     const std::string blank = Page().Text();
