@@ -12,6 +12,7 @@
 #include "Messages.h"
 #include "PageImages.h"
 #include "Unit2.h"
+#include "files/FileIo.h"
 #include "files/IntelHex.h"
 
 namespace kestrin::test {
@@ -175,28 +176,37 @@ TEST_F(FileMenu, HexImportErrorsKeepEarlierDataAndTheStatusLine) {
 }
 
 TEST_F(FileMenu, OpenFailuresNameTheFileAndWindUp) {
+    enum class Make { Nothing, Folder, HugeFile };
     struct Case {
         const char* name;
-        bool folder;
+        Make make;
         const char* message;
-        const char* reason;
+        const char* reason; // empty: the box has no line for it
     };
     const Case cases[] = {
-        {"none.hex", false, msg::FileOpenFailed, "No such file or directory"},
-        {"none.bin", false, msg::FileOpenFailed, "No such file or directory"},
-        {"folder.bin", true, msg::FileReadFailed, "Is a directory"},
-        {"folder.hex", true, msg::FileReadFailed, "Is a directory"},
+        {"none.hex", Make::Nothing, msg::FileOpenFailed, "No such file or directory"},
+        {"none.bin", Make::Nothing, msg::FileOpenFailed, "No such file or directory"},
+        {"folder.bin", Make::Folder, msg::FileReadFailed, "Is a directory"},
+        {"folder.hex", Make::Folder, msg::FileReadFailed, "Is a directory"},
+        {"huge.hex", Make::HugeFile, msg::FileTooLarge, ""},
+        {"huge.bin", Make::HugeFile, msg::FileTooLarge, ""},
     };
     TForm1& f = Start();
     for (const Case& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name));
-        if (c.folder) {
+        if (c.make == Make::Folder) {
             ASSERT_TRUE(QDir().mkpath(path));
+        } else if (c.make == Make::HugeFile) {
+            QFile huge(path);
+            ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(huge.resize(static_cast<qint64>(MaxImageFileSize) + 1)); // sparse
         }
         prompts.Messages.clear();
         BoxesOverProgress.clear();
         Open(path);
-        ExpectOneError(Utf8(c.message) + '\n' + path + '\n' + QString::fromLatin1(c.reason));
+        const QString reason = QString::fromLatin1(c.reason);
+        ExpectOneError(Utf8(c.message) + '\n' + path +
+                       (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         EXPECT_TRUE(f.CurrentFileName.empty());
         EXPECT_EQ(Status(), QString());
         EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));

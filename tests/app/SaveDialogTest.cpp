@@ -77,7 +77,8 @@ TEST_F(SaveDialogOfTheWindow, TypedNameGetsTheExtensionOfTheSelectedEntry) {
     WriteBothPictures();
     form = std::make_unique<TForm1>(real);
     for (const Case& c : cases) {
-        SaveAsTyping(c.entry, QString::fromLatin1(c.typed));
+        // Typed with its folder: the dialog may start in a folder remembered from before.
+        SaveAsTyping(c.entry, Path(QString::fromLatin1(c.typed)));
         const QString written = Path(QString::fromLatin1(c.written));
         EXPECT_TRUE(QFile::exists(written)) << c.typed;
         EXPECT_EQ(form->CurrentFileName, written.toStdString()) << c.typed;

@@ -83,7 +83,7 @@ OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string&
     if (std::optional<std::string> note = SizeNote(opened, chip)) {
         outcome.Notes.push_back(std::move(*note));
     }
-    outcome.FileSize = opened.FileSize;
+    outcome.Empty = opened.Kind == FileKind::Binary && opened.FileSize == 0;
     outcome.Ok = true;
     return outcome;
 }

@@ -19,7 +19,7 @@ struct OpenOutcome {
     bool Ok = false;
     std::string Message;
     std::vector<std::string> Notes; // remarks on a success (a binary file of another size)
-    std::uint64_t FileSize = 0;     // a binary file: the bytes it held
+    bool Empty = false;             // a binary file without a single byte
 };
 
 // Opens fileName onto the page as "Open..." does: a name whose suffix is "HEX" as Intel HEX

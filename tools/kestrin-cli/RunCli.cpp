@@ -166,8 +166,10 @@ private:
                    ? ExitStatus::Terminated
                    : ExitStatus::Interrupted;
     }
-    // Opens the file onto the active page; false after reporting why not.
-    bool Open(const std::string& fileName);
+    // Opens the file onto the active page; false after reporting why not. An empty file is
+    // refused when it would erase a chip.
+    enum class IfEmpty { Take, Refuse };
+    bool Open(const std::string& fileName, IfEmpty ifEmpty = IfEmpty::Take);
 
     void Fail(const std::string& message) { err_ << msg::ProgramName << ": " << message << '\n'; }
     void Note(const std::string& message) {
@@ -194,7 +196,6 @@ private:
     std::ostream& err_;
     const CliEnvironment& environment_;
     const ChipParams* chip_ = nullptr;
-    std::uint64_t openedSize_ = 0; // the bytes of the binary file opened last
     std::string portPath_;
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
@@ -351,16 +352,20 @@ ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::i
     return result == TransferResult::Cancelled ? StopStatus() : ExitStatus::LinkFailure;
 }
 
-bool Session::Open(const std::string& fileName) {
+bool Session::Open(const std::string& fileName, IfEmpty ifEmpty) {
     const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName);
     if (!opened.Ok) {
         Fail(opened.Message);
         return false;
     }
+    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
+    if (ifEmpty == IfEmpty::Refuse && opened.Empty) {
+        Fail(Fill(msg::EmptyImage, fileName));
+        return false;
+    }
     for (const std::string& note : opened.Notes) {
         Note(note);
     }
-    openedSize_ = opened.FileSize;
     return true;
 }
 
@@ -393,12 +398,7 @@ ExitStatus Session::Write() {
     const std::string& fileName = options_.Files.front();
     const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
-    if (!Open(fileName)) {
-        return ExitStatus::FileError;
-    }
-    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
-    if (openedSize_ == 0 && KindForName(fileName) == FileKind::Binary && !options_.AllowEmpty) {
-        Fail(Fill(msg::EmptyImage, fileName));
+    if (!Open(fileName, options_.AllowEmpty ? IfEmpty::Take : IfEmpty::Refuse)) {
         return ExitStatus::FileError;
     }
     if (!Connect()) {
