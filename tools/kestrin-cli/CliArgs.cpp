@@ -118,6 +118,7 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
         return true;
     case Opt::AllowEmpty:
         options.AllowEmpty = true;
+        return true;
     case Opt::NoVerify:
         options.NoVerify = true;
         return true;
