@@ -1,6 +1,7 @@
 // kestrin-cli's command line: help, version, the chip list and usage errors.
 #include <gtest/gtest.h>
 
+#include "CliArgs.h"
 #include "CliProgress.h"
 #include "CliTestSupport.h"
 #include "KestrinVersion.h"
@@ -234,6 +235,36 @@ TEST(ProgressBar, AShorterStateBlanksOutTheRestOfTheLongerOne) {
     EXPECT_NE(states[2].find(" 1:40 left  "), std::string::npos) << states[2];
     EXPECT_EQ(states[2].size(), states[1].size());
     EXPECT_EQ(states[3], states[2] + "\n"); // a failed transfer ends on its last state
+}
+
+} // namespace
+} // namespace kestrin::cli
+
+namespace kestrin::cli {
+namespace {
+
+// Each flag of write sets its own option and no other.
+TEST(WriteFlags, EachSetsOnlyItsOwnOption) {
+    struct Case {
+        const char* flag;
+        bool byteMode, allowEmpty, noVerify, quiet;
+    };
+    const Case cases[] = {
+        {"--byte-mode", true, false, false, false},
+        {"--allow-empty", false, true, false, false},
+        {"--no-verify", false, false, true, false},
+        {"--quiet", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> args = {"write", "--port", "COM1", "--chip",
+                                               "AT24C02", c.flag, "image.bin"};
+        const ParsedLine line = ParseCommandLine(args);
+        ASSERT_EQ(line.Result, ParseResult::Run) << c.flag << ": " << line.Error;
+        EXPECT_EQ(line.Options.ByteMode, c.byteMode) << c.flag;
+        EXPECT_EQ(line.Options.AllowEmpty, c.allowEmpty) << c.flag;
+        EXPECT_EQ(line.Options.NoVerify, c.noVerify) << c.flag;
+        EXPECT_EQ(line.Options.Quiet, c.quiet) << c.flag;
+    }
 }
 
 } // namespace
