@@ -121,41 +121,9 @@ int WriteAll(int fd, std::string_view contents) {
     return 0;
 }
 
-std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
-}
-
 std::string BaseOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a name stands for: symbolic links are followed, also to a target that does not exist
-// yet. Gives an empty name with errno set when the links go round in circles.
-std::string ResolveTarget(const std::string& fileName) {
-    std::string name = fileName;
-    for (int step = 0; step < MaxLinkSteps; ++step) {
-        struct stat st {};
-        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return name;
-        }
-        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return name;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        name = target.starts_with('/') ? target : FolderOf(name) + "/" + target;
-    }
-    errno = ELOOP;
-    return {};
 }
 
 // Writes contents straight into a file that is not replaced by renaming: a pipe, a FIFO, a
@@ -230,6 +198,36 @@ FileStatus ReplaceRegularFile(const std::string& target, const struct stat* exis
 }
 
 } // namespace
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return path.substr(0, slash);
+}
+
+std::string ResolveTarget(const std::string& fileName) {
+    std::string name = fileName;
+    for (int step = 0; step < MaxLinkSteps; ++step) {
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return name;
+        }
+        std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t length = ::readlink(name.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return name;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        name = target.starts_with('/') ? target : FolderOf(name) + "/" + target;
+    }
+    errno = ELOOP;
+    return {};
+}
 
 ReadOnlyFile::ReadOnlyFile(const std::string& fileName) {
     fd_ = IsStandardStream(fileName) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)

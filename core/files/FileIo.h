@@ -44,6 +44,13 @@ private:
     FileStatus status_;
 };
 
+// The folder part of a file name: "." for a bare name, "/" for a name in the root folder.
+std::string FolderOf(const std::string& path);
+
+// The file a name stands for: symbolic links are followed, also to a target that does not exist
+// yet. Gives an empty name, with errno ELOOP, when the links go round in circles.
+std::string ResolveTarget(const std::string& fileName);
+
 // Reads the whole file into text; TooLarge, with text empty, for a file of more than
 // MaxImageFileSize bytes.
 FileStatus ReadWholeFile(const std::string& fileName, std::string& text);

@@ -1,40 +1,23 @@
 #include "ImageFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "files/FileIo.h"
 
 namespace kestrin::sim {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr int MaxLinks = 40; // as many as the system itself follows
-
-std::string SystemError(const std::string& what, int error) {
-    return what + ": " + std::strerror(error);
+std::string SystemError(const std::string& what, const std::string& reason) {
+    return what + ": " + reason;
 }
 
-// The file that a chain of symbolic links ends at; it need not exist. Nothing for a loop.
-std::optional<fs::path> Resolve(fs::path path) {
-    for (int k = 0; k < MaxLinks; ++k) {
-        std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error))) {
-            return path;
-        }
-        const fs::path target = fs::read_symlink(path, error);
-        if (error) {
-            return std::nullopt;
-        }
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return std::nullopt;
+std::string SystemError(const std::string& what, int error) {
+    return SystemError(what, std::strerror(error));
 }
 
 const char* KindOf(mode_t mode) {
@@ -53,51 +36,19 @@ const char* KindOf(mode_t mode) {
     return "not a regular file";
 }
 
-std::string FolderOf(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path().string() : std::string(".");
-}
-
-bool ReadAll(int fd, std::vector<std::uint8_t>& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 OpenedImage OpenImage(const std::string& path, std::int32_t chipSize, bool resize) {
     OpenedImage opened;
-    const std::optional<fs::path> target = Resolve(path);
-    if (!target) {
+    std::string name = ResolveTarget(path);
+    if (name.empty()) {
         opened.Error = path + ": the symbolic links lead nowhere (a loop)";
         return opened;
     }
-    const std::string name = target->string();
-    const std::string folder = FolderOf(*target);
+    if (name == StandardStreamName) { // a file of that name, not standard input or output
+        name = "./" + name;
+    }
+    const std::string folder = FolderOf(name);
     struct stat st {};
     if (::stat(name.c_str(), &st) != 0) {
         if (errno != ENOENT) {
@@ -121,7 +72,7 @@ OpenedImage OpenImage(const std::string& path, std::int32_t chipSize, bool resiz
         opened.Error = path + " is " + KindOf(st.st_mode) + ", not an image file";
         return opened;
     }
-    if (st.st_size > MaxImageFileSize) {
+    if (static_cast<std::uint64_t>(st.st_size) > MaxImageFileSize) {
         opened.Error = path + " holds " + std::to_string(st.st_size) +
                        " bytes: too large for an image of a chip";
         return opened;
@@ -136,17 +87,14 @@ OpenedImage OpenImage(const std::string& path, std::int32_t chipSize, bool resiz
         opened.Error = SystemError("cannot write " + path + " back", errno);
         return opened;
     }
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-    const bool read = fd >= 0 && ReadAll(fd, bytes);
-    const int error = errno;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!read) {
-        opened.Error = SystemError("cannot read " + path, error);
+    std::string text;
+    if (const FileStatus read = ReadWholeFile(name, text); !read.Ok()) {
+        opened.Error = read.Result == FileResult::TooLarge
+                           ? path + " has grown too large for an image of a chip"
+                           : SystemError("cannot read " + path, read.ErrorText);
         return opened;
     }
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
     const auto chip = static_cast<std::size_t>(chipSize);
     ImageFile file{name, {}};
     if (bytes.size() > chip) {
@@ -163,37 +111,20 @@ OpenedImage OpenImage(const std::string& path, std::int32_t chipSize, bool resiz
 }
 
 SavedImage SaveImage(const ImageFile& file, std::span<const std::uint8_t> memory) {
-    const fs::path target(file.Target);
-    std::string temporary =
-        (fs::path(FolderOf(target)) / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        return {false, SystemError("cannot write into the folder of " + file.Target, errno)};
+    std::string contents;
+    contents.reserve(memory.size() + file.Tail.size());
+    contents.append(memory.begin(), memory.end());
+    contents.append(file.Tail.begin(), file.Tail.end());
+    const FileStatus saved = ReplaceFile(file.Target, contents);
+    switch (saved.Result) {
+    case FileResult::Done:
+        return {true, {}};
+    case FileResult::CannotCreate:
+        return {false,
+                SystemError("cannot write into the folder of " + file.Target, saved.ErrorText)};
+    default:
+        return {false, SystemError("cannot write " + file.Target, saved.ErrorText)};
     }
-    // The file keeps its permissions; a new one gets those the user's umask gives.
-    struct stat st {};
-    mode_t mode = 0;
-    if (::stat(file.Target.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode = ::umask(0);
-        ::umask(mode);
-        mode = 0666 & ~mode;
-    }
-    const bool written = ::fchmod(fd, mode) == 0 && WriteAll(fd, memory) &&
-                         WriteAll(fd, file.Tail) && ::fsync(fd) == 0;
-    const int writeError = errno;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed) {
-        ::unlink(temporary.c_str());
-        return {false, SystemError("cannot write " + file.Target, written ? errno : writeError)};
-    }
-    if (::rename(temporary.c_str(), file.Target.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temporary.c_str());
-        return {false, SystemError("cannot replace " + file.Target, error)};
-    }
-    return {true, {}};
 }
 
 } // namespace kestrin::sim

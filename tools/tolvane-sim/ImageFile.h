@@ -2,9 +2,10 @@
 //
 // It is the user's file, so it is taken only when it is what it claims to be: a regular file of
 // the chip's size (any size with --resize-image, which keeps bytes beyond the chip as they
-// were). A symbolic link is followed and its target written; the link stays. The file is
-// replaced at once, by a temporary file in the same folder renamed over it, so a crash during
-// the save never leaves half an image.
+// were), and no larger than any image file (MaxImageFileSize). A symbolic link is followed and
+// its target written; the link stays. The file is read and replaced with the image files' own
+// functions (files/FileIo.h): replaced at once, by a temporary file in the same folder renamed
+// over it, so a crash or a failure during the save never leaves half an image.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace kestrin::sim {
-
-// Bigger files are no chip's image: refused before they are read.
-inline constexpr std::int64_t MaxImageFileSize = 64 * 1024 * 1024;
 
 struct ImageFile {
     std::string Target;             // the file written at exit: the path, or its link's target
