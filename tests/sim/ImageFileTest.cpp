@@ -145,5 +145,21 @@ TEST(ImageFile, AFailedSaveLeavesNoTemporaryFileAndSaysWhy) {
     EXPECT_TRUE(folder.Entries().empty());
 }
 
+// "-" is a file like any other here, never standard input or output.
+TEST(ImageFile, AFileNamedDashIsAFile) {
+    TempFolder folder;
+    WriteFileBytes(folder.File("-"), std::string(Chip, 'a'));
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.Path());
+    const OpenedImage opened = OpenImage("-", Chip, false);
+    const bool saved = opened.File && SaveImage(*opened.File, AsBytes(std::string(Chip, 'b'))).Ok;
+    fs::current_path(before);
+    ASSERT_TRUE(opened.File) << opened.Error;
+    EXPECT_EQ(opened.Contents, AsBytes(std::string(Chip, 'a')));
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(ReadFileBytes(folder.File("-")), std::string(Chip, 'b'));
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"-"});
+}
+
 } // namespace
 } // namespace kestrin::sim
