@@ -7,17 +7,14 @@
 
 #include <string_view>
 
+#include "LargestPages.h"
+
 namespace {
 
 using namespace kestrin;
 
-constexpr std::int32_t LargestChip = 65536;
-
-DumpPages LargestPages() {
-    DumpPages pages;
-    BuildBlankPages(pages, LargestChip, {});
-    return pages;
-}
+using bench::LargestChip;
+using bench::LargestPages;
 
 void RunKeys(benchmark::State& state, std::int32_t startColumn, const auto& nextKeystroke) {
     DumpPages pages = LargestPages();

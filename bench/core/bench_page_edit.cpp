@@ -6,17 +6,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include "LargestPages.h"
+
 namespace {
 
 using namespace kestrin;
 
-constexpr std::int32_t LargestChip = 65536;
-
-DumpPages LargestPages() {
-    DumpPages pages;
-    BuildBlankPages(pages, LargestChip, {});
-    return pages;
-}
+using bench::LargestChip;
+using bench::LargestPages;
 
 void FindThatFails(benchmark::State& state) {
     DumpPages pages = LargestPages();

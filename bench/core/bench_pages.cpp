@@ -1,12 +1,14 @@
 // Page model figures: building three blank 64 KiB pages, and a write-then-read sweep of one.
 #include <benchmark/benchmark.h>
 
+#include "LargestPages.h"
 #include "dump/DumpPages.h"
 
 namespace kestrin {
 namespace {
 
-constexpr std::int32_t LargestChip = 65536;
+using bench::LargestChip;
+using bench::LargestPages;
 
 void ResetThreeLargestPages(benchmark::State& state) {
     DumpPages pages;
@@ -19,8 +21,7 @@ void ResetThreeLargestPages(benchmark::State& state) {
 BENCHMARK(ResetThreeLargestPages)->Unit(benchmark::kMillisecond);
 
 void WriteThenReadEveryByte(benchmark::State& state) {
-    DumpPages pages;
-    BuildBlankPages(pages, LargestChip, {});
+    DumpPages pages = LargestPages();
     for (auto _ : state) {
         for (std::int32_t i = 0; i < LargestChip; ++i) {
             WritePageByte(pages.ActivePage(), i, static_cast<std::uint8_t>(i));

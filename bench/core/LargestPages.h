@@ -1,0 +1,18 @@
+// What the page benchmarks measure on: the largest chip, and three blank pages of its size.
+#pragma once
+
+#include <cstdint>
+
+#include "dump/DumpPages.h"
+
+namespace kestrin::bench {
+
+inline constexpr std::int32_t LargestChip = 65536; // 64 KiB, 8192 lines a page
+
+inline DumpPages LargestPages() {
+    DumpPages pages;
+    BuildBlankPages(pages, LargestChip, {});
+    return pages;
+}
+
+} // namespace kestrin::bench
