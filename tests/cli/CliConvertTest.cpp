@@ -6,13 +6,8 @@
 #include "files/ImageImport.h"
 #include "files/LineStore.h"
 
-namespace kestrin::cli {
+namespace kestrin::cli::testing {
 namespace {
-
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::WriteFileBytes;
-using testing::CliFixture;
-using testing::RunWith;
 
 // What the window makes of fileName: opened onto blank pages of the chip with the window's
 // import, saved with the window's export of the given kind.
@@ -151,4 +146,4 @@ TEST_F(CliFixture, ConvertFileFailuresAreFileErrors) {
 }
 
 } // namespace
-} // namespace kestrin::cli
+} // namespace kestrin::cli::testing

@@ -16,24 +16,12 @@
 #include "files/FileIo.h"
 #include "files/ImageExport.h"
 
-namespace kestrin::cli {
+namespace kestrin::cli::testing {
 namespace {
-
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::TempFolder;
-using kestrin::testing::WriteFileBytes;
-using testing::CliFixture;
-using testing::RunWith;
-
-struct ProgramRun {
-    int Status = -1; // exit status, or minus the signal that ended it
-    std::string Out;
-    std::string Err;
-};
 
 // Runs the program with standard input fed from a pipe in two pieces, a pause between them,
 // and under a file-size limit when one is given.
-ProgramRun RunProgram(const TempFolder& folder, std::vector<std::string> args,
+ProgramRun RunOnPipes(const TempFolder& folder, std::vector<std::string> args,
                       const std::string& input = {}, rlim_t fileSizeLimit = RLIM_INFINITY) {
     const std::string errFile = folder.File("stderr.txt");
     int in[2];
@@ -42,12 +30,7 @@ ProgramRun RunProgram(const TempFolder& folder, std::vector<std::string> args,
         ADD_FAILURE() << "no pipes";
         return {};
     }
-    args.insert(args.begin(), KESTRIN_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    const std::vector<char*> argv = ProgramArguments(args);
     const pid_t pid = ::fork();
     if (pid == 0) {
         const rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -97,7 +80,7 @@ TEST(CliFiles, StandardInputAndOutputThroughPipes) {
     TempFolder folder;
     const std::string bytes = kestrin::testing::RandomBytes(100, 11);
     const ProgramRun run =
-        RunProgram(folder, {"convert", "--chip", "AT24C02", "--format", "hex", "-", "-"}, bytes);
+        RunOnPipes(folder, {"convert", "--chip", "AT24C02", "--format", "hex", "-", "-"}, bytes);
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_TRUE(run.Out == WindowHex(bytes));
     // The note of a short input, and the summary, which stays off the image's way.
@@ -111,7 +94,7 @@ TEST(CliFiles, FileSizeLimitIsAFileErrorThatLeavesTheOldFile) {
     TempFolder folder;
     WriteFileBytes(folder.File("in.bin"), kestrin::testing::RandomBytes(65536, 12));
     WriteFileBytes(folder.File("out.hex"), "old");
-    const ProgramRun run = RunProgram(
+    const ProgramRun run = RunOnPipes(
         folder,
         {"convert", "-q", "--chip", "AT24C512", folder.File("in.bin"), folder.File("out.hex")}, {},
         20000);
@@ -159,4 +142,4 @@ TEST_F(CliFixture, FilesFarTooLargeAreRefused) {
 }
 
 } // namespace
-} // namespace kestrin::cli
+} // namespace kestrin::cli::testing

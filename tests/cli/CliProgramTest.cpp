@@ -4,13 +4,8 @@
 
 #include "CliTestSupport.h"
 
-namespace kestrin::cli {
+namespace kestrin::cli::testing {
 namespace {
-
-using kestrin::testing::ReadFileBytes;
-using testing::CliFixture;
-using testing::ProgramRun;
-using testing::RunProgram;
 
 TEST(Program, ExitStatusesOfVersionAndAUsageError) {
     kestrin::testing::TempFolder folder;
@@ -46,4 +41,4 @@ TEST_F(CliFixture, ProgramWritesAndReadsAChipWithRealPauses) {
 }
 
 } // namespace
-} // namespace kestrin::cli
+} // namespace kestrin::cli::testing

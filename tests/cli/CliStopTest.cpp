@@ -6,14 +6,8 @@
 
 #include "CliTestSupport.h"
 
-namespace kestrin::cli {
+namespace kestrin::cli::testing {
 namespace {
-
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::WriteFileBytes;
-using testing::Bytes;
-using testing::CliFixture;
-using testing::RunWith;
 
 TEST_F(CliFixture, WriteIntoAnotherKindOfChipIsFoundByTheReadBack) {
     StartSim("SDA2516"); // does not answer at the AT24C02's addresses
@@ -105,4 +99,4 @@ TEST_F(CliFixture, SigintDuringAReadLeavesTheOlderOutputAndTheNextCommandWorks) 
 }
 
 } // namespace
-} // namespace kestrin::cli
+} // namespace kestrin::cli::testing

@@ -32,17 +32,34 @@ extern "C" char** environ;
 
 namespace kestrin::cli::testing {
 
+// The shared file helpers, by their short names in the kestrin-cli tests.
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::TempFolder;
+using kestrin::testing::WriteFileBytes;
+
 struct ProgramRun {
-    int Status = -1; // exit status, -1 when it did not exit normally
+    int Status = -1; // exit status, or minus the signal that ended it
     std::string Out;
     std::string Err;
 };
+
+// The argument vector that starts kestrin-cli with args; it points into args, which gets the
+// program's path in front.
+inline std::vector<char*> ProgramArguments(std::vector<std::string>& args) {
+    args.insert(args.begin(), KESTRIN_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
 
 // The kestrin-cli program started with args, its standard output and error going to files in
 // folder; Finish waits for it.
 class Program {
 public:
-    Program(const kestrin::testing::TempFolder& folder, std::vector<std::string> args)
+    Program(const TempFolder& folder, std::vector<std::string> args)
         : outFile_(folder.File("stdout.txt")), errFile_(folder.File("stderr.txt")) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -50,12 +67,7 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        args.insert(args.begin(), KESTRIN_CLI_PATH);
-        std::vector<char*> argv;
-        for (std::string& a : args) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
+        const std::vector<char*> argv = ProgramArguments(args);
         if (posix_spawn(&pid_, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ) != 0) {
             ADD_FAILURE() << "cannot start " << KESTRIN_CLI_PATH;
             pid_ = -1;
@@ -78,9 +90,9 @@ public:
         int status = 0;
         ::waitpid(pid_, &status, 0);
         pid_ = -1;
-        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.Out = kestrin::testing::ReadFileBytes(outFile_);
-        run.Err = kestrin::testing::ReadFileBytes(errFile_);
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        run.Out = ReadFileBytes(outFile_);
+        run.Err = ReadFileBytes(errFile_);
         std::filesystem::remove(outFile_);
         std::filesystem::remove(errFile_);
         return run;
@@ -92,7 +104,7 @@ private:
     pid_t pid_ = -1;
 };
 
-inline ProgramRun RunProgram(const kestrin::testing::TempFolder& folder, std::vector<std::string> args) {
+inline ProgramRun RunProgram(const TempFolder& folder, std::vector<std::string> args) {
     return Program(folder, std::move(args)).Finish();
 }
 
@@ -186,7 +198,7 @@ protected:
     const std::string& Port() const { return sim->PortPath(); }
     std::string File(const std::string& name) const { return folder.File(name); }
 
-    kestrin::testing::TempFolder folder;
+    TempFolder folder;
     ChipParams chip;
     std::unique_ptr<sim::PtySimulator> sim;
     std::atomic<int> frames{0}; // frames the simulator has taken

@@ -4,14 +4,8 @@
 #include "CliTestSupport.h"
 #include "files/ImageExport.h"
 
-namespace kestrin::cli {
+namespace kestrin::cli::testing {
 namespace {
-
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::WriteFileBytes;
-using testing::Bytes;
-using testing::CliFixture;
-using testing::RunWith;
 
 // The file the window saves for a page holding image.
 std::string WindowSave(const std::vector<std::uint8_t>& image, FileKind kind) {
@@ -292,4 +286,4 @@ TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
 }
 
 } // namespace
-} // namespace kestrin::cli
+} // namespace kestrin::cli::testing
