@@ -8,8 +8,8 @@ namespace kestrin::cli::testing {
 namespace {
 
 TEST(CliPorts, ListsThePortBoxNamesOneALine) {
-    const std::filesystem::path dev =
-        std::filesystem::temp_directory_path() / ("kestrin-cli-dev-" + std::to_string(::getpid()));
+    const TempFolder folder;
+    const std::filesystem::path& dev = folder.Path();
     std::filesystem::create_directories(dev / SerialByIdDir);
     std::filesystem::create_symlink("/dev/null", dev / "ttyACM0");
     std::filesystem::create_symlink("../../ttyACM0", dev / SerialByIdDir / "usb-Board_42-if00");
@@ -26,7 +26,6 @@ TEST(CliPorts, ListsThePortBoxNamesOneALine) {
     for (const std::string& port : PortList(dev)) {
         expected += port + "\n";
     }
-    std::filesystem::remove_all(dev);
     EXPECT_EQ(status, ExitStatus::Done);
     EXPECT_EQ(out.str(), expected);
     EXPECT_NE(out.str().find("COM10\n" + (dev / SerialByIdDir / "usb-Board_42-if00").string() +
