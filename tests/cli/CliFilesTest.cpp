@@ -2,7 +2,6 @@
 // files far too large, and a file-size limit; the program itself where its process matters.
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +32,7 @@ ProgramRun RunOnPipes(const TempFolder& folder, std::vector<std::string> args,
     const std::vector<char*> argv = ProgramArguments(args);
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const rlimit limit{fileSizeLimit, fileSizeLimit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        kestrin::testing::LimitFileSize(fileSizeLimit);
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -109,8 +107,7 @@ TEST_F(CliFixture, EmptyInputIsNotWrittenUnlessAllowed) {
     StartSim("AT24C02", {}, std::vector<std::uint8_t>(256, 0x5A));
     const std::string empty = File("empty.bin");
     WriteFileBytes(empty, "");
-    const std::string fifo = File("nobody.bin");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string fifo = kestrin::testing::MakeFifo(folder, "nobody.bin");
     for (const std::string& in : {empty, fifo, std::string("/dev/null")}) {
         const testing::CliRun refused =
             RunWrite({"write", "--port", Port(), "--chip", "AT24C02", in});

@@ -10,14 +10,7 @@
 namespace kestrin {
 namespace {
 
-using kestrin::testing::AsBytes;
-using kestrin::testing::BlankPages;
-using kestrin::testing::PageImage;
-using kestrin::testing::RandomBytes;
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::RunCommand;
-using kestrin::testing::TempFolder;
-using kestrin::testing::WriteFileBytes;
+using namespace kestrin::testing;
 
 void RequireTool(const char* tool) {
     ASSERT_EQ(RunCommand(std::string("command -v ") + tool + " >/dev/null"), 0)

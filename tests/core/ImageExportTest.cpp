@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +15,10 @@
 namespace kestrin {
 namespace {
 
-using kestrin::testing::BlankPages;
-using kestrin::testing::PageImage;
-using kestrin::testing::PairOf;
-using kestrin::testing::RandomBytes;
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::TempFolder;
-using kestrin::testing::WriteFileBytes;
+using namespace kestrin::testing;
 
 void FillPage(DumpPages& pages, const std::string& bytes) {
-    kestrin::testing::FillPage(pages.ActivePage(), kestrin::testing::AsBytes(bytes));
+    kestrin::testing::FillPage(pages.ActivePage(), AsBytes(bytes));
 }
 
 TEST(WriteHexImage, AllFfPageOfASmallChip) {
@@ -195,17 +187,6 @@ constexpr int ChildOldFileChanged = 2;
 constexpr int ChildLeftovers = 3;
 constexpr int ChildCannotMount = 77;
 
-// Runs body in a forked child and gives its exit code.
-template <typename Body> int InChild(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Saves a large page over a small old file in folder and checks the failure the child sees.
 int SaveOntoFullDisk(const std::string& folder, const char* reason, bool hex) {
     const std::string name = folder + "/old.bin";
@@ -231,10 +212,8 @@ TEST(WriteImages, FileSizeLimitLeavesTheOldFileIntact) {
     TempFolder folder;
     for (const bool hex : {false, true}) {
         const int code = InChild([&] {
-            std::signal(SIGXFSZ, SIG_IGN);
-            constexpr rlim_t limit = 20000;
-            const rlimit small{limit, limit};
-            ::setrlimit(RLIMIT_FSIZE, &small);
+            IgnoreFileSizeSignal();
+            LimitFileSize(20000);
             return SaveOntoFullDisk(folder.Path().string(), "File too large", hex);
         });
         EXPECT_EQ(code, ChildPassed) << (hex ? "hex" : "binary");

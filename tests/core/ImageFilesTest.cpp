@@ -25,23 +25,11 @@
 namespace kestrin {
 namespace {
 
-using kestrin::testing::AsBytes;
-using kestrin::testing::BlankPages;
-using kestrin::testing::PageImage;
-using kestrin::testing::RandomBytes;
-using kestrin::testing::ReadFileBytes;
-using kestrin::testing::TempFolder;
-using kestrin::testing::WriteFileBytes;
+using namespace kestrin::testing;
 
 // Pauses of the slow ends of a pipe: long enough that the other end finds it empty (or full).
 constexpr std::chrono::milliseconds Pause{20};
 constexpr std::size_t Pieces = 4;
-
-std::string MakeFifo(const TempFolder& folder, const std::string& name) {
-    const std::string path = folder.File(name);
-    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
-    return path;
-}
 
 // The window's Intel HEX text of bytes on a chip of their size.
 std::string HexTextOf(const std::string& bytes) {
@@ -207,17 +195,6 @@ TEST(ImageFiles, FilesFarTooLargeAreRefusedUnread) {
     }
 }
 
-// Runs body in a forked child and gives its exit code, or -signal when a signal ended it.
-template <typename Body> int InChild(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool AddressSanitizer = true;
 #else
@@ -247,10 +224,8 @@ TEST(ImageFiles, BlankLinesCostNoMemoryOfTheirOwn) {
 TEST(ImageFiles, FileSizeLimitIsAWriteErrorWithNothingLeft) {
     TempFolder folder;
     const int code = InChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        constexpr rlim_t limit = 20000;
-        const rlimit small{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &small);
+        IgnoreFileSizeSignal();
+        LimitFileSize(20000);
         DumpPages pages = BlankPages(65536);
         const ImageFileStatus saved =
             SaveImageFile(pages.ActivePage(), 65536, folder.File("x.hex"), std::nullopt, {});

@@ -10,11 +10,7 @@
 namespace kestrin {
 namespace {
 
-using kestrin::testing::BlankPages;
-using kestrin::testing::CharOf;
-using kestrin::testing::PairOf;
-using kestrin::testing::TempFolder;
-using kestrin::testing::WriteFileBytes;
+using namespace kestrin::testing;
 
 // ---- Raw binary files ----
 

@@ -1,5 +1,5 @@
-// Real files for the tests: a temporary folder, file bytes in and out, random bytes, and an
-// outside command as a judge.
+// Real files for the tests: a temporary folder, file bytes in and out, FIFOs, random bytes, an
+// outside command as a judge, and a forked child to run under limits of its own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrin::testing {
 
@@ -61,6 +64,13 @@ inline std::string ReadFileBytes(const std::string& fileName) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Makes a FIFO named name in folder; gives its path.
+inline std::string MakeFifo(const TempFolder& folder, const std::string& name) {
+    const std::string path = folder.File(name);
+    EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    return path;
+}
+
 // Random bytes from a fixed seed.
 inline std::string RandomBytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
@@ -75,6 +85,23 @@ inline std::string RandomBytes(std::size_t size, unsigned seed) {
 inline int RunCommand(const std::string& command) {
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Runs body in a forked child; gives the exit code it returns, or minus the signal that ended it.
+template <typename Body> int InChild(Body body) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+// Limits the size of the files the process writes (ulimit -f), for a child of InChild.
+inline void LimitFileSize(rlim_t bytes) {
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 } // namespace kestrin::testing
