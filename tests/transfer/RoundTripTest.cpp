@@ -108,41 +108,33 @@ TEST(InVirtualTime, ChipStillBusyWhenThePauseEndsLosesPages) {
 // virtual clock, so only the frames and replies take real time. (Whether the pauses outlast the
 // chips' write cycles is the virtual-time suite's question: on a pseudo-terminal the simulator
 // sees a frame when its thread gets to read it, so a busy machine can close up any gap.)
-class OnPseudoTerminal : public ::testing::TestWithParam<Case> {};
-
-TEST_P(OnPseudoTerminal, ImageComesBack) {
-    const ChipParams chip = FindChip(GetParam().chip)->Chip;
+void ExpectImageComesBackOnATerminal(const ChipParams& chip, WriteMode mode, bool lineTiming) {
     sim::SimSettings settings;
+    settings.LineTiming = lineTiming;
     settings.WriteCycle = std::chrono::microseconds(0);
     sim::PtySimulator sim(chip, settings);
     ASSERT_TRUE(sim.Start()) << sim.Error();
     VirtualClock clock;
     BridgeLink link(std::make_unique<PosixSerialPort>(), clock);
     ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-    const RoundTrip trip = WriteThenRead(link, chip, GetParam().mode);
+    const RoundTrip trip = WriteThenRead(link, chip, mode);
     ASSERT_EQ(trip.writeResult, TransferResult::Done);
     ASSERT_EQ(trip.readResult, TransferResult::Done);
     EXPECT_EQ(trip.read, trip.written);
     EXPECT_EQ(sim.Memory(), trip.written);
 }
 
+class OnPseudoTerminal : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OnPseudoTerminal, ImageComesBack) {
+    ExpectImageComesBackOnATerminal(FindChip(GetParam().chip)->Chip, GetParam().mode, false);
+}
+
 INSTANTIATE_TEST_SUITE_P(Catalogue, OnPseudoTerminal, ::testing::ValuesIn(EveryChipInBothModes()),
                          CaseName);
 
 TEST(OnPseudoTerminal, LineTimingChangesWhenBytesArriveNotWhichBytes) {
-    const ChipParams chip = FindChip("AT24C02")->Chip;
-    sim::SimSettings settings;
-    settings.LineTiming = true;
-    settings.WriteCycle = std::chrono::microseconds(0);
-    sim::PtySimulator sim(chip, settings);
-    ASSERT_TRUE(sim.Start()) << sim.Error();
-    VirtualClock clock;
-    BridgeLink link(std::make_unique<PosixSerialPort>(), clock);
-    ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-    const RoundTrip trip = WriteThenRead(link, chip, WriteMode::Page);
-    ASSERT_EQ(trip.writeResult, TransferResult::Done);
-    ASSERT_EQ(trip.readResult, TransferResult::Done);
-    EXPECT_EQ(trip.read, trip.written);
+    ExpectImageComesBackOnATerminal(FindChip("AT24C02")->Chip, WriteMode::Page, true);
 }
 
 } // namespace
