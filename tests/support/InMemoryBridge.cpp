@@ -1,5 +1,7 @@
 #include "InMemoryBridge.h"
 
+#include <gtest/gtest.h>
+
 #include "DataSheets.h"
 
 namespace kestrin::testing {
@@ -35,6 +37,12 @@ InMemoryBridge::InMemoryBridge(FakeLine& line, const ChipParams& chip, sim::Faul
             }
         }
     };
+}
+
+ConnectedBridge::ConnectedBridge(const ChipParams& busChip, sim::Faults faults)
+    : bridge(line, busChip, faults) {
+    EXPECT_EQ(link.ConnectBridge("/dev/ttyS0"), ConnectResult::Connected);
+    line.Events.clear();
 }
 
 } // namespace kestrin::testing

@@ -7,6 +7,8 @@
 #include "BridgeProtocol.h"
 #include "ChipModel.h"
 #include "FakeSerialPort.h"
+#include "VirtualClock.h"
+#include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
 
 namespace kestrin::testing {
@@ -27,6 +29,20 @@ private:
     FakeLine& line_;
     sim::ChipModel chip_;
     sim::BridgeProtocol protocol_;
+};
+
+// A chip on the in-memory bridge and a link to it, connected; the line records every event after
+// the set-up frame, on the virtual clock.
+class ConnectedBridge {
+public:
+    explicit ConnectedBridge(const ChipParams& busChip, sim::Faults faults = {});
+    ConnectedBridge(const ConnectedBridge&) = delete;
+    ConnectedBridge& operator=(const ConnectedBridge&) = delete;
+
+    VirtualClock clock{&line.Events};
+    FakeLine line{clock};
+    InMemoryBridge bridge;
+    BridgeLink link{std::make_unique<FakeSerialPort>(line), clock};
 };
 
 } // namespace kestrin::testing

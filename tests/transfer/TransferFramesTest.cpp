@@ -6,19 +6,14 @@
 
 #include <cstdio>
 
-#include "FakeSerialPort.h"
 #include "InMemoryBridge.h"
 #include "PageImages.h"
-#include "VirtualClock.h"
 
 namespace kestrin {
 namespace {
 
-using testing::FakeLine;
-using testing::FakeSerialPort;
-using testing::InMemoryBridge;
+using testing::ConnectedBridge;
 using testing::LinkEvent;
-using testing::VirtualClock;
 using Script = std::vector<std::string>;
 
 std::string Hex(int b) {
@@ -93,18 +88,16 @@ std::uint8_t ChipPattern(std::int32_t i) {
 }
 
 // One chip behind a connected link that records everything after the set-up frame.
-class Recorded {
+class Recorded : public ConnectedBridge {
 public:
     explicit Recorded(std::string_view chipName, sim::Faults faults = {})
-        : chip(FindChip(chipName)->Chip), bridge(line, chip, faults),
+        : ConnectedBridge(FindChip(chipName)->Chip, faults), chip(FindChip(chipName)->Chip),
           pages(testing::BlankPages(chip.ChipSize)) {
         std::vector<std::uint8_t> image(static_cast<std::size_t>(chip.ChipSize));
         for (std::size_t i = 0; i < image.size(); ++i) {
             image[i] = ChipPattern(static_cast<std::int32_t>(i));
         }
         bridge.Chip().Load(image);
-        EXPECT_EQ(link.ConnectBridge("/dev/ttyS0"), ConnectResult::Connected);
-        line.Events.clear();
     }
 
     TransferResult Read() {
@@ -125,10 +118,6 @@ public:
     }
 
     ChipParams chip;
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    InMemoryBridge bridge;
-    BridgeLink link{std::make_unique<FakeSerialPort>(line), clock};
     DumpPages pages;
     std::vector<int> progress;
 };

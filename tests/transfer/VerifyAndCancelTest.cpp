@@ -4,35 +4,27 @@
 
 #include <gtest/gtest.h>
 
-#include "FakeSerialPort.h"
 #include "InMemoryBridge.h"
 #include "PageImages.h"
-#include "VirtualClock.h"
 
 namespace kestrin {
 namespace {
 
-using testing::FakeLine;
-using testing::FakeSerialPort;
-using testing::InMemoryBridge;
-using testing::VirtualClock;
+using testing::ConnectedBridge;
 using Frames = std::vector<std::vector<std::uint8_t>>;
 
 // A chip kind on the bus and the link to it, connected; the chip holds a random image and the
 // page of tab 0 the same image.
-class Bench {
+class Bench : public ConnectedBridge {
 public:
     explicit Bench(std::string_view chipName, std::string_view busChip = {})
-        : chip(FindChip(chipName)->Chip),
-          bridge(line, FindChip(busChip.empty() ? chipName : busChip)->Chip),
-          pages(testing::BlankPages(chip.ChipSize)),
+        : ConnectedBridge(FindChip(busChip.empty() ? chipName : busChip)->Chip),
+          chip(FindChip(chipName)->Chip), pages(testing::BlankPages(chip.ChipSize)),
           image(testing::RandomImage(static_cast<std::uint32_t>(chip.ChipSize), chip.ChipSize)) {
         if (busChip.empty()) {
             bridge.Chip().Load(image);
         }
         testing::FillPage(pages.Page(0), image);
-        EXPECT_EQ(link.ConnectBridge("/dev/ttyS0"), ConnectResult::Connected);
-        line.Events.clear();
     }
 
     // The progress callback that asks to cancel once byte `at` is reported.
@@ -47,10 +39,6 @@ public:
     PageText& Page() { return pages.ActivePage(); }
 
     ChipParams chip;
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    InMemoryBridge bridge;
-    BridgeLink link{std::make_unique<FakeSerialPort>(line), clock};
     DumpPages pages;
     std::vector<std::uint8_t> image;
     CancelFlag cancel;
