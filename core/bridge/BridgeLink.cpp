@@ -63,6 +63,7 @@ void BridgeLink::ConnectFailed(const std::string& path) {
 
 void BridgeLink::DisconnectBridge() {
     PortHandle->Close();
+    DropReplies();
 }
 
 bool BridgeLink::SendCommand() {
@@ -94,7 +95,28 @@ bool BridgeLink::ReceiveReply() {
     return false;
 }
 
+std::optional<std::uint8_t> BridgeLink::TakeReply() {
+    if (!RepliesWaiting()) {
+        DropReplies();
+        if (!ReceiveReply()) {
+            return std::nullopt;
+        }
+        Replies.assign(RxBuffer.begin(), RxBuffer.begin() + RxLength);
+    }
+    return Replies[ReplyHead++];
+}
+
+void BridgeLink::DropReplies() {
+    Replies.clear();
+    ReplyHead = 0;
+}
+
+void BridgeLink::SetReadAhead(std::int32_t n) {
+    ReadAheadCount = std::clamp(n, StrictReadAhead, MaxReadAhead);
+}
+
 void BridgeLink::DiscardStaleInput() {
+    DropReplies();
     if (!IsOpen()) {
         return;
     }

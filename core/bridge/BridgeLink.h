@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "bridge/Clock.h"
 #include "bridge/PortFailure.h"
@@ -41,6 +43,10 @@ inline constexpr std::chrono::microseconds QuietTime{4 * 11 * 1'000'000 / Bridge
 // Discarding what a bridge sends unasked gives up after this many waits (about 20 ms of a
 // bridge that never falls silent).
 inline constexpr int StaleInputWaits = 20'000 / (4 * 11 * 1'000'000 / BridgeBaudRate);
+// How many read commands a read keeps in flight. 1 is strict request and reply, the default,
+// because how much a bridge can hold unanswered is not known.
+inline constexpr std::int32_t StrictReadAhead = 1;
+inline constexpr std::int32_t MaxReadAhead = 256;
 
 class BridgeLink {
 public:
@@ -69,6 +75,18 @@ public:
     // the read failed.
     [[nodiscard]] bool ReceiveReply();
 
+    // The oldest reply byte received and not yet taken. When none is waiting it collects more
+    // as ReceiveReply does; nothing when none came or the read failed.
+    [[nodiscard]] std::optional<std::uint8_t> TakeReply();
+    // Drops the reply bytes received and not yet taken.
+    void DropReplies();
+    bool RepliesWaiting() const { return ReplyHead < Replies.size(); }
+
+    // Read commands a read may send before the reply to the first of them has come; kept
+    // between 1 and MaxReadAhead.
+    void SetReadAhead(std::int32_t n);
+    std::int32_t ReadAhead() const { return ReadAheadCount; }
+
     // Before a chip operation: drops everything received and not yet taken (replies a bridge
     // still sends to the commands of an earlier run) and waits until the line has been quiet
     // for QuietTime, at most StaleInputWaits times.
@@ -96,6 +114,10 @@ private:
     std::unique_ptr<SerialPort> PortHandle;
     Clock& LinkClock;
     PortFailure Failure;
+    // Reply bytes collected and not yet taken: Replies[ReplyHead ..].
+    std::vector<std::uint8_t> Replies;
+    std::size_t ReplyHead = 0;
+    std::int32_t ReadAheadCount = StrictReadAhead;
 };
 
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #include "transfer/ChipTransfer.h"
 
 #include <array>
+#include <optional>
 
 #include "bridge/Frames.h"
 
@@ -143,7 +144,7 @@ TransferResult EndReadEarly(BridgeLink& link, TransferControl* control, std::int
     if (!Send(link, CMD_READ_NACK)) {
         return Stopped(control, i, TransferResult::SendFailed);
     }
-    if (!link.ReceiveReply()) {
+    if (!link.TakeReply()) {
         return Stopped(control, i, TransferResult::ReceiveFailed);
     }
     if (!Send(link, CMD_STOP)) {
@@ -151,6 +152,92 @@ TransferResult EndReadEarly(BridgeLink& link, TransferControl* control, std::int
     }
     return Stopped(control, i, TransferResult::Cancelled);
 }
+
+// One block's bytes, first .. first+length-1, after its read address has been sent. Up to the
+// link's read-ahead of read commands are in flight: they go out in the same order as one at a
+// time, and only the waiting between them changes. The replies are taken in order, each the
+// answer to the oldest command in flight.
+class BlockReader {
+public:
+    BlockReader(BridgeLink& link, const ChipParams& chip, std::int32_t first, std::int32_t length,
+                const ByteSink& sink, const TransferProgress& progress, TransferControl* control)
+        : link_(link), chip_(chip), first_(first), length_(length), sink_(sink),
+          progress_(progress), control_(control), ahead_(link.ReadAhead()) {}
+
+    TransferResult Run() {
+        while (taken_ < length_) {
+            while (sent_ < length_ && sent_ - taken_ < ahead_) {
+                if (CancelRequested(control_)) {
+                    return Cancel();
+                }
+                if (!Send(link_, sent_ == length_ - 1 ? CMD_READ_NACK : CMD_READ_ACK)) {
+                    return SendFailed();
+                }
+                ++sent_;
+            }
+            if (!TakeOne()) {
+                return Stopped(control_, first_ + taken_, TransferResult::ReceiveFailed);
+            }
+        }
+        // Every command of the block has had its reply; a byte left over means the replies
+        // were shifted.
+        if (link_.RepliesWaiting()) {
+            return Stopped(control_, first_, TransferResult::TrailingReply);
+        }
+        return TransferResult::Done;
+    }
+
+private:
+    // Takes the reply to the oldest command in flight into the sink.
+    bool TakeOne() {
+        const std::optional<std::uint8_t> v = link_.TakeReply();
+        if (!v) {
+            return false;
+        }
+        if (ahead_ == StrictReadAhead) {
+            link_.DropReplies(); // one command, one reply: bytes that came with it are dropped
+        }
+        Report(progress_, first_ + taken_, chip_);
+        sink_(first_ + taken_, *v);
+        ++taken_;
+        return true;
+    }
+
+    // The replies to the commands in flight, so that a read that stops early has every byte
+    // before the one it names. False when one of them did not come.
+    bool TakeInFlight() {
+        while (taken_ < sent_) {
+            if (!TakeOne()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    TransferResult Cancel() {
+        if (!TakeInFlight()) {
+            return Stopped(control_, first_ + taken_, TransferResult::ReceiveFailed);
+        }
+        return EndReadEarly(link_, control_, first_ + taken_);
+    }
+
+    TransferResult SendFailed() {
+        const bool answered = TakeInFlight();
+        return Stopped(control_, first_ + taken_,
+                       answered ? TransferResult::SendFailed : TransferResult::ReceiveFailed);
+    }
+
+    BridgeLink& link_;
+    const ChipParams& chip_;
+    std::int32_t first_;
+    std::int32_t length_;
+    const ByteSink& sink_;
+    const TransferProgress& progress_;
+    TransferControl* control_;
+    std::int32_t ahead_;
+    std::int32_t sent_ = 0;  // read commands sent
+    std::int32_t taken_ = 0; // replies taken
+};
 
 // Reads the chip block by block, handing each byte to sink as it arrives.
 TransferResult ReadBytes(BridgeLink& link, const ChipParams& chip, const ByteSink& sink,
@@ -169,20 +256,10 @@ TransferResult ReadBytes(BridgeLink& link, const ChipParams& chip, const ByteSin
         if (!Send(link, CMD_START) || !Transmit(link, DeviceReadAddress(chip, b))) {
             return Stopped(control, first, TransferResult::SendFailed);
         }
-        for (std::int32_t j = 0; j < blockLength; ++j) {
-            const std::int32_t i = first + j;
-            if (CancelRequested(control)) {
-                return EndReadEarly(link, control, i);
-            }
-            if (!Send(link, j == blockLength - 1 ? CMD_READ_NACK : CMD_READ_ACK)) {
-                return Stopped(control, i, TransferResult::SendFailed);
-            }
-            if (!link.ReceiveReply()) {
-                return Stopped(control, i, TransferResult::ReceiveFailed);
-            }
-            const std::uint8_t v = link.RxBuffer[0]; // bytes that came with it are dropped
-            Report(progress, i, chip);
-            sink(i, v);
+        const TransferResult block =
+            BlockReader(link, chip, first, blockLength, sink, progress, control).Run();
+        if (block != TransferResult::Done) {
+            return block;
         }
         if (!Send(link, CMD_STOP)) {
             return Stopped(control, first + blockLength, TransferResult::SendFailed);

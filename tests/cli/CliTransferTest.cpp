@@ -49,9 +49,10 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     EXPECT_NE(written.Out.find(c.ModeShown), std::string::npos) << written.Out;
     EXPECT_EQ(written.Err, "");
 
+    // Read back with read commands sent ahead, verified with one at a time.
     const std::string out = File(std::string(c.OutName));
-    const testing::CliRun read =
-        RunWith({"read", "--port", Port(), "--chip", std::string(c.Chip), "-o", out});
+    const testing::CliRun read = RunWith(
+        {"read", "--port", Port(), "--chip", std::string(c.Chip), "--read-ahead=16", "-o", out});
     ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
     EXPECT_EQ(ReadFileBytes(out), WindowSave(image, KindForName(out)));
 
@@ -162,15 +163,18 @@ TEST_F(CliFixture, ShortBinaryFileIsWrittenOntoAnAllFFImageWithANote) {
 }
 
 TEST_F(CliFixture, ReadThatStopsIsALinkFailureAndSavesNothing) {
-    StartSim("AT24C02", {.StopAnsweringAfter = 10});
-    const std::string out = File("out.hex");
-    const testing::CliRun read =
-        RunWith({"read", "--port", Port(), "--chip", "AT24C02", "-o", out});
-    EXPECT_EQ(read.Status, ExitStatus::LinkFailure);
-    EXPECT_EQ(read.Err, "kestrin-cli: read of AT24C02 on port " + Port() + " (" + Port() +
-                            ") stopped at byte 10 (0x000A) of 256: no reply came from the bridge; "
-                            "nothing was saved\n");
-    EXPECT_TRUE(folder.Entries().empty());
+    for (const std::string readAhead : {"1", "16"}) {
+        StartSim("AT24C02", {.StopAnsweringAfter = 10});
+        const std::string out = File("out.hex");
+        const testing::CliRun read = RunWith(
+            {"read", "--port", Port(), "--chip", "AT24C02", "--read-ahead", readAhead, "-o", out});
+        EXPECT_EQ(read.Status, ExitStatus::LinkFailure);
+        EXPECT_EQ(read.Err, "kestrin-cli: read of AT24C02 on port " + Port() + " (" + Port() +
+                                ") stopped at byte 10 (0x000A) of 256: no reply came from the "
+                                "bridge; nothing was saved\n")
+            << "read-ahead " << readAhead;
+        EXPECT_TRUE(folder.Entries().empty());
+    }
 }
 
 TEST_F(CliFixture, ReadThatStopsLeavesAnOlderOutputFileAsItWas) {

@@ -38,15 +38,16 @@ TEST(Help, EveryCommandHasItsOwnAndHelpWinsOverErrors) {
 TEST(Help, ListsTheOptionsTheCommandTakes) {
     const std::vector<std::pair<std::string, std::vector<std::string_view>>> takes = {
         {"chips", {}},
-        {"read", {"--port", "--chip", "--output", "--format", "--quiet"}},
-        {"write", {"--port", "--chip", "--byte-mode", "--quiet"}},
-        {"verify", {"--port", "--chip", "--quiet"}},
+        {"read", {"--port", "--chip", "--output", "--format", "--read-ahead", "--quiet"}},
+        {"write", {"--port", "--chip", "--byte-mode", "--read-ahead", "--quiet"}},
+        {"verify", {"--port", "--chip", "--read-ahead", "--quiet"}},
+        {"blank", {"--port", "--chip", "--read-ahead", "--quiet"}},
         {"convert", {"--chip", "--format", "--quiet"}},
     };
     for (const auto& [command, options] : takes) {
         const std::string help = RunWith({command, "--help"}).Out;
-        for (std::string_view option :
-             {"--port", "--chip", "--output", "--format", "--byte-mode", "--quiet"}) {
+        for (std::string_view option : {"--port", "--chip", "--output", "--format", "--byte-mode",
+                                        "--read-ahead", "--quiet"}) {
             const bool listed =
                 help.find(std::string("  ") + std::string(option)) != std::string::npos ||
                 help.find(std::string(", ") + std::string(option)) != std::string::npos;
@@ -146,6 +147,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"convert", "--chip", "AT24C02", "--format", "srec", "a", "b"},
                   "kestrin-cli convert: --format takes bin or hex, not 'srec' (see kestrin-cli "
                   "convert --help)"},
+        UsageCase{"ReadAheadZero",
+                  {"read", "--port", "COM1", "--chip", "AT24C02", "-o", "x", "--read-ahead", "0"},
+                  "kestrin-cli read: --read-ahead takes a number from 1 to 256, not '0' (see "
+                  "kestrin-cli read --help)"},
+        UsageCase{"ReadAheadTooMany",
+                  {"blank", "--port", "COM1", "--chip", "AT24C02", "--read-ahead=257"},
+                  "kestrin-cli blank: --read-ahead takes a number from 1 to 256, not '257' (see "
+                  "kestrin-cli blank --help)"},
+        UsageCase{"ReadAheadNotANumber",
+                  {"verify", "--port", "COM1", "--chip", "AT24C02", "--read-ahead", "16x", "a"},
+                  "kestrin-cli verify: --read-ahead takes a number from 1 to 256, not '16x' (see "
+                  "kestrin-cli verify --help)"},
+        UsageCase{"ReadAheadWhereNothingIsRead",
+                  {"convert", "--chip", "AT24C02", "--read-ahead", "4", "a", "b"},
+                  "kestrin-cli convert: unknown option '--read-ahead' (see kestrin-cli convert "
+                  "--help)"},
         UsageCase{"UnknownChip",
                   {"convert", "--chip", "AT24C03", "a", "b"},
                   "kestrin-cli convert: unknown chip 'AT24C03'; 'kestrin-cli chips' lists them "
@@ -256,15 +273,19 @@ TEST(WriteFlags, EachSetsOnlyItsOwnOption) {
         {"--quiet", false, false, false, true},
     };
     for (const Case& c : cases) {
-        const std::vector<std::string> args = {"write", "--port", "COM1", "--chip",
-                                               "AT24C02", c.flag, "image.bin"};
+        const std::vector<std::string> args = {"write",   "--port", "COM1",     "--chip",
+                                               "AT24C02", c.flag,   "image.bin"};
         const ParsedLine line = ParseCommandLine(args);
         ASSERT_EQ(line.Result, ParseResult::Run) << c.flag << ": " << line.Error;
         EXPECT_EQ(line.Options.ByteMode, c.byteMode) << c.flag;
         EXPECT_EQ(line.Options.AllowEmpty, c.allowEmpty) << c.flag;
         EXPECT_EQ(line.Options.NoVerify, c.noVerify) << c.flag;
         EXPECT_EQ(line.Options.Quiet, c.quiet) << c.flag;
+        EXPECT_FALSE(line.Options.ReadAhead.has_value()) << c.flag;
     }
+    const std::vector<std::string> args = {"write",   "--port",       "COM1", "--chip",
+                                           "AT24C02", "--read-ahead", "64",   "image.bin"};
+    EXPECT_EQ(ParseCommandLine(args).Options.ReadAhead, 64);
 }
 
 } // namespace

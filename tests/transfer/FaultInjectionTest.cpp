@@ -14,7 +14,7 @@ class FaultInjection : public ::testing::Test {
 protected:
     // Starts the simulator with an AT24C02 holding image and connects to it. The link pauses
     // in real time, which paces a write so that the simulator keeps up with it.
-    void Connect(const sim::Faults& faults) {
+    void Connect(const sim::Faults& faults, std::int32_t readAhead = StrictReadAhead) {
         sim::SimSettings settings;
         settings.FaultInjection = faults;
         settings.WriteCycle = std::chrono::microseconds(0); // pauses are not the question here
@@ -23,6 +23,24 @@ protected:
         ASSERT_TRUE(sim->Start()) << sim->Error();
         link = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), TheSystemClock());
         ASSERT_EQ(link->ConnectBridge(sim->PortPath()), ConnectResult::Connected);
+        link->SetReadAhead(readAhead);
+    }
+
+    // Reads the chip into a page of zeros; the page must hold the chip's bytes before the one
+    // the failure names, and nothing else.
+    TransferResult ReadIntoZeros(std::int32_t& stoppedAt) {
+        testing::FillPage(pages.Page(0), std::vector<std::uint8_t>(256, 0x00));
+        TransferControl control;
+        const TransferResult result = ReadChip(*link, chip, pages.ActivePage(), {}, &control);
+        stoppedAt = control.StoppedAt;
+        if (result != TransferResult::TrailingReply) {
+            const std::vector<std::uint8_t> page = testing::PageImage(pages.Page(0), 256);
+            for (std::int32_t i = 0; i < 256; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                EXPECT_EQ(page[k], i < stoppedAt ? image[k] : 0x00) << "byte " << i;
+            }
+        }
+        return result;
     }
 
     ChipParams chip = FindChip("AT24C02")->Chip;
@@ -53,6 +71,35 @@ TEST_F(FaultInjection, ExtraByteWithAReplyIsDropped) {
     Connect({.ExtraByteAfter = 5});
     ASSERT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::Done);
     EXPECT_EQ(testing::PageImage(pages.Page(0), 256), image);
+}
+
+// With sixteen read commands in flight the faults end a read as they do with one, at the same
+// byte; an extra byte, which then cannot be told from the next reply, fails the read.
+TEST_F(FaultInjection, ReadAheadEndsAFaultyReadAsStrictReadsDo) {
+    struct Case {
+        std::string_view what;
+        sim::Faults faults;
+        TransferResult result;
+        std::int32_t at;
+    };
+    const Case cases[] = {
+        {"no reply to byte 10", {.StopAnsweringAfter = 10}, TransferResult::ReceiveFailed, 10},
+        {"late reply to byte 3", {.AnswerLateAfter = 3}, TransferResult::ReceiveFailed, 3},
+        {"extra byte", {.ExtraByteAfter = 5}, TransferResult::TrailingReply, -1},
+    };
+    for (const Case& c : cases) {
+        Connect(c.faults, 16);
+        std::int32_t at = -1;
+        EXPECT_EQ(ReadIntoZeros(at), c.result) << c.what;
+        if (c.result != TransferResult::TrailingReply) { // found at the block's end or later
+            EXPECT_EQ(at, c.at) << c.what;
+        }
+    }
+    // The line dropped in the middle: whatever had arrived before is kept.
+    Connect({.HangUpAfter = 1 + 5 + 100}, 16);
+    std::int32_t at = -1;
+    EXPECT_NE(ReadIntoZeros(at), TransferResult::Done);
+    EXPECT_LE(at, 100);
 }
 
 TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {

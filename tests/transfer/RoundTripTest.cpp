@@ -1,6 +1,7 @@
 // Writing a random image into every kind of chip and reading it back gives the same image, in
-// both write modes: against the simulated chip in virtual time (its write cycle timed on the
-// same clock as the engines' pauses), and against the simulator on a pseudo-terminal.
+// both write modes, read back strictly and with read-ahead: against the simulated chip in virtual
+// time (its write cycle timed on the same clock as the engines' pauses), and against the simulator
+// on a pseudo-terminal.
 #include "transfer/ChipTransfer.h"
 
 #include <gtest/gtest.h>
@@ -23,10 +24,13 @@ using testing::VirtualClock;
 struct Case {
     std::string_view chip;
     WriteMode mode;
+    // Each chip is read back strictly after one write mode and with read-ahead after the other.
+    std::int32_t ReadAhead() const { return mode == WriteMode::Page ? 16 : StrictReadAhead; }
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.chip << (c.mode == WriteMode::Page ? " page mode" : " byte mode");
+    *out << c.chip << (c.mode == WriteMode::Page ? " page mode" : " byte mode") << ", read-ahead "
+         << c.ReadAhead();
 }
 
 std::vector<Case> EveryChipInBothModes() {
@@ -53,7 +57,8 @@ struct RoundTrip {
     TransferResult readResult;
 };
 
-RoundTrip WriteThenRead(BridgeLink& link, const ChipParams& chip, WriteMode mode) {
+RoundTrip WriteThenRead(BridgeLink& link, const ChipParams& chip, WriteMode mode,
+                        std::int32_t readAhead = StrictReadAhead) {
     DumpPages pages = testing::BlankPages(chip.ChipSize);
     RoundTrip trip;
     trip.written = testing::RandomImage(static_cast<std::uint32_t>(chip.ChipKind) * 2 +
@@ -63,6 +68,7 @@ RoundTrip WriteThenRead(BridgeLink& link, const ChipParams& chip, WriteMode mode
     pages.SetTabIndex(0);
     trip.writeResult = WriteChip(link, chip, pages.ActivePage(), mode, {});
     pages.SetTabIndex(1);
+    link.SetReadAhead(readAhead);
     trip.readResult = ReadChip(link, chip, pages.ActivePage(), {});
     trip.read = testing::PageImage(pages.Page(1), chip.ChipSize);
     return trip;
@@ -77,7 +83,7 @@ TEST_P(InVirtualTime, ImageComesBack) {
     InMemoryBridge bridge(line, chip);
     BridgeLink link(std::make_unique<FakeSerialPort>(line), clock);
     ASSERT_EQ(link.ConnectBridge("COM1"), ConnectResult::Connected);
-    const RoundTrip trip = WriteThenRead(link, chip, GetParam().mode);
+    const RoundTrip trip = WriteThenRead(link, chip, GetParam().mode, GetParam().ReadAhead());
     ASSERT_EQ(trip.writeResult, TransferResult::Done);
     ASSERT_EQ(trip.readResult, TransferResult::Done);
     EXPECT_EQ(bridge.Chip().Memory(), trip.written);
@@ -108,7 +114,8 @@ TEST(InVirtualTime, ChipStillBusyWhenThePauseEndsLosesPages) {
 // virtual clock, so only the frames and replies take real time. (Whether the pauses outlast the
 // chips' write cycles is the virtual-time suite's question: on a pseudo-terminal the simulator
 // sees a frame when its thread gets to read it, so a busy machine can close up any gap.)
-void ExpectImageComesBackOnATerminal(const ChipParams& chip, WriteMode mode, bool lineTiming) {
+void ExpectImageComesBackOnATerminal(const ChipParams& chip, WriteMode mode, std::int32_t readAhead,
+                                     bool lineTiming) {
     sim::SimSettings settings;
     settings.LineTiming = lineTiming;
     settings.WriteCycle = std::chrono::microseconds(0);
@@ -117,7 +124,7 @@ void ExpectImageComesBackOnATerminal(const ChipParams& chip, WriteMode mode, boo
     VirtualClock clock;
     BridgeLink link(std::make_unique<PosixSerialPort>(), clock);
     ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-    const RoundTrip trip = WriteThenRead(link, chip, mode);
+    const RoundTrip trip = WriteThenRead(link, chip, mode, readAhead);
     ASSERT_EQ(trip.writeResult, TransferResult::Done);
     ASSERT_EQ(trip.readResult, TransferResult::Done);
     EXPECT_EQ(trip.read, trip.written);
@@ -127,14 +134,16 @@ void ExpectImageComesBackOnATerminal(const ChipParams& chip, WriteMode mode, boo
 class OnPseudoTerminal : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OnPseudoTerminal, ImageComesBack) {
-    ExpectImageComesBackOnATerminal(FindChip(GetParam().chip)->Chip, GetParam().mode, false);
+    ExpectImageComesBackOnATerminal(FindChip(GetParam().chip)->Chip, GetParam().mode,
+                                    GetParam().ReadAhead(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogue, OnPseudoTerminal, ::testing::ValuesIn(EveryChipInBothModes()),
                          CaseName);
 
 TEST(OnPseudoTerminal, LineTimingChangesWhenBytesArriveNotWhichBytes) {
-    ExpectImageComesBackOnATerminal(FindChip("AT24C02")->Chip, WriteMode::Page, true);
+    ExpectImageComesBackOnATerminal(FindChip("AT24C02")->Chip, WriteMode::Page, StrictReadAhead,
+                                    true);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "InMemoryBridge.h"
 #include "PageImages.h"
+#include "bridge/Frames.h"
 
 namespace kestrin {
 namespace {
@@ -101,7 +102,8 @@ public:
     }
 
     TransferResult Read() {
-        return ReadChip(link, chip, pages.ActivePage(), [this](int p) { progress.push_back(p); });
+        return ReadChip(
+            link, chip, pages.ActivePage(), [this](int p) { progress.push_back(p); }, &control);
     }
     TransferResult Write(WriteMode mode) {
         return WriteChip(link, chip, pages.ActivePage(), mode,
@@ -120,6 +122,7 @@ public:
     ChipParams chip;
     DumpPages pages;
     std::vector<int> progress;
+    TransferControl control;
 };
 
 Script ReadBlock(const Script& address, int length) {
@@ -436,6 +439,121 @@ TEST(Failures, ExtraByteWithAReplyIsDropped) {
     Recorded r("AT24C02", {.ExtraByteAfter = 5});
     ASSERT_EQ(r.Read(), TransferResult::Done);
     EXPECT_EQ(testing::PageImage(r.pages.Page(0), 256), r.bridge.Chip().Memory());
+}
+
+// Read-ahead changes when replies are waited for, never what goes on the wire, where the bytes
+// land or what the progress shows; and it never has more read commands unanswered than it may.
+TEST(ReadAhead, SameFramesAndBytesWithAtMostThatManyCommandsInFlight) {
+    for (const std::string_view name : {"X24C01", "AT24C16A", "SDA2546", "AT24C512"}) {
+        Recorded strict(name);
+        ASSERT_EQ(strict.Read(), TransferResult::Done);
+        for (const int ahead : {4, 64}) {
+            Recorded r(name);
+            r.link.SetReadAhead(ahead);
+            int sent = 0;
+            int mostInFlight = 0;
+            r.line.Peer = [&, answer = r.line.Peer](std::span<const std::uint8_t> frame) {
+                if (frame[0] == CMD_READ_ACK || frame[0] == CMD_READ_NACK) {
+                    ++sent;
+                    mostInFlight =
+                        std::max(mostInFlight, sent - static_cast<int>(r.progress.size()));
+                }
+                answer(frame);
+            };
+            ASSERT_EQ(r.Read(), TransferResult::Done) << name << " " << ahead;
+            EXPECT_EQ(mostInFlight, ahead) << name;
+            EXPECT_EQ(r.Events(), strict.Events()) << name << " " << ahead;
+            EXPECT_EQ(r.progress, strict.progress) << name;
+            EXPECT_EQ(testing::PageImage(r.pages.Page(0), r.chip.ChipSize),
+                      testing::PageImage(strict.pages.Page(0), r.chip.ChipSize))
+                << name;
+        }
+    }
+}
+
+// A bridge that misbehaves gives the same outcome with read-ahead as without, where the bridge
+// gives the host the same bytes; where it cannot, the outcome is still a failure, with the page
+// holding the chip's bytes before the byte the failure names and nothing else.
+struct FaultCase {
+    std::string_view what;
+    sim::Faults faults;
+    std::optional<int> failWrite;   // the n-th frame written after connecting fails
+    std::optional<int> loseCommand; // this read command (from 0) never reaches the bridge
+    TransferResult strict;
+    std::int32_t strictAt;
+    TransferResult ahead;
+    std::int32_t aheadAt;
+};
+
+TEST(ReadAhead, FaultsEndTheReadAsWithoutIt) {
+    using enum TransferResult;
+    // Five frames of address phase come before the read command for byte 0.
+    const std::vector<FaultCase> cases = {
+        {"no reply to byte 10",
+         {.StopAnsweringAfter = 10},
+         {},
+         {},
+         ReceiveFailed,
+         10,
+         ReceiveFailed,
+         10},
+        {"late reply to byte 3",
+         {.AnswerLateAfter = 3},
+         {},
+         {},
+         ReceiveFailed,
+         3,
+         ReceiveFailed,
+         3},
+        {"read command 20 not written", {}, 5 + 21, {}, SendFailed, 20, SendFailed, 20},
+        {"line dropped after read command 20",
+         {.HangUpAfter = 1 + 5 + 21},
+         {},
+         {},
+         ReceiveFailed,
+         20,
+         ReceiveFailed,
+         16},
+        // One command, one reply: a byte that comes with a reply is dropped. In a stream of
+        // replies it cannot be told from the next one, so the read fails.
+        {"extra byte after reply 5", {.ExtraByteAfter = 6}, {}, {}, Done, 256, TrailingReply, 0},
+        // An overrun of the bridge's input: the chip sends one byte fewer.
+        {"read command 20 lost", {}, {}, 20, ReceiveFailed, 20, ReceiveFailed, 255},
+    };
+    const std::vector<std::uint8_t> before(256, 0x00);
+    for (const FaultCase& c : cases) {
+        for (const int ahead : {1, 16}) {
+            Recorded r("AT24C02", c.faults);
+            r.link.SetReadAhead(ahead);
+            testing::FillPage(r.pages.Page(0), before);
+            if (c.failWrite) {
+                r.line.Writes = 0;
+                r.line.FailWriteNumber = c.failWrite;
+            }
+            if (c.loseCommand) {
+                int reads = 0;
+                r.line.Peer = [&, answer = r.line.Peer](std::span<const std::uint8_t> frame) {
+                    const bool read = frame[0] == CMD_READ_ACK || frame[0] == CMD_READ_NACK;
+                    if (!read || reads++ != *c.loseCommand) {
+                        answer(frame);
+                    }
+                };
+            }
+            const bool strict = ahead == 1;
+            const TransferResult result = r.Read();
+            EXPECT_EQ(result, strict ? c.strict : c.ahead) << c.what << ", read-ahead " << ahead;
+            const std::int32_t at = r.control.StoppedAt;
+            EXPECT_EQ(at, strict ? c.strictAt : c.aheadAt) << c.what << ", read-ahead " << ahead;
+            if (result == TransferResult::TrailingReply) {
+                continue; // the bytes read may be shifted
+            }
+            const std::vector<std::uint8_t> page = testing::PageImage(r.pages.Page(0), 256);
+            for (std::int32_t i = 0; i < 256; ++i) {
+                ASSERT_EQ(page[static_cast<std::size_t>(i)], i < at ? ChipPattern(i) : 0x00)
+                    << c.what << ", read-ahead " << ahead << ", byte " << i;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -2,16 +2,29 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
+#include <string>
 
 #include "CliMessages.h"
 #include "CliText.h"
+#include "bridge/BridgeLink.h"
 
 namespace kestrin::cli {
 
 namespace {
 
-enum class Opt : std::uint8_t { Port, Chip, Output, Format, ByteMode, AllowEmpty, NoVerify, Quiet };
+enum class Opt : std::uint8_t {
+    Port,
+    Chip,
+    Output,
+    Format,
+    ByteMode,
+    AllowEmpty,
+    NoVerify,
+    ReadAhead,
+    Quiet
+};
 
 constexpr std::uint32_t Bit(Opt o) {
     return 1u << static_cast<unsigned>(o);
@@ -25,7 +38,7 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 8> OptionTable = {{
+constexpr std::array<OptionEntry, 9> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
@@ -33,6 +46,7 @@ constexpr std::array<OptionEntry, 8> OptionTable = {{
     {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
     {Opt::AllowEmpty, "--allow-empty", "", false, msg::AllowEmptyOptionHelp},
     {Opt::NoVerify, "--no-verify", "", false, msg::NoVerifyOptionHelp},
+    {Opt::ReadAhead, "--read-ahead", "", true, msg::ReadAheadOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
 
@@ -47,24 +61,21 @@ struct CommandEntry {
 };
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
+// Every command that reads the chip.
+constexpr std::uint32_t Reading = PortChip | Bit(Opt::ReadAhead) | Bit(Opt::Quiet);
 
 constexpr std::array<CommandEntry, 8> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Ports, "ports", msg::PortsHelp, 0, 0, 0, msg::NoFiles},
-    {Command::Read, "read", msg::ReadHelp,
-     PortChip | Bit(Opt::Output) | Bit(Opt::Format) | Bit(Opt::Quiet), PortChip | Bit(Opt::Output),
-     0, msg::NoFilesButOutput},
+    {Command::Read, "read", msg::ReadHelp, Reading | Bit(Opt::Output) | Bit(Opt::Format),
+     PortChip | Bit(Opt::Output), 0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp,
-     PortChip | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::NoVerify) | Bit(Opt::Quiet),
-     PortChip, 1,
+     Reading | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::NoVerify), PortChip, 1,
      msg::OneFile},
-    {Command::Verify, "verify", msg::VerifyHelp, PortChip | Bit(Opt::Quiet), PortChip, 1,
-     msg::OneFile},
-    {Command::Erase, "erase", msg::EraseHelp,
-     PortChip | Bit(Opt::ByteMode) | Bit(Opt::NoVerify) | Bit(Opt::Quiet), PortChip, 0,
-     msg::NoFiles},
-    {Command::Blank, "blank", msg::BlankHelp, PortChip | Bit(Opt::Quiet), PortChip, 0,
-     msg::NoFiles},
+    {Command::Verify, "verify", msg::VerifyHelp, Reading, PortChip, 1, msg::OneFile},
+    {Command::Erase, "erase", msg::EraseHelp, Reading | Bit(Opt::ByteMode) | Bit(Opt::NoVerify),
+     PortChip, 0, msg::NoFiles},
+    {Command::Blank, "blank", msg::BlankHelp, Reading, PortChip, 0, msg::NoFiles},
     {Command::Convert, "convert", msg::ConvertHelp,
      Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2, msg::InAndOut},
 }};
@@ -122,6 +133,16 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     case Opt::NoVerify:
         options.NoVerify = true;
         return true;
+    case Opt::ReadAhead: {
+        std::int32_t n = 0;
+        const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), n);
+        if (failure != std::errc{} || end != value.data() + value.size() || n < StrictReadAhead ||
+            n > MaxReadAhead) {
+            error = Fill(msg::BadReadAhead, std::to_string(MaxReadAhead), value);
+            return false;
+        }
+        return once(options.ReadAhead, n);
+    }
     case Opt::Quiet:
         options.Quiet = true;
         return true;
@@ -145,6 +166,8 @@ bool Given(const CliOptions& options, Opt o) {
         return options.AllowEmpty;
     case Opt::NoVerify:
         return options.NoVerify;
+    case Opt::ReadAhead:
+        return options.ReadAhead.has_value();
     case Opt::Quiet:
         return options.Quiet;
     }

@@ -1,6 +1,7 @@
 // The command line of kestrin-cli: a command, its options and its file names.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,8 @@ struct CliOptions {
     bool ByteMode = false;
     bool AllowEmpty = false; // write: an empty image file is taken (an all-FF image)
     bool NoVerify = false;
+    std::optional<std::int32_t>
+        ReadAhead; // read commands in flight; the link's default when absent
     bool Quiet = false;
     std::vector<std::string> Files;
 };

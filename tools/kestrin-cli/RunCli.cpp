@@ -274,6 +274,9 @@ ExitStatus Session::Ports() {
 bool Session::Connect() {
     link_ =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
+    if (options_.ReadAhead) {
+        link_->SetReadAhead(*options_.ReadAhead);
+    }
     const ConnectResult result = link_->ConnectBridge(*options_.Port);
     std::string_view pattern;
     switch (result) {

@@ -16,11 +16,11 @@ namespace kestrin::cli {
 
 // The process's exit status.
 enum class ExitStatus : int {
-    Done = 0,        // the command did all it was asked
-    Differences = 1, // verify: the chip and the file differ
-    UsageError = 2,  // the command line is wrong; nothing was done
-    LinkFailure = 3, // the port could not be used, or a transfer stopped
-    FileError = 4,   // a file could not be read, understood or written
+    Done = 0,          // the command did all it was asked
+    Differences = 1,   // verify: the chip and the file differ
+    UsageError = 2,    // the command line is wrong; nothing was done
+    LinkFailure = 3,   // the port could not be used, or a transfer stopped
+    FileError = 4,     // a file could not be read, understood or written
     Interrupted = 130, // SIGINT ended a transfer early
     Terminated = 143,  // SIGTERM ended a transfer early
 };
@@ -33,8 +33,8 @@ struct StopRequest {
 };
 
 struct CliEnvironment {
-    Clock& PauseClock;          // the engines' pauses and the progress rate
-    bool ErrIsTerminal = false; // standard error is a terminal: the progress bar may be drawn
+    Clock& PauseClock;           // the engines' pauses and the progress rate
+    bool ErrIsTerminal = false;  // standard error is a terminal: the progress bar may be drawn
     StopRequest* Stop = nullptr; // none: nothing asks a command to stop
     std::filesystem::path DevDir = "/dev"; // where ports lists the serial devices
 };
