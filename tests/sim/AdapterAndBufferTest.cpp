@@ -104,8 +104,9 @@ TEST(InputBufferOverPty, OnePieceLargerThanTheBufferOverrunsIt) {
         } else {
             EXPECT_EQ(replies.size(), 16u);
         }
+        const std::uint64_t overruns = sim.Overruns();
         const std::lock_guard lock(mutex);
-        EXPECT_EQ(notices, sim.Overruns()) << size;
+        EXPECT_EQ(notices, overruns) << size;
     }
 }
 

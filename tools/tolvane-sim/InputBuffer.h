@@ -1,11 +1,11 @@
 // The bridge's small input buffer, in model time.
 //
-// The bridge holds at most Capacity received bytes that it has not yet worked through; a byte
-// that arrives while Capacity bytes wait is lost (an overrun). It works through the bytes in
-// order: a byte without a reply at once, a read command once it can hand its reply to its
-// transmitter, that is once the previous reply has started on the wire (LineClock::
-// TransmitterFree). Bytes that arrive at the same time arrive together, before any of them is
-// worked through.
+// The bridge holds at most capacity received bytes that it has not yet worked through; a byte
+// that arrives while that many wait is lost (an overrun). It works through the bytes in order:
+// a byte without a reply at once, a read command once it can hand its reply to its transmitter,
+// that is once the previous reply has gone from the transmitter onto the wire
+// (LineClock::TransmitterFree). Bytes that arrive at the same time arrive together, before any
+// of them is worked through.
 #pragma once
 
 #include <cstddef>
