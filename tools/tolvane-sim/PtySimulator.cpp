@@ -268,6 +268,13 @@ void PtySimulator::Run() {
                 quietTimeout = false;
             }
         }
+        // Input that is already waiting when the simulator starts listening came while it was
+        // busy (pacing, or timing a reply): when it was written is not known, so it continues
+        // what came before rather than ending an idle gap of the host. Counting the simulator's
+        // own busy time as the host's would push the line later and later.
+        int queued = 0;
+        const bool waitingAlready =
+            paced && !wait && ::ioctl(master_, FIONREAD, &queued) == 0 && queued > 0;
         std::array<pollfd, 3> fds{
             pollfd{.fd = master_, .events = static_cast<short>(wait ? 0 : POLLIN), .revents = 0},
             pollfd{.fd = wake_, .events = POLLIN, .revents = 0},
@@ -315,7 +322,7 @@ void PtySimulator::Run() {
         if (draining_) {
             line_.InputFlushedBy(Now());
         } else {
-            line_.ChunkArrived(Now(), backlogged_);
+            line_.ChunkArrived(Now(), backlogged_ || waitingAlready);
         }
         const bool drained = draining_;
         int waiting = 0;
