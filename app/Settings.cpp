@@ -71,6 +71,17 @@ void Settings::SetVerifyAfterWrite(bool verify) {
     Put(settings_key::VerifyAfterWrite, verify);
 }
 
+int Settings::ReadAhead(int byDefault) const {
+    bool number = false;
+    const int commands =
+        Store.value(QString::fromLatin1(settings_key::ReadAhead), byDefault).toInt(&number);
+    return number ? commands : byDefault;
+}
+
+void Settings::SetReadAhead(int commands) {
+    Put(settings_key::ReadAhead, commands);
+}
+
 void Settings::Clear() {
     Store.clear();
     Store.sync();

@@ -14,7 +14,8 @@ inline constexpr char LastPort[] = "link/port";                      // text of 
 inline constexpr char OpenFolder[] = "dialogs/openFolder";           // folder of the last Open
 inline constexpr char SaveFolder[] = "dialogs/saveFolder";           // folder of the last Save as
 inline constexpr char RecentFiles[] = "files/recent";                // newest first
-inline constexpr char VerifyAfterWrite[] = "write/verifyAfterWrite"; // File menu check
+inline constexpr char VerifyAfterWrite[] = "write/verifyAfterWrite"; // Chip menu check
+inline constexpr char ReadAhead[] = "read/readAhead";                // Chip, Read-ahead choice
 } // namespace settings_key
 
 class Settings {
@@ -41,6 +42,10 @@ public:
 
     bool VerifyAfterWrite(bool byDefault) const;
     void SetVerifyAfterWrite(bool verify);
+
+    // Read commands a read keeps in flight; byDefault when none, or no number, was remembered.
+    int ReadAhead(int byDefault) const;
+    void SetReadAhead(int commands);
 
     // Forgets everything remembered.
     void Clear();

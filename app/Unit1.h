@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QMainWindow>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -135,7 +135,7 @@ public:
     DumpPages Pages;
     CellEditor Editor;                           // EraseMode
     std::array<UndoJournal, PageCount> Journals; // undo and redo of each page
-    PageEdits Edits;             // pages with user edits not yet saved or written
+    PageEdits Edits;                             // pages with user edits not yet saved or written
     std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
 
     // Where the wiring pictures are looked up, in order (see Pictures.h).
@@ -198,10 +198,12 @@ public:
     QMenu* ChipSelect1 = nullptr;
     QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Chip1 = nullptr;
-    QAction* Verify1 = nullptr;           // Ctrl+E, while connected
-    QAction* VerifyAfterWrite1 = nullptr; // checkable, checked at start
-    QAction* Erase1 = nullptr;            // while connected
-    QAction* Blank1 = nullptr;            // while connected
+    QAction* Verify1 = nullptr;             // Ctrl+E, while connected
+    QAction* VerifyAfterWrite1 = nullptr;   // checkable, checked at start
+    QMenu* ReadAhead1 = nullptr;            // 1, 4, 16 or 64 read commands in flight
+    QActionGroup* ReadAheadGroup = nullptr; // the choice: the one in use is checked
+    QAction* Erase1 = nullptr;              // while connected
+    QAction* Blank1 = nullptr;              // while connected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -239,6 +241,7 @@ private:
     void FillRecentFilesMenu();
     void RememberFile();
     void BuildChipMenu();
+    void BuildReadAheadMenu();
     // Uppercase hexadecimal digits of value, at least digits of them.
     static QString HexDigits(std::int32_t value, int digits);
     // The start of a chip operation: the cancellable progress window with the phase in its
@@ -249,6 +252,8 @@ private:
     TransferControl LBarControl();
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
+    // The read commands in flight checked under Chip, Read-ahead.
+    std::int32_t CheckedReadAhead() const;
     // Verifies the page of the selected tab behind the progress window that is up, marks the
     // differing bytes and shows the outcome, equalText when there is no difference.
     void VerifyBehindLBar(const char* equalText);

@@ -1,6 +1,10 @@
-// The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, Erase
-// chip and Blank check.
+// The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, how
+// many read commands a read keeps in flight, Erase chip and Blank check.
+#include <algorithm>
+#include <array>
+
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -14,6 +18,14 @@ namespace kestrin {
 namespace {
 constexpr int AddressDigits = 4;
 constexpr int ByteDigits = 2;
+// The Read-ahead choices. One command at a time is the default: how many a bridge can hold
+// unanswered is not known.
+constexpr std::array<std::int32_t, 4> ReadAheadChoices = {StrictReadAhead, 4, 16, 64};
+
+bool IsReadAheadChoice(int commands) {
+    return std::find(ReadAheadChoices.begin(), ReadAheadChoices.end(), commands) !=
+           ReadAheadChoices.end();
+}
 } // namespace
 
 QString TForm1::HexDigits(std::int32_t value, int digits) {
@@ -35,6 +47,7 @@ void TForm1::BuildChipMenu() {
     VerifyAfterWrite1->setChecked(Remembered.VerifyAfterWrite(true));
     connect(VerifyAfterWrite1, &QAction::toggled, this,
             [this](bool checked) { Remembered.SetVerifyAfterWrite(checked); });
+    BuildReadAheadMenu();
     Chip1->addSeparator();
     Erase1 = Chip1->addAction(QStringLiteral("Erase chip"));
     Erase1->setObjectName(QStringLiteral("Erase1"));
@@ -42,6 +55,28 @@ void TForm1::BuildChipMenu() {
     Blank1 = Chip1->addAction(QStringLiteral("Blank check"));
     Blank1->setObjectName(QStringLiteral("Blank1"));
     connect(Blank1, &QAction::triggered, this, &TForm1::Blank1Click);
+}
+
+void TForm1::BuildReadAheadMenu() {
+    ReadAhead1 = Chip1->addMenu(QStringLiteral("Read-ahead"));
+    ReadAhead1->setObjectName(QStringLiteral("ReadAhead1"));
+    ReadAheadGroup = new QActionGroup(this);
+    const int remembered = Remembered.ReadAhead(StrictReadAhead);
+    const int chosen = IsReadAheadChoice(remembered) ? remembered : StrictReadAhead;
+    for (const std::int32_t commands : ReadAheadChoices) {
+        QAction* choice = ReadAhead1->addAction(QString::number(commands));
+        choice->setData(commands);
+        choice->setCheckable(true);
+        choice->setChecked(commands == chosen);
+        ReadAheadGroup->addAction(choice);
+    }
+    connect(ReadAheadGroup, &QActionGroup::triggered, this,
+            [this](QAction* choice) { Remembered.SetReadAhead(choice->data().toInt()); });
+}
+
+std::int32_t TForm1::CheckedReadAhead() const {
+    const QAction* checked = ReadAheadGroup->checkedAction();
+    return checked != nullptr ? checked->data().toInt() : StrictReadAhead;
 }
 
 void TForm1::Erase1Click() {

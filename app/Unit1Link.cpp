@@ -110,6 +110,7 @@ void TForm1::BeginTransfer(const char* phase) {
     LBar = std::make_unique<TLBar>(true);
     LBar->SetPhase(QString::fromUtf8(phase));
     LBar->ShowNow();
+    Link->SetReadAhead(CheckedReadAhead());
     Link->DiscardStaleInput();
 }
 

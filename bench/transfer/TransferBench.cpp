@@ -125,13 +125,15 @@ int main() {
     const double pauses = pages * Seconds(StandardPageDelay).count();
     const double addressPauses = pages * Seconds(WordAddressPause).count();
     const WriteTimes times = TimePageWrite();
-    const Seconds write = times.Line;
-    std::printf("AT24C512 page write, line timing on: %7.2f s until the last frame has crossed\n"
-                "  (the program itself returned after %.2f s: a pseudo-terminal drains at once)\n",
+    // The read command sent after the write and its reply cross the wire after everything else.
+    const Seconds write = times.Line - 2 * Seconds(sim::ByteTime);
+    const double writeFloor = wire + pauses + addressPauses;
+    std::printf("AT24C512 page write, line timing on: %7.2f s until the bridge has taken the last\n"
+                "  frame and the pause after it (the program itself returned after %.2f s: a\n"
+                "  pseudo-terminal drains at once)\n",
                 write.count(), times.Program.count());
-    std::printf("  limit, 512 x 11 ms + %.2f s wire:   %7.2f s, ratio %.3f (target at most 1.10)\n",
-                wire, wire + pauses, write.count() / (wire + pauses));
-    std::printf("  with the 512 x 1 ms word-address pauses: %7.2f s, ratio %.3f\n",
-                wire + pauses + addressPauses, write.count() / (wire + pauses + addressPauses));
+    std::printf("  floor, 512 x (11 ms + 1 ms) + %.2f s wire: %7.2f s, ratio %.3f (target at most "
+                "1.03)\n",
+                wire, writeFloor, write.count() / writeFloor);
     return 0;
 }

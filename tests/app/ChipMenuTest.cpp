@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -312,6 +313,36 @@ TEST_F(ChipMenu, CtrlEStoresNothingInThePage) {
     EXPECT_EQ(page.Text(), text);
     QTest::keyClick(f.RichEdits[0], Qt::Key_D, Qt::ControlModifier); // other letters still type
     EXPECT_EQ(ReadPageByte(page, 3).Value, 0x04);
+}
+
+// Chip, Read-ahead: one command at a time until the user picks more; the choice is what the
+// next reads use, and what the next run starts with.
+TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
+    TForm1& f = Start();
+    const QList<QAction*> choices = f.ReadAhead1->actions();
+    QStringList captions;
+    for (const QAction* choice : choices) {
+        captions << choice->text();
+    }
+    EXPECT_EQ(captions, QStringList({"1", "4", "16", "64"}));
+    EXPECT_TRUE(choices[0]->isChecked());
+
+    f.Pages.SetTabIndex(1);
+    std::vector<std::vector<std::uint8_t>> frames[2];
+    for (const int pick : {0, 2}) {
+        choices[pick]->trigger();
+        line.Events.clear();
+        f.Button1->click(); // Read Chip
+        EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
+        EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), image);
+        EXPECT_EQ(f.Link->ReadAhead(), pick == 0 ? 1 : 16);
+        frames[pick == 0 ? 0 : 1] = line.Frames();
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+    EXPECT_EQ(Settings().ReadAhead(1), 16);
+    form.reset();
+    TForm1& next = StartForm();
+    EXPECT_TRUE(next.ReadAhead1->actions()[2]->isChecked());
 }
 
 } // namespace

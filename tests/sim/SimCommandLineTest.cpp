@@ -35,6 +35,9 @@ TEST(SimCommandLine, OptionsAndDefaults) {
     EXPECT_FALSE(none.Options->WriteCycle);
     EXPECT_FALSE(none.Options->StrictWriteCycle);
     EXPECT_FALSE(none.Options->ResizeImage);
+    EXPECT_EQ(none.Options->UsbLatency, std::chrono::microseconds(0));
+    EXPECT_FALSE(none.Options->InputBufferSize);
+    EXPECT_EQ(SimSettingsText(*none.Options), "");
 
     const ParsedCommandLine all = Parse({"--chip",
                                          "24E16/25E16",
@@ -56,7 +59,11 @@ TEST(SimCommandLine, OptionsAndDefaults) {
                                          "--extra-byte-after",
                                          "3",
                                          "--answer-late-after",
-                                         "0"});
+                                         "0",
+                                         "--usb-latency",
+                                         "2.5",
+                                         "--input-buffer",
+                                         "64"});
     ASSERT_TRUE(all.Options) << all.Error;
     const SimCommandLine& o = *all.Options;
     EXPECT_EQ(o.ChipName, "24E16/25E16");
@@ -71,6 +78,9 @@ TEST(SimCommandLine, OptionsAndDefaults) {
     EXPECT_EQ(o.FaultInjection.HangUpAfter, 7u);
     EXPECT_EQ(o.FaultInjection.ExtraByteAfter, 3u);
     EXPECT_EQ(o.FaultInjection.AnswerLateAfter, 0u);
+    EXPECT_EQ(o.UsbLatency, std::chrono::microseconds(2500));
+    EXPECT_EQ(o.InputBufferSize, 64u);
+    EXPECT_EQ(SimSettingsText(o), "line timing, USB latency 2.5 ms, input buffer 64 bytes");
     EXPECT_TRUE(Parse({"--help"}).Options->Help);
 }
 
@@ -86,6 +96,12 @@ TEST(SimCommandLine, MistakesAreNamed) {
         {{"--write-cycle", "5ms"}, "--write-cycle takes milliseconds"},
         {{"--hang-up-after", "x"}, "--hang-up-after takes a whole number"},
         {{"--stop-answering-after", "-3"}, "--stop-answering-after takes a whole number"},
+        {{"--usb-latency", "-1"}, "--usb-latency takes milliseconds"},
+        {{"--usb-latency", "fast"}, "--usb-latency takes milliseconds"},
+        {{"--input-buffer", "0"}, "--input-buffer takes a whole number of bytes, at least 1"},
+        {{"--input-buffer", "-4"}, "--input-buffer takes a whole number"},
+        {{"--input-buffer", "4k"}, "--input-buffer takes a whole number"},
+        {{"--input-buffer"}, "--input-buffer needs a value"},
         {{"--speed"}, "unknown option --speed"},
     };
     for (const Case& c : cases) {
@@ -101,8 +117,8 @@ TEST(SimCommandLine, HelpNamesEveryOption) {
     for (const char* option :
          {"--chip", "--image", "--link", "--line-timing", "--no-line-timing", "--write-cycle",
           "--log", "--stop-answering-after", "--hang-up-after", "--extra-byte-after",
-          "--answer-late-after", "--strict-write-cycle", "--resize-image", "PCF8598-C2",
-          "first line"}) {
+          "--answer-late-after", "--strict-write-cycle", "--resize-image", "--usb-latency",
+          "--input-buffer", "PCF8598-C2", "first line"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

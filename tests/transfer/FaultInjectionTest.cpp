@@ -14,8 +14,10 @@ class FaultInjection : public ::testing::Test {
 protected:
     // Starts the simulator with an AT24C02 holding image and connects to it. The link pauses
     // in real time, which paces a write so that the simulator keeps up with it.
-    void Connect(const sim::Faults& faults, std::int32_t readAhead = StrictReadAhead) {
+    void Connect(const sim::Faults& faults, std::int32_t readAhead = StrictReadAhead,
+                 std::optional<std::size_t> inputBuffer = std::nullopt) {
         sim::SimSettings settings;
+        settings.InputBufferSize = inputBuffer;
         settings.FaultInjection = faults;
         settings.WriteCycle = std::chrono::microseconds(0); // pauses are not the question here
         sim = std::make_unique<sim::PtySimulator>(chip, settings);
@@ -100,6 +102,24 @@ TEST_F(FaultInjection, ReadAheadEndsAFaultyReadAsStrictReadsDo) {
     std::int32_t at = -1;
     EXPECT_NE(ReadIntoZeros(at), TransferResult::Done);
     EXPECT_LE(at, 100);
+}
+
+// A bridge that can hold fewer commands than are sent ahead loses some: the read then lacks
+// replies and fails at the first byte missing, never ends with a wrong image.
+TEST_F(FaultInjection, OverrunOfTheBridgesInputIsAMissingReply) {
+    Connect({}, 16, 4);
+    std::int32_t at = -1;
+    const TransferResult result = ReadIntoZeros(at);
+    if (sim->Overruns() > 0) {
+        EXPECT_EQ(result, TransferResult::ReceiveFailed);
+        EXPECT_LT(at, 256);
+    } else { // the simulator took every command before the next came
+        EXPECT_EQ(result, TransferResult::Done);
+    }
+    // With room for them all, nothing is lost.
+    Connect({}, 16, 64);
+    EXPECT_EQ(ReadIntoZeros(at), TransferResult::Done);
+    EXPECT_EQ(sim->Overruns(), 0u);
 }
 
 TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {

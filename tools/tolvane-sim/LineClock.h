@@ -42,6 +42,9 @@ public:
     // The time at which count reply bytes, sent after the command received at commandTime, have
     // arrived at the host.
     SimTime Reply(SimTime commandTime, std::size_t count);
+    // From when the bridge can hand the next reply to its transmitter: once the last byte of
+    // the previous reply has started on the wire. Unmodelled: at any time.
+    SimTime TransmitterFree() const { return modelled_ ? rxFree_ - ByteTime : SimTime::min(); }
     // A reply was handed to the line at time t.
     void ReplyWritten(SimTime t);
 

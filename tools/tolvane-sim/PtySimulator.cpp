@@ -7,8 +7,10 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kestrin::sim {
@@ -17,6 +19,12 @@ namespace {
 
 SimTime Now() {
     return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+timespec Timespec(SimTime t) {
+    t = std::max(t, SimTime::zero());
+    return {.tv_sec = static_cast<time_t>(t.count() / 1000000000),
+            .tv_nsec = static_cast<long>(t.count() % 1000000000)};
 }
 
 constexpr std::size_t ReadChunk = 4096;
@@ -43,7 +51,13 @@ ChipModel MakeChip(ChipModelParams params, const SimSettings& settings) {
 
 PtySimulator::PtySimulator(const ChipModelParams& chip, SimSettings settings)
     : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
-      line_(settings.LineTiming) {
+      line_(settings.LineTiming), frameLog_(settings.FrameLog), notices_(settings.Notices) {
+    if (settings.UsbLatency > SimTime::zero()) {
+        usb_.emplace(settings.UsbLatency);
+    }
+    if (settings.InputBufferSize) {
+        input_.emplace(*settings.InputBufferSize);
+    }
     protocol_.SetFrameLog(std::move(settings.FrameLog));
     protocol_.SetNotices(std::move(settings.Notices));
 }
@@ -132,14 +146,60 @@ std::uint64_t PtySimulator::EarlyAccesses() const {
     return chip_.EarlyAccesses();
 }
 
-bool PtySimulator::WaitUntil(SimTime t) {
+std::uint64_t PtySimulator::Overruns() const {
+    const std::lock_guard lock(mutex_);
+    return input_ ? input_->Overruns() : 0;
+}
+
+bool PtySimulator::Sleep(SimTime t) {
     // Sleeps (the thread runs without timer slack) rather than spins: on a machine with two
     // processors a spinning simulator takes the time of the program it serves.
     for (SimTime left = t - Now(); left > SimTime::zero(); left = t - Now()) {
         pollfd p{.fd = wake_, .events = POLLIN, .revents = 0};
-        const timespec ts{.tv_sec = static_cast<time_t>(left.count() / 1000000000),
-                          .tv_nsec = static_cast<long>(left.count() % 1000000000)};
+        const timespec ts = Timespec(left);
         if (::ppoll(&p, 1, &ts, nullptr) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PtySimulator::WaitUntil(SimTime t) {
+    while (ReleaseDue()) {
+        const std::optional<SimTime> release = usb_ ? usb_->NextRelease() : std::nullopt;
+        if (!release || *release >= t) {
+            return Sleep(t);
+        }
+        if (!Sleep(*release)) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool PtySimulator::WriteToHost(std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            break; // the host's side is gone; the bytes are lost as on a pulled cable
+        } else if (!Sleep(Now() + std::chrono::milliseconds(1))) {
+            return false;
+        }
+    }
+    line_.ReplyWritten(Now());
+    return true;
+}
+
+bool PtySimulator::ReleaseDue() {
+    if (!usb_) {
+        return true;
+    }
+    for (std::vector<std::uint8_t> due = usb_->TakeDue(Now()); !due.empty();
+         due = usb_->TakeDue(Now())) {
+        if (!WriteToHost(due)) {
             return false;
         }
     }
@@ -154,44 +214,79 @@ bool PtySimulator::SendReply(const Response& response, SimTime commandTime) {
     if ((line_.Modelled() || response.Late) && !WaitUntil(due)) {
         return false;
     }
-    std::size_t done = 0;
-    while (done < response.Reply.size()) {
-        const ssize_t n =
-            ::write(master_, response.Reply.data() + done, response.Reply.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            break; // the host's side is gone; the reply is lost as on a pulled cable
-        } else if (!WaitUntil(Now() + std::chrono::milliseconds(1))) {
-            return false;
+    if (!usb_) {
+        return WriteToHost(response.Reply);
+    }
+    // The bytes reach the adapter one after the other, the last at due.
+    const SimTime spacing = line_.Modelled() ? ByteTime : SimTime::zero();
+    SimTime arrival = due - spacing * static_cast<long>(response.Reply.size() - 1);
+    for (const std::uint8_t byte : response.Reply) {
+        usb_->Add(byte, arrival);
+        arrival += spacing;
+    }
+    return ReleaseDue();
+}
+
+bool PtySimulator::Arrives(std::uint8_t byte, SimTime t) {
+    if (!input_ || input_->Arrive(t)) {
+        return true;
+    }
+    if (frameLog_ || notices_) {
+        char text[64];
+        std::snprintf(text, sizeof text, "input buffer overrun: byte %02X lost", byte);
+        if (frameLog_) {
+            frameLog_(text);
+        }
+        if (notices_) {
+            notices_(text);
         }
     }
-    line_.ReplyWritten(Now());
-    return true;
+    return false;
 }
 
 void PtySimulator::Run() {
     // Reply times are a tenth of a millisecond apart: ask the kernel not to round sleeps up.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     std::array<std::uint8_t, ReadChunk> buffer{};
-    while (true) {
+    while (ReleaseDue()) {
         // Ahead of the wire: leave the input in the terminal until the line has caught up.
         const bool paced = line_.Modelled() && !draining_;
-        const SimTime ahead = line_.InputDone() - Now() - ModelledLead;
+        const SimTime now = Now();
+        const SimTime ahead = line_.InputDone() - now - ModelledLead;
         const bool wait = paced && ahead > SimTime::zero();
+        std::optional<SimTime> timeout;
+        if (wait) {
+            timeout = ahead;
+        } else if (draining_) {
+            timeout = LeftoverQuiet;
+        }
+        // A packet of the adapter that falls due meanwhile ends the wait early.
+        bool quietTimeout = draining_ && !wait;
+        if (const std::optional<SimTime> release = usb_ ? usb_->NextRelease() : std::nullopt) {
+            if (!timeout || *release - now < *timeout) {
+                timeout = *release - now;
+                quietTimeout = false;
+            }
+        }
+        // Input that is already waiting when the simulator starts listening came while it was
+        // busy (pacing, or timing a reply): when it was written is not known, so it continues
+        // what came before rather than ending an idle gap of the host. Counting the simulator's
+        // own busy time as the host's would push the line later and later.
+        int queued = 0;
+        const bool waitingAlready =
+            paced && !wait && ::ioctl(master_, FIONREAD, &queued) == 0 && queued > 0;
         std::array<pollfd, 3> fds{
             pollfd{.fd = master_, .events = static_cast<short>(wait ? 0 : POLLIN), .revents = 0},
             pollfd{.fd = wake_, .events = POLLIN, .revents = 0},
             pollfd{.fd = closes_, .events = POLLIN, .revents = 0}};
-        const timespec aheadTime{.tv_sec = static_cast<time_t>(ahead.count() / 1000000000),
-                                 .tv_nsec = static_cast<long>(ahead.count() % 1000000000)};
-        const auto quiet = std::chrono::nanoseconds(LeftoverQuiet);
-        const timespec quietTime{.tv_sec = 0, .tv_nsec = static_cast<long>(quiet.count())};
-        const int ready = ::ppoll(fds.data(), fds.size(),
-                                  wait ? &aheadTime : (draining_ ? &quietTime : nullptr), nullptr);
+        const timespec timeoutTime = Timespec(timeout.value_or(SimTime::zero()));
+        const int ready =
+            ::ppoll(fds.data(), fds.size(), timeout ? &timeoutTime : nullptr, nullptr);
         if (ready == 0) {
-            draining_ = false; // caught up with the line, or the leftovers are all taken
-            continue;
+            if (quietTimeout) {
+                draining_ = false; // the leftovers are all taken
+            }
+            continue; // caught up with the line, or a packet is due
         }
         if (ready < 0) {
             if (errno == EINTR) {
@@ -227,7 +322,7 @@ void PtySimulator::Run() {
         if (draining_) {
             line_.InputFlushedBy(Now());
         } else {
-            line_.ChunkArrived(Now(), backlogged_);
+            line_.ChunkArrived(Now(), backlogged_ || waitingAlready);
         }
         const bool drained = draining_;
         int waiting = 0;
@@ -235,11 +330,19 @@ void PtySimulator::Run() {
         bool hangUp = false;
         bool stopped = false;
         for (ssize_t k = 0; k < n && !hangUp && !stopped; ++k) {
+            const std::uint8_t byte = buffer[static_cast<std::size_t>(k)];
             const SimTime t = drained ? Now() : line_.NextByte();
             Response response;
             {
                 const std::lock_guard lock(mutex_);
-                response = protocol_.Feed(buffer[static_cast<std::size_t>(k)], t);
+                // What a closing host left had crossed the wire at its pace; the bridge kept up.
+                if (!drained && !Arrives(byte, t)) {
+                    continue;
+                }
+                response = protocol_.Feed(byte, t);
+                if (input_ && !response.Reply.empty()) {
+                    input_->Ready(line_.TransmitterFree());
+                }
             }
             if (!response.Reply.empty()) {
                 stopped = !SendReply(response, t);
@@ -250,6 +353,13 @@ void PtySimulator::Run() {
             break;
         }
         if (hangUp) {
+            // The replies sent before the line drops still reach the host.
+            while (const std::optional<SimTime> release =
+                       usb_ ? usb_->NextRelease() : std::nullopt) {
+                if (!WaitUntil(*release)) {
+                    break;
+                }
+            }
             finished_ = true; // first: whoever sees the line drop may ask at once
             CloseTerminal();
             break;

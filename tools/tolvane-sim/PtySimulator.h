@@ -19,8 +19,10 @@
 #include "BridgeProtocol.h"
 #include "ChipModel.h"
 #include "DataSheets.h"
+#include "InputBuffer.h"
 #include "LineClock.h"
 #include "PseudoTerminal.h"
+#include "UsbAdapter.h"
 
 namespace kestrin::sim {
 
@@ -31,6 +33,11 @@ struct SimSettings {
     // stamp a byte when it reads it; so by default an access during the write cycle is taken
     // and reported (Notices). Strict: it is lost, as on a real chip.
     bool StrictWriteCycle = false;
+    // Replies pass a USB serial adapter with this latency timer (UsbAdapter); 0: straight to
+    // the host.
+    std::chrono::microseconds UsbLatency{0};
+    // The bridge's input buffer in bytes (InputBuffer); nothing: it never overruns.
+    std::optional<std::size_t> InputBufferSize;
     Faults FaultInjection;
     BridgeProtocol::FrameLog FrameLog; // called from the simulator thread
     BridgeProtocol::FrameLog Notices;  // likewise
@@ -68,19 +75,34 @@ public:
     // taken: true until the terminal has been quiet for a moment after the last close.
     std::uint64_t HostCloses() const { return hostCloses_.load(); }
     bool TakingLeftovers() const { return draining_.load(); }
+    // Bytes lost because the bridge's input buffer was full.
+    std::uint64_t Overruns() const;
 
 private:
     void Run();
-    // Waits until time t; false when asked to stop meanwhile.
+    // Waits until time t, handing the adapter's packets over as they fall due; false when asked
+    // to stop meanwhile.
     bool WaitUntil(SimTime t);
+    // Waits until time t and nothing else; false when asked to stop meanwhile.
+    bool Sleep(SimTime t);
     bool SendReply(const Response& response, SimTime commandTime);
+    // Writes bytes to the host; false when asked to stop while the terminal was full.
+    bool WriteToHost(std::span<const std::uint8_t> bytes);
+    // Hands the adapter's packets that are due over to the host.
+    bool ReleaseDue();
+    // Whether the byte arriving at time t finds room in the input buffer.
+    bool Arrives(std::uint8_t byte, SimTime t);
     void CloseTerminal();
     void HostClosed();
 
     ChipModel chip_;
     BridgeProtocol protocol_;
     LineClock line_;
-    mutable std::mutex mutex_; // guards chip_ and protocol_
+    std::optional<UsbAdapter> usb_;
+    std::optional<InputBuffer> input_;
+    BridgeProtocol::FrameLog frameLog_;
+    BridgeProtocol::FrameLog notices_;
+    mutable std::mutex mutex_; // guards chip_, protocol_ and input_
     std::string portPath_;
     std::string error_;
     std::unique_ptr<PseudoTerminal> terminal_;

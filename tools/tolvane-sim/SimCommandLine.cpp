@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace kestrin::sim {
 
@@ -67,7 +69,8 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
         const bool takesValue = arg == "--chip" || arg == "--image" || arg == "--link" ||
                                 arg == "--log" || arg == "--write-cycle" ||
                                 arg == "--stop-answering-after" || arg == "--hang-up-after" ||
-                                arg == "--extra-byte-after" || arg == "--answer-late-after";
+                                arg == "--extra-byte-after" || arg == "--answer-late-after" ||
+                                arg == "--usb-latency" || arg == "--input-buffer";
         if (!takesValue) {
             return {std::nullopt, "unknown option " + std::string(arg)};
         }
@@ -92,6 +95,18 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             if (!options.WriteCycle) {
                 return {std::nullopt, "--write-cycle takes milliseconds from 0 to 60000"};
             }
+        } else if (arg == "--usb-latency") {
+            const std::optional<std::chrono::microseconds> latency = Milliseconds(value);
+            if (!latency) {
+                return {std::nullopt, "--usb-latency takes milliseconds from 0 to 60000"};
+            }
+            options.UsbLatency = *latency;
+        } else if (arg == "--input-buffer") {
+            const std::optional<std::uint64_t> n = Count(value);
+            if (!n || *n == 0 || *n > std::numeric_limits<std::size_t>::max()) {
+                return {std::nullopt, "--input-buffer takes a whole number of bytes, at least 1"};
+            }
+            options.InputBufferSize = static_cast<std::size_t>(*n);
         } else {
             const std::optional<std::uint64_t> n = Count(value);
             if (!n) {
@@ -145,8 +160,7 @@ std::string SimHelpText() {
            "                       timed from its last byte on the wire, as if it drained the\n"
            "                       port first; what a host leaves unsent when it closes the\n"
            "                       port is taken at once, as a real close waits for it. Not\n"
-           "                       modelled: a USB adapter's latency, the bridge's input\n"
-           "                       buffer, line errors. Default: off, replies go out at once\n"
+           "                       modelled: line errors. Default: off, replies go out at once\n"
            "  --no-line-timing     the default\n"
            "  --write-cycle MS     the chip's self-timed write cycle in milliseconds (default 5,\n"
            "                       10 for the PCF chips; 0 turns it off). A command that reaches\n"
@@ -156,6 +170,18 @@ std::string SimHelpText() {
            "                       the host's bytes late, and the simulator can only time a\n"
            "                       byte when it reads it\n"
            "  --strict-write-cycle such commands are lost, as on a real chip\n"
+           "  --usb-latency MS     hand replies over as a USB serial adapter does: the reply\n"
+           "                       bytes that have arrived are collected into a packet of at\n"
+           "                       most 62 bytes, which goes to the host MS milliseconds after\n"
+           "                       its first byte arrived, or at once when its 62nd arrives\n"
+           "                       (fractions allowed; default 0: off)\n"
+           "  --input-buffer N     the bridge holds at most N received bytes that it has not\n"
+           "                       worked through; a byte arriving while N wait is lost (an\n"
+           "                       overrun, reported here and in the log). It works through a\n"
+           "                       byte at once, and a read command once the previous reply\n"
+           "                       has gone from its transmitter onto the wire (at once\n"
+           "                       without --line-timing, where the bytes of one piece read\n"
+           "                       from the terminal arrive together). Default: no limit\n"
            "  --log FILE           write one line per frame received to FILE (- for the\n"
            "                       terminal)\n"
            "\n"
@@ -166,6 +192,26 @@ std::string SimHelpText() {
            "  --answer-late-after N      answer every read command after the N-th 1.5 s late\n"
            "\n"
            "Example: tolvane-sim --chip AT24C512 --image chip.bin --link /tmp/tolvane\n";
+}
+
+std::string SimSettingsText(const SimCommandLine& options) {
+    std::string text;
+    const auto add = [&text](const std::string& part) {
+        text += (text.empty() ? "" : ", ") + part;
+    };
+    if (options.LineTiming) {
+        add("line timing");
+    }
+    if (options.UsbLatency > std::chrono::microseconds::zero()) {
+        char latency[48];
+        std::snprintf(latency, sizeof latency, "USB latency %g ms",
+                      std::chrono::duration<double, std::milli>(options.UsbLatency).count());
+        add(latency);
+    }
+    if (options.InputBufferSize) {
+        add("input buffer " + std::to_string(*options.InputBufferSize) + " bytes");
+    }
+    return text;
 }
 
 } // namespace kestrin::sim

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +22,8 @@ struct SimCommandLine {
     bool LineTiming = false;
     bool StrictWriteCycle = false;
     std::optional<std::chrono::microseconds> WriteCycle;
+    std::chrono::microseconds UsbLatency{0};    // 0: off
+    std::optional<std::size_t> InputBufferSize; // nothing: unlimited
     Faults FaultInjection;
     bool Help = false;
 };
@@ -34,5 +37,9 @@ struct ParsedCommandLine {
 ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args);
 
 std::string SimHelpText();
+
+// The settings that shape the line, for the start message: "line timing, USB latency 16 ms,
+// input buffer 64 bytes"; empty when all are at their defaults.
+std::string SimSettingsText(const SimCommandLine& options);
 
 } // namespace kestrin::sim

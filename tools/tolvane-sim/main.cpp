@@ -110,6 +110,8 @@ int Run(int argc, char** argv) {
     settings.LineTiming = options.LineTiming;
     settings.WriteCycle = options.WriteCycle;
     settings.StrictWriteCycle = options.StrictWriteCycle;
+    settings.UsbLatency = options.UsbLatency;
+    settings.InputBufferSize = options.InputBufferSize;
     if (log != &std::cerr) { // a log on standard error has these lines already
         settings.Notices = [](std::string_view line) {
             std::cerr << "tolvane-sim: " << line << '\n';
@@ -135,8 +137,10 @@ int Run(int argc, char** argv) {
     }
     // Everything is in place once the path is out: a script may connect as soon as it reads it.
     std::cout << sim.PortPath() << std::endl;
+    const std::string line = SimSettingsText(options);
     std::cerr << "tolvane-sim: " << options.ChipName << " on " << sim.PortPath()
               << (linked ? " (also " + *options.LinkPath + ")" : std::string())
+              << (line.empty() ? std::string() : "; " + line)
               << ". Type this port into Kestrin and press Connect; Ctrl+C ends.\n";
 
     const timespec poll{.tv_sec = 0, .tv_nsec = SignalPollNanoseconds};
