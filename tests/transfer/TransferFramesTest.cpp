@@ -530,8 +530,8 @@ TEST(ReadAhead, FaultsEndTheReadAsWithoutIt) {
                 r.line.Writes = 0;
                 r.line.FailWriteNumber = c.failWrite;
             }
+            int reads = 0; // outlives the peer below, which counts in it during the read
             if (c.loseCommand) {
-                int reads = 0;
                 r.line.Peer = [&, answer = r.line.Peer](std::span<const std::uint8_t> frame) {
                     const bool read = frame[0] == CMD_READ_ACK || frame[0] == CMD_READ_NACK;
                     if (!read || reads++ != *c.loseCommand) {
