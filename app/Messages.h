@@ -88,7 +88,8 @@ inline constexpr char FileTooLarge[] = "Файл слишком велик дл�
 // The status line's tooltip while connected through a USB adapter that holds every reply for
 // several milliseconds. The timer in milliseconds and the command that lowers it follow.
 inline constexpr char LatencyTimerSlow[] =
-    "Таймер задержки USB-адаптера: %1 мс, каждый ответ моста ждёт его. Уменьшить его:\n%2";
+    "Таймер задержки USB-адаптера: %1 мс, каждый ответ моста ждёт его. Уменьшить его:\n%2\n"
+    "Или посылать несколько команд чтения сразу: Chip, Read-ahead, 16 (если мост их вместит).";
 
 // File, Recent files: a file that is no longer there. Its name follows on a line of its own.
 inline constexpr char RecentFileMissing[] = "Файл не найден и убран из списка последних файлов:";

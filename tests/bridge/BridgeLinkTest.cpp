@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "FakeSerialPort.h"
 #include "VirtualClock.h"
 #include "bridge/Frames.h"
@@ -152,6 +154,41 @@ TEST_F(BridgeLinkTest, ReceiveReplyReadsAtMostTheBuffer) {
     ASSERT_TRUE(link.ReceiveReply());
     EXPECT_EQ(link.RxLength, static_cast<std::int32_t>(LinkBufferSize));
     EXPECT_EQ(line.ToHost.size(), 5u);
+}
+
+// Replies collected in one read are taken one at a time, oldest first; what is left is dropped
+// on request, by the discarding before an operation and by a reconnect.
+TEST_F(BridgeLinkTest, TakeReplyHandsOutTheCollectedBytesInOrder) {
+    ASSERT_EQ(Connect(), ConnectResult::Connected);
+    line.ToHost = {0x41, 0x42, 0x43};
+    EXPECT_EQ(link.TakeReply(), 0x41);
+    EXPECT_TRUE(line.ToHost.empty());
+    line.ToHost = {0x44};
+    EXPECT_EQ(link.TakeReply(), 0x42);
+    EXPECT_EQ(link.TakeReply(), 0x43);
+    EXPECT_FALSE(link.RepliesWaiting());
+    EXPECT_EQ(link.TakeReply(), 0x44);
+    const Clock::Duration before = clock.Now();
+    EXPECT_EQ(link.TakeReply(), std::nullopt);
+    EXPECT_EQ(clock.Now() - before, ReplyPollCount * ReplyPollInterval);
+
+    for (const auto& drop : std::initializer_list<std::function<void()>>{
+             [&] { link.DropReplies(); }, [&] { link.DiscardStaleInput(); },
+             [&] { ASSERT_EQ(Connect(), ConnectResult::Connected); }}) {
+        line.ToHost = {0x51, 0x52};
+        ASSERT_EQ(link.TakeReply(), 0x51);
+        ASSERT_TRUE(link.RepliesWaiting());
+        drop();
+        EXPECT_FALSE(link.RepliesWaiting());
+    }
+}
+
+TEST_F(BridgeLinkTest, ReadAheadStaysBetweenOneAndItsMost) {
+    EXPECT_EQ(link.ReadAhead(), StrictReadAhead);
+    for (const auto& [asked, kept] : {std::pair{16, 16}, {0, 1}, {-3, 1}, {100000, MaxReadAhead}}) {
+        link.SetReadAhead(asked);
+        EXPECT_EQ(link.ReadAhead(), kept) << asked;
+    }
 }
 
 TEST_F(BridgeLinkTest, FailedReadOrCountIsAFailedReceive) {

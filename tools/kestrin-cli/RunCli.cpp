@@ -282,8 +282,10 @@ bool Session::Connect() {
     switch (result) {
     case ConnectResult::Connected:
         if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(portPath_)) {
+            const bool strict = link_->ReadAhead() == StrictReadAhead;
             Note(Fill(msg::LatencyTimerSlow, std::to_string(timer->Milliseconds),
-                      LowerLatencyCommand(*timer)));
+                      LowerLatencyCommand(*timer)) +
+                 std::string(strict ? msg::ReadAheadHint : ""));
         }
         return true;
     case ConnectResult::OpenFailed:
