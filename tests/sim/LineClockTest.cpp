@@ -56,6 +56,20 @@ TEST(LineClock, HostPauseStartsWhenItsBytesHaveLeftTheWire) {
     EXPECT_EQ(line.NextByte(), end + SimTime(5ms) + ByteTime);
 }
 
+TEST(LineClock, HostAnsweringWhileItsCommandsAreOnTheWireAddsNoGap) {
+    LineClock line(true);
+    line.ChunkArrived(SimTime(0)); // sixteen read commands ahead
+    SimTime end{};
+    for (int k = 0; k < 16; ++k) {
+        end = line.NextByte();
+    }
+    line.ReplyWritten(2 * ByteTime);
+    // The host sends the next command 200 us after the first reply, long before the sixteenth
+    // command has crossed: it follows that one at once.
+    line.ChunkArrived(2 * ByteTime + 200us);
+    EXPECT_EQ(line.NextByte(), end + ByteTime);
+}
+
 TEST(LineClock, RepliesQueueOnTheirOwnWire) {
     LineClock line(true);
     EXPECT_EQ(line.Reply(SimTime(1ms), 2), SimTime(1ms) + 2 * ByteTime);

@@ -10,7 +10,7 @@ void LineClock::ChunkArrived(SimTime arrival, bool continuing) {
         return;
     }
     SimTime idle = arrival - lastEvent_;
-    if (continuing || idle < ByteTime) {
+    if (continuing || idle < ShortestHostPause) {
         idle = SimTime::zero(); // the host writing on: its bytes follow back to back
     }
     chunkStart_ = std::max(arrival, txFree_ + idle);

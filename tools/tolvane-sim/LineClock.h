@@ -12,6 +12,9 @@
 // the wire, as they would on a real port that the host drains before it pauses. Input that was
 // already waiting when the previous piece was read continues it without a gap: the simulator
 // reads no faster than the wire carries, so the host's bytes queue in the terminal meanwhile.
+// A gap shorter than ShortestHostPause is no pause but the time the host takes to answer what it
+// received: a host with commands still on the wire (reading ahead) does not drain first, so on
+// a real port its next bytes follow the queued ones without a gap.
 #pragma once
 
 #include <chrono>
@@ -23,6 +26,8 @@ namespace kestrin::sim {
 
 // 11 bits (start, 8 data, 2 stop) at 115200 baud.
 inline constexpr SimTime ByteTime{95486};
+// The host's pauses on the line last a millisecond or more.
+inline constexpr SimTime ShortestHostPause{500'000};
 
 class LineClock {
 public:
