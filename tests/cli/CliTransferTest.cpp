@@ -132,8 +132,11 @@ TEST_F(CliFixture, BlankTellsTheFirstBytesThatAreNotFFAndEraseMakesTheChipBlank)
     memory[0x10] = 0x41;
     memory[0xFE] = 0x00;
     StartSim("AT24C02", {}, memory);
-    const std::vector<std::string> blank = {"blank", "--port", Port(), "--chip", "AT24C02"};
-    const testing::CliRun before = RunWith(blank);
+    // The port as it is now: each ReplaceMemory serves a new terminal.
+    const auto blank = [this] {
+        return std::vector<std::string>{"blank", "--port", Port(), "--chip", "AT24C02"};
+    };
+    const testing::CliRun before = RunWith(blank());
     EXPECT_EQ(before.Status, ExitStatus::Differences);
     EXPECT_EQ(before.Out, "2 bytes of AT24C02 on port " + Port() +
                               " are not FF; the first ones:\n  0x0010: 0x41\n  0x00FE: 0x00\n");
@@ -144,7 +147,7 @@ TEST_F(CliFixture, BlankTellsTheFirstBytesThatAreNotFFAndEraseMakesTheChipBlank)
         EXPECT_EQ(erased.Status, ExitStatus::Done) << mode << erased.Out << erased.Err;
         EXPECT_EQ(sim->Memory(), std::vector<std::uint8_t>(256, 0xFF)) << mode;
     }
-    const testing::CliRun after = RunWith(blank);
+    const testing::CliRun after = RunWith(blank());
     EXPECT_EQ(after.Status, ExitStatus::Done);
     EXPECT_EQ(after.Out, "AT24C02 on port " + Port() + " is blank (256 bytes of FF)\n");
 }
