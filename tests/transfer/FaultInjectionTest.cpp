@@ -105,9 +105,11 @@ TEST_F(FaultInjection, ReadAheadEndsAFaultyReadAsStrictReadsDo) {
 }
 
 // A bridge that can hold fewer commands than are sent ahead loses some: the read then lacks
-// replies and fails at the first byte missing, never ends with a wrong image.
+// replies and fails at the first byte missing, never ends with a wrong image. (The stop and the
+// address phase before a block, at most 11 bytes, go out when no command is in flight; a bridge
+// that cannot hold them fails strict reads just the same.)
 TEST_F(FaultInjection, OverrunOfTheBridgesInputIsAMissingReply) {
-    Connect({}, 16, 4);
+    Connect({}, 16, 12);
     std::int32_t at = -1;
     const TransferResult result = ReadIntoZeros(at);
     if (sim->Overruns() > 0) {
