@@ -242,6 +242,8 @@ private:
     void RememberFile();
     void BuildChipMenu();
     void BuildReadAheadMenu();
+    // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
+    void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
     // Uppercase hexadecimal digits of value, at least digits of them.
     static QString HexDigits(std::int32_t value, int digits);
     // The start of a chip operation: the cancellable progress window with the phase in its

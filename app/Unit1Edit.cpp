@@ -276,23 +276,18 @@ void TForm1::Fill1Click() {
 }
 
 void TForm1::Undo1Click() {
-    PageText& page = Pages.ActivePage();
-    const std::int32_t caret = page.SelStart();
-    const std::optional<std::int32_t> first =
-        Journals[static_cast<std::size_t>(ActiveIndex())].Undo(page);
-    page.SetSelStart(caret);
-    if (first) {
-        NoteUserEdit(ActiveIndex());
-        page.ClearByteSelection();
-        ShowByte(*first);
-    }
+    StepJournal(&UndoJournal::Undo);
 }
 
 void TForm1::Redo1Click() {
+    StepJournal(&UndoJournal::Redo);
+}
+
+void TForm1::StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&)) {
     PageText& page = Pages.ActivePage();
     const std::int32_t caret = page.SelStart();
     const std::optional<std::int32_t> first =
-        Journals[static_cast<std::size_t>(ActiveIndex())].Redo(page);
+        (Journals[static_cast<std::size_t>(ActiveIndex())].*step)(page);
     page.SetSelStart(caret);
     if (first) {
         NoteUserEdit(ActiveIndex());
