@@ -5,6 +5,7 @@
 #include "LineClock.h"
 #include "PtySimulator.h"
 #include "RawRoundTrip.h"
+#include "WireDrainedPort.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
 #include "transfer/ChipTransfer.h"
@@ -17,19 +18,31 @@ using Seconds = std::chrono::duration<double>;
 constexpr int RawExchanges = 20000;
 
 struct Setup {
-    explicit Setup(bool lineTiming) : sim(FindChip("AT24C512")->Chip, Settings(lineTiming)) {
+    // drained: the host's drain waits until its bytes have crossed the modelled wire, as a real
+    // port's does, and the simulator takes its gaps as they come.
+    explicit Setup(bool lineTiming, bool drained = false)
+        : sim(FindChip("AT24C512")->Chip, Settings(lineTiming, drained)),
+          link(MakePort(drained), TheSystemClock()) {
         BuildBlankPages(pages, chip.ChipSize, {});
         ok = sim.Start() && link.ConnectBridge(sim.PortPath()) == ConnectResult::Connected;
     }
-    static sim::SimSettings Settings(bool lineTiming) {
+    static sim::SimSettings Settings(bool lineTiming, bool drained) {
         sim::SimSettings settings;
         settings.LineTiming = lineTiming;
+        settings.HostDrains = drained;
         return settings;
+    }
+    std::unique_ptr<SerialPort> MakePort(bool drained) const {
+        auto port = std::make_unique<PosixSerialPort>();
+        if (!drained) {
+            return port;
+        }
+        return std::make_unique<sim::WireDrainedPort>(std::move(port), sim);
     }
 
     ChipParams chip = FindChip("AT24C512")->Chip;
     sim::PtySimulator sim;
-    BridgeLink link{std::make_unique<PosixSerialPort>(), TheSystemClock()};
+    BridgeLink link;
     DumpPages pages;
     bool ok = false;
 };
@@ -53,27 +66,27 @@ Seconds TimeVerify() {
     return std::chrono::steady_clock::now() - start;
 }
 
-// Until the bridge has taken the last frame. A pseudo-terminal drains at once, so the program
-// is done long before its frames have crossed the modelled line; one read command sent after
-// the write is answered only once everything before it has crossed.
+// Until the chip has received the last byte, and until the program returned after the pause
+// that follows it.
 struct WriteTimes {
-    Seconds Program;
     Seconds Line;
+    Seconds Program;
 };
 
 WriteTimes TimePageWrite() {
-    Setup s(true);
+    Setup s(true, true);
     const auto start = std::chrono::steady_clock::now();
-    const std::array<std::uint8_t, 1> read = {CMD_READ_NACK};
     if (!s.ok || WriteChip(s.link, s.chip, s.pages.ActivePage(), WriteMode::Page, {}) !=
                      TransferResult::Done) {
         std::printf("write failed\n");
     }
     const Seconds program = std::chrono::steady_clock::now() - start;
-    bool answered = s.link.SendFrame(read);
-    for (int k = 0; k < 60 && answered && !s.link.ReceiveReply(); ++k) {
+    const Seconds line = s.sim.InputCrossed().LastAt - start.time_since_epoch();
+    if (s.sim.EarlyAccesses() != 0) {
+        std::printf("%llu writes during the write cycle\n",
+                    static_cast<unsigned long long>(s.sim.EarlyAccesses()));
     }
-    return {program, std::chrono::steady_clock::now() - start};
+    return {line, program};
 }
 
 // The raw round trip, measured before and after another measurement, averaged.
@@ -125,15 +138,20 @@ int main() {
     const double pauses = pages * Seconds(StandardPageDelay).count();
     const double addressPauses = pages * Seconds(WordAddressPause).count();
     const WriteTimes times = TimePageWrite();
-    // The read command sent after the write and its reply cross the wire after everything else.
-    const Seconds write = times.Line - 2 * Seconds(sim::ByteTime);
     const double writeFloor = wire + pauses + addressPauses;
-    std::printf("AT24C512 page write, line timing on: %7.2f s until the bridge has taken the last\n"
-                "  frame and the pause after it (the program itself returned after %.2f s: a\n"
-                "  pseudo-terminal drains at once)\n",
-                write.count(), times.Program.count());
+    // The pause after the high address byte starts when the byte is handed over, not when it has
+    // crossed, so it runs while the five bytes before it are on the wire; and the time stops at
+    // the last byte, before the last page's pause.
+    const double tightFloor = writeFloor - pages * 5 * byteTime - Seconds(StandardPageDelay).count();
+    std::printf("AT24C512 page write, line timing on, the host draining as on a real port:\n"
+                "  %.2f s until the chip has received the last byte (the program returned after "
+                "%.2f s)\n",
+                times.Line.count(), times.Program.count());
     std::printf("  floor, 512 x (11 ms + 1 ms) + %.2f s wire: %7.2f s, ratio %.3f (target at most "
                 "1.03)\n",
-                wire, writeFloor, write.count() / writeFloor);
+                wire, writeFloor, times.Line.count() / writeFloor);
+    std::printf("  the same, less the address bytes under the 1 ms pause and the last pause:\n"
+                "                                        %7.2f s, ratio %.3f\n",
+                tightFloor, times.Line.count() / tightFloor);
     return 0;
 }

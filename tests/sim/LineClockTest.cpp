@@ -56,6 +56,21 @@ TEST(LineClock, HostPauseStartsWhenItsBytesHaveLeftTheWire) {
     EXPECT_EQ(line.NextByte(), end + SimTime(5ms) + ByteTime);
 }
 
+TEST(LineClock, DrainingHostsGapIsTakenAsItComes) {
+    LineClock line(true, true);
+    line.ChunkArrived(SimTime(0));
+    SimTime end{};
+    for (int k = 0; k < 100; ++k) {
+        end = line.NextByte();
+    }
+    // This host waited for the wire itself: its 5 ms began at end, and nothing is replayed.
+    line.ChunkArrived(end + SimTime(5ms));
+    EXPECT_EQ(line.NextByte(), end + SimTime(5ms) + ByteTime);
+    // Bytes written while the wire is busy still queue behind it.
+    line.ChunkArrived(end + SimTime(5ms));
+    EXPECT_EQ(line.NextByte(), end + SimTime(5ms) + 2 * ByteTime);
+}
+
 TEST(LineClock, HostAnsweringWhileItsCommandsAreOnTheWireAddsNoGap) {
     LineClock line(true);
     line.ChunkArrived(SimTime(0)); // sixteen read commands ahead

@@ -9,6 +9,7 @@
 
 #include "PageImages.h"
 #include "VirtualClock.h"
+#include "WireDrainedPort.h"
 #include "bridge/BridgeLink.h"
 #include "bridge/PosixSerialPort.h"
 #include "transfer/ChipTransfer.h"
@@ -47,6 +48,31 @@ TEST(LineTiming, AWriteThenAnImmediateReadFromTheNextHost) {
     ASSERT_EQ(ReadChip(reader, chip, pages.Page(1), {}), TransferResult::Done);
     EXPECT_EQ(kestrin::testing::PageImage(pages.Page(1), chip.ChipSize), image);
     EXPECT_EQ(sim.Memory(), image);
+}
+
+// A host whose drain waits for the wire, as on a real port, gets its pauses onto the line: with
+// the real clock, the chip's own write cycle and the cycle enforced, every page arrives after
+// the previous one's cycle and the chip holds the image. Both address pauses are exercised.
+TEST(LineTiming, ADrainingHostsPausesKeepEveryPageOutOfTheWriteCycle) {
+    for (const char* name : {"AT24C02", "AT24C32"}) {
+        SCOPED_TRACE(name);
+        const ChipParams chip = FindChip(name)->Chip;
+        SimSettings settings;
+        settings.LineTiming = true;
+        settings.StrictWriteCycle = true;
+        settings.HostDrains = true;
+        PtySimulator sim(chip, settings);
+        ASSERT_TRUE(sim.Start()) << sim.Error();
+        const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(7, chip.ChipSize);
+        DumpPages pages = kestrin::testing::BlankPages(chip.ChipSize);
+        kestrin::testing::FillPage(pages.Page(0), image);
+        BridgeLink link(
+            std::make_unique<WireDrainedPort>(std::make_unique<PosixSerialPort>(), sim),
+            TheSystemClock());
+        ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
+        ASSERT_EQ(WriteChip(link, chip, pages.Page(0), WriteMode::Page, {}), TransferResult::Done);
+        EXPECT_EQ(sim.Memory(), image);
+    }
 }
 
 } // namespace

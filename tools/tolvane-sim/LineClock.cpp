@@ -10,8 +10,8 @@ void LineClock::ChunkArrived(SimTime arrival, bool continuing) {
         return;
     }
     SimTime idle = arrival - lastEvent_;
-    if (continuing || idle < ShortestHostPause) {
-        idle = SimTime::zero(); // the host writing on: its bytes follow back to back
+    if (hostDrains_ || continuing || idle < ShortestHostPause) {
+        idle = SimTime::zero(); // writing on, or drained already: no gap to replay
     }
     chunkStart_ = std::max(arrival, txFree_ + idle);
     lastEvent_ = std::max(lastEvent_, arrival);

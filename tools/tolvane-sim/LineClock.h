@@ -15,6 +15,9 @@
 // A gap shorter than ShortestHostPause is no pause but the time the host takes to answer what it
 // received: a host with commands still on the wire (reading ahead) does not drain first, so on
 // a real port its next bytes follow the queued ones without a gap.
+//
+// A host that learns from the simulator when its bytes have crossed (WireDrainedPort) drains as
+// on a real port: its gaps are taken as they come, with nothing replayed.
 #pragma once
 
 #include <chrono>
@@ -31,7 +34,8 @@ inline constexpr SimTime ShortestHostPause{500'000};
 
 class LineClock {
 public:
-    explicit LineClock(bool modelled) : modelled_(modelled) {}
+    explicit LineClock(bool modelled, bool hostDrains = false)
+        : modelled_(modelled), hostDrains_(hostDrains) {}
 
     bool Modelled() const { return modelled_; }
     // A piece of input was read at time arrival; continuing: it was waiting already when the
@@ -55,6 +59,7 @@ public:
 
 private:
     bool modelled_;
+    bool hostDrains_;
     SimTime chunkStart_{};
     SimTime txFree_{};    // host to bridge: the wire is free from here on
     SimTime rxFree_{};    // bridge to host

@@ -51,7 +51,7 @@ ChipModel MakeChip(ChipModelParams params, const SimSettings& settings) {
 
 PtySimulator::PtySimulator(const ChipModelParams& chip, SimSettings settings)
     : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
-      line_(settings.LineTiming), frameLog_(settings.FrameLog), notices_(settings.Notices) {
+      line_(settings.LineTiming, settings.HostDrains), frameLog_(settings.FrameLog), notices_(settings.Notices) {
     if (settings.UsbLatency > SimTime::zero()) {
         usb_.emplace(settings.UsbLatency);
     }
@@ -149,6 +149,11 @@ std::uint64_t PtySimulator::EarlyAccesses() const {
 std::uint64_t PtySimulator::Overruns() const {
     const std::lock_guard lock(mutex_);
     return input_ ? input_->Overruns() : 0;
+}
+
+PtySimulator::InputCrossing PtySimulator::InputCrossed() const {
+    const std::lock_guard lock(mutex_);
+    return crossed_;
 }
 
 bool PtySimulator::Sleep(SimTime t) {
@@ -335,6 +340,7 @@ void PtySimulator::Run() {
             Response response;
             {
                 const std::lock_guard lock(mutex_);
+                crossed_ = {crossed_.Bytes + 1, t};
                 // What a closing host left had crossed the wire at its pace; the bridge kept up.
                 if (!drained && !Arrives(byte, t)) {
                     continue;

@@ -38,6 +38,9 @@ struct SimSettings {
     std::chrono::microseconds UsbLatency{0};
     // The bridge's input buffer in bytes (InputBuffer); nothing: it never overruns.
     std::optional<std::size_t> InputBufferSize;
+    // The host drains as a real port does (WireDrainedPort): its pauses start once its bytes
+    // have crossed the modelled wire, so its gaps are taken as they come (LineClock).
+    bool HostDrains = false;
     Faults FaultInjection;
     BridgeProtocol::FrameLog FrameLog; // called from the simulator thread
     BridgeProtocol::FrameLog Notices;  // likewise
@@ -78,6 +81,14 @@ public:
     // Bytes lost because the bridge's input buffer was full.
     std::uint64_t Overruns() const;
 
+    // How many of the hosts' bytes the simulator has taken, and when the last of them has
+    // crossed the wire (modelled, or when it was read).
+    struct InputCrossing {
+        std::uint64_t Bytes = 0;
+        SimTime LastAt{};
+    };
+    InputCrossing InputCrossed() const;
+
 private:
     void Run();
     // Waits until time t, handing the adapter's packets over as they fall due; false when asked
@@ -100,9 +111,10 @@ private:
     LineClock line_;
     std::optional<UsbAdapter> usb_;
     std::optional<InputBuffer> input_;
+    InputCrossing crossed_;
     BridgeProtocol::FrameLog frameLog_;
     BridgeProtocol::FrameLog notices_;
-    mutable std::mutex mutex_; // guards chip_, protocol_ and input_
+    mutable std::mutex mutex_; // guards chip_, protocol_, input_ and crossed_
     std::string portPath_;
     std::string error_;
     std::unique_ptr<PseudoTerminal> terminal_;
