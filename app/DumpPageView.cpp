@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -68,7 +69,10 @@ void DumpPageView::PageChanged() {
         lineCount_ = lines;
         UpdateScrollRange();
     }
-    viewport()->update();
+    if (!repaintAsked_) {
+        repaintAsked_ = true;
+        viewport()->update();
+    }
 }
 
 void DumpPageView::UpdateScrollRange() {
@@ -104,6 +108,7 @@ void DumpPageView::EnsureCaretVisible() {
 }
 
 void DumpPageView::paintEvent(QPaintEvent*) {
+    repaintAsked_ = false;
     QPainter painter(viewport());
     const int lineHeight = LineHeight();
     const int charWidth = CharWidth();
@@ -145,11 +150,10 @@ void DumpPageView::paintEvent(QPaintEvent*) {
             if (code == ' ') {
                 continue;
             }
-            const bool control = IsControlCode(code);
-            painter.setPen(control ? controlColour : textColour);
-            painter.drawText(x, y + ascent,
-                             control ? QString(ControlGlyph)
-                                     : QString(QChar(Cp1251ToUnicode(code))));
+            painter.setPen(IsControlCode(code) ? controlColour : textColour);
+            for (const QGlyphRun& run : GlyphsOf(code, painter.font())) {
+                painter.drawGlyphRun(QPointF(x, y + ascent), run);
+            }
         }
     }
 
@@ -161,6 +165,32 @@ void DumpPageView::paintEvent(QPaintEvent*) {
             painter.fillRect(x, y, 1, lineHeight, textColour);
         }
     }
+}
+
+const QList<QGlyphRun>& DumpPageView::GlyphsOf(std::uint8_t code, const QFont& font) {
+    if (font != glyphFont_ || viewport()->logicalDpiY() != glyphDpi_) {
+        glyphFont_ = font;
+        glyphDpi_ = viewport()->logicalDpiY();
+        glyphs_ = {};
+    }
+    std::optional<QList<QGlyphRun>>& glyphs = glyphs_[code];
+    if (!glyphs) {
+        QTextLayout layout(IsControlCode(code) ? QString(ControlGlyph)
+                                               : QString(QChar(Cp1251ToUnicode(code))),
+                           font, viewport());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        glyphs = layout.glyphRuns();
+        for (QGlyphRun& run : *glyphs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& p : positions) {
+                p.ry() -= line.ascent();
+            }
+            run.setPositions(positions);
+        }
+    }
+    return *glyphs;
 }
 
 void DumpPageView::keyPressEvent(QKeyEvent* event) {

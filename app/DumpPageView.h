@@ -9,7 +9,11 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QFont>
+#include <QGlyphRun>
+#include <QList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -56,11 +60,21 @@ private:
     void UpdateScrollRange();
     int LineHeight() const;
     int CharWidth() const;
+    // The glyphs of the character a code shows, laid out once for the painter's font.
+    const QList<QGlyphRun>& GlyphsOf(std::uint8_t code, const QFont& font);
 
     PageText& page_;
     PageKeyHandler keyHandler_;
     std::int32_t lineCount_ = 0;
+    // A repaint is asked for and has not begun: a read changes the page once a byte, and asking
+    // again each time would cost more than storing the byte.
+    bool repaintAsked_ = false;
     std::optional<std::int32_t> dragAnchor_; // the byte a left-button press began on
+    // Laying out a character costs ten times drawing it, and a page shows a few thousand: each
+    // code's glyphs are laid out once for glyphFont_ at glyphDpi_, with their baseline at 0.
+    QFont glyphFont_;
+    int glyphDpi_ = 0;
+    std::array<std::optional<QList<QGlyphRun>>, 256> glyphs_;
 };
 
 } // namespace kestrin

@@ -10,8 +10,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "DumpPageView.h"
 #include "FakePrompts.h"
@@ -36,6 +38,11 @@ long ResidentKiB() {
     return 0;
 }
 
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void SelectLargestChip(benchmark::State& state) {
     test::FakePrompts prompts;
     TForm1 form(prompts);
@@ -49,8 +56,43 @@ void SelectLargestChip(benchmark::State& state) {
 }
 BENCHMARK(SelectLargestChip)->Unit(benchmark::kMillisecond);
 
-// Read Chip of the AT24C512 in the shown window, line timing off, then the engine alone on the
-// same simulator (what kestrin-cli runs). A timer due every 5 ms updates the visible page; the
+// One paint of the visible page, every cell holding a byte: what each run of the event loop
+// costs during a transfer while the page is shown.
+void PaintVisiblePage(benchmark::State& state) {
+    test::FakePrompts prompts;
+    TForm1 form(prompts);
+    form.show();
+    form.SelectChip(*FindChip("AT24C512"));
+    PageText& page = form.Pages.ActivePage();
+    for (std::int32_t i = 0; i < 4096; ++i) {
+        WritePageByte(page, i, static_cast<std::uint8_t>(i * 7));
+    }
+    DumpPageView& view = *form.RichEdits[0];
+    for (auto _ : state) {
+        view.viewport()->repaint();
+    }
+}
+BENCHMARK(PaintVisiblePage)->Unit(benchmark::kMicrosecond);
+
+// Bytes written one by one into the shown page, as a read stores them, without the event loop
+// running: what the page and its view cost per byte beside the exchange itself.
+void StoreBytesInShownPage(benchmark::State& state) {
+    test::FakePrompts prompts;
+    TForm1 form(prompts);
+    form.show();
+    form.SelectChip(*FindChip("AT24C512"));
+    QApplication::processEvents();
+    PageText& page = form.Pages.ActivePage();
+    std::int32_t i = 0;
+    for (auto _ : state) {
+        WritePageByte(page, i, static_cast<std::uint8_t>(i * 7));
+        i = (i + 1) % 65536;
+    }
+}
+BENCHMARK(StoreBytesInShownPage)->Unit(benchmark::kNanosecond);
+
+// Read Chip of the AT24C512 in the shown window, line timing off, and the engine alone on the
+// same simulator (what kestrin-cli runs), three times each. A timer due every 5 ms updates the visible page; the
 // gaps between its runs are how long a paint event may wait during the transfer.
 void WindowReadBesideEngineRead(benchmark::State& state) {
     const ChipParams chip = FindChip("AT24C512")->Chip;
@@ -81,28 +123,38 @@ void WindowReadBesideEngineRead(benchmark::State& state) {
         sinceLast.start();
         form.RichEdits[0]->viewport()->update();
     });
+    // Window and engine take turns, so that a change in the machine's load between them
+    // weighs on both; the medians of the turns are compared.
+    constexpr int Turns = 3;
+    std::vector<double> windowSeconds;
+    std::vector<double> engineSeconds;
     for (auto _ : state) {
-        ticker.start();
-        QElapsedTimer window;
-        window.start();
-        form.Button1->click();
-        const double windowSeconds = static_cast<double>(window.nsecsElapsed()) * 1e-9;
-        ticker.stop();
-        DumpPages pages;
-        BuildBlankPages(pages, chip.ChipSize, {});
-        QElapsedTimer engine;
-        engine.start();
-        form.Link->DiscardStaleInput();
-        const TransferResult result = ReadChip(*form.Link, chip, pages.ActivePage(), {});
-        const double engineSeconds = static_cast<double>(engine.nsecsElapsed()) * 1e-9;
-        if (result != TransferResult::Done || prompts.Messages.empty() ||
-            prompts.Messages.back().Caption != QStringLiteral("OK")) {
-            state.SkipWithError("read failed");
-            return;
+        for (int turn = 0; turn < Turns; ++turn) {
+            ticker.start();
+            QElapsedTimer window;
+            window.start();
+            form.Button1->click();
+            windowSeconds.push_back(static_cast<double>(window.nsecsElapsed()) * 1e-9);
+            ticker.stop();
+            sinceLast.invalidate();
+            DumpPages pages;
+            BuildBlankPages(pages, chip.ChipSize, {});
+            QElapsedTimer engine;
+            engine.start();
+            form.Link->DiscardStaleInput();
+            const TransferResult result = ReadChip(*form.Link, chip, pages.ActivePage(), {});
+            engineSeconds.push_back(static_cast<double>(engine.nsecsElapsed()) * 1e-9);
+            if (result != TransferResult::Done || prompts.Messages.empty() ||
+                prompts.Messages.back().Caption != QStringLiteral("OK")) {
+                state.SkipWithError("read failed");
+                return;
+            }
         }
-        state.counters["window_s"] = windowSeconds;
-        state.counters["engine_s"] = engineSeconds;
-        state.counters["ratio_target_1.05"] = windowSeconds / engineSeconds;
+        const double windowMedian = Median(windowSeconds);
+        const double engineMedian = Median(engineSeconds);
+        state.counters["window_s"] = windowMedian;
+        state.counters["engine_s"] = engineMedian;
+        state.counters["ratio_target_1.05"] = windowMedian / engineMedian;
         state.counters["loop_gap_mean_ms"] =
             gaps > 0 ? static_cast<double>(gapTotal) / static_cast<double>(gaps) * 1e-6 : 0;
         state.counters["loop_gap_max_ms_target_200"] = static_cast<double>(longestGap) * 1e-6;

@@ -262,6 +262,46 @@ TEST_F(MainWindow, ArrowKeysAndClicksMoveTheCaret) {
     EXPECT_EQ(page.Text(), before);
 }
 
+// Paint events of a widget, counted.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        Paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
+// A read stores a byte at a time; each one stored while the page is shown is painted the next
+// time the event loop runs, however many came before it, and a byte put back paints as before.
+TEST_F(MainWindow, EveryByteStoredInTheShownPageIsPainted) {
+    WriteBothPictures();
+    TForm1& f = StartForm();
+    f.show();
+    QApplication::processEvents();
+    DumpPageView* view = f.RichEdits[0];
+    PageText& page = f.Pages.Page(0);
+    const QImage blank = view->viewport()->grab().toImage();
+    const PaintCounter counter(view->viewport());
+    for (std::int32_t i = 0; i < 3; ++i) {
+        const int before = counter.Paints;
+        WritePageByte(page, i, static_cast<std::uint8_t>('A' + i));
+        WritePageByte(page, i + 16, static_cast<std::uint8_t>(0xC0 + i)); // Cyrillic, line 2
+        QApplication::processEvents();
+        EXPECT_GT(counter.Paints, before) << "byte " << i;
+    }
+    EXPECT_NE(view->viewport()->grab().toImage(), blank);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        WritePageByte(page, i, 0xFF);
+        WritePageByte(page, i + 16, 0xFF);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(view->viewport()->grab().toImage(), blank);
+}
+
 TEST_F(MainWindow, ExitClosesTheWindow) {
     WriteBothPictures();
     TForm1& f = StartForm();
