@@ -56,13 +56,21 @@ void SelectLargestChip(benchmark::State& state) {
 }
 BENCHMARK(SelectLargestChip)->Unit(benchmark::kMillisecond);
 
+// The shown window with the 64 KiB chip chosen.
+struct LargestChipWindow {
+    LargestChipWindow() {
+        form.show();
+        form.SelectChip(*FindChip("AT24C512"));
+    }
+    test::FakePrompts prompts;
+    TForm1 form{prompts};
+};
+
 // One paint of the visible page, every cell holding a byte: what each run of the event loop
 // costs during a transfer while the page is shown.
 void PaintVisiblePage(benchmark::State& state) {
-    test::FakePrompts prompts;
-    TForm1 form(prompts);
-    form.show();
-    form.SelectChip(*FindChip("AT24C512"));
+    LargestChipWindow window;
+    TForm1& form = window.form;
     PageText& page = form.Pages.ActivePage();
     for (std::int32_t i = 0; i < 4096; ++i) {
         WritePageByte(page, i, static_cast<std::uint8_t>(i * 7));
@@ -77,10 +85,8 @@ BENCHMARK(PaintVisiblePage)->Unit(benchmark::kMicrosecond);
 // Bytes written one by one into the shown page, as a read stores them, without the event loop
 // running: what the page and its view cost per byte beside the exchange itself.
 void StoreBytesInShownPage(benchmark::State& state) {
-    test::FakePrompts prompts;
-    TForm1 form(prompts);
-    form.show();
-    form.SelectChip(*FindChip("AT24C512"));
+    LargestChipWindow window;
+    TForm1& form = window.form;
     QApplication::processEvents();
     PageText& page = form.Pages.ActivePage();
     std::int32_t i = 0;
@@ -101,10 +107,9 @@ void WindowReadBesideEngineRead(benchmark::State& state) {
         state.SkipWithError("no pseudo-terminal");
         return;
     }
-    test::FakePrompts prompts;
-    TForm1 form(prompts);
-    form.show();
-    form.SelectChip(*FindChip("AT24C512"));
+    LargestChipWindow window;
+    TForm1& form = window.form;
+    const test::FakePrompts& prompts = window.prompts;
     form.ComboBox1->setCurrentText(QString::fromStdString(sim.PortPath()));
     form.Button3->click();
     QElapsedTimer sinceLast;
@@ -131,10 +136,10 @@ void WindowReadBesideEngineRead(benchmark::State& state) {
     for (auto _ : state) {
         for (int turn = 0; turn < Turns; ++turn) {
             ticker.start();
-            QElapsedTimer window;
-            window.start();
+            QElapsedTimer windowRead;
+            windowRead.start();
             form.Button1->click();
-            windowSeconds.push_back(static_cast<double>(window.nsecsElapsed()) * 1e-9);
+            windowSeconds.push_back(static_cast<double>(windowRead.nsecsElapsed()) * 1e-9);
             ticker.stop();
             sinceLast.invalidate();
             DumpPages pages;
