@@ -98,8 +98,8 @@ void StoreBytesInShownPage(benchmark::State& state) {
 BENCHMARK(StoreBytesInShownPage)->Unit(benchmark::kNanosecond);
 
 // Read Chip of the AT24C512 in the shown window, line timing off, and the engine alone on the
-// same simulator (what kestrin-cli runs), three times each. A timer due every 5 ms updates the visible page; the
-// gaps between its runs are how long a paint event may wait during the transfer.
+// same simulator (what kestrin-cli runs), three times each. A timer due every 5 ms updates the
+// visible page; the gaps between its runs are how long a paint event may wait during the transfer.
 void WindowReadBesideEngineRead(benchmark::State& state) {
     const ChipParams chip = FindChip("AT24C512")->Chip;
     sim::PtySimulator sim(chip, {});

@@ -142,7 +142,8 @@ int main() {
     // The pause after the high address byte starts when the byte is handed over, not when it has
     // crossed, so it runs while the five bytes before it are on the wire; and the time stops at
     // the last byte, before the last page's pause.
-    const double tightFloor = writeFloor - pages * 5 * byteTime - Seconds(StandardPageDelay).count();
+    const double tightFloor =
+        writeFloor - pages * 5 * byteTime - Seconds(StandardPageDelay).count();
     std::printf("AT24C512 page write, line timing on, the host draining as on a real port:\n"
                 "  %.2f s until the chip has received the last byte (the program returned after "
                 "%.2f s)\n",

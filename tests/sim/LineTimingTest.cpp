@@ -66,9 +66,8 @@ TEST(LineTiming, ADrainingHostsPausesKeepEveryPageOutOfTheWriteCycle) {
         const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(7, chip.ChipSize);
         DumpPages pages = kestrin::testing::BlankPages(chip.ChipSize);
         kestrin::testing::FillPage(pages.Page(0), image);
-        BridgeLink link(
-            std::make_unique<WireDrainedPort>(std::make_unique<PosixSerialPort>(), sim),
-            TheSystemClock());
+        BridgeLink link(std::make_unique<WireDrainedPort>(std::make_unique<PosixSerialPort>(), sim),
+                        TheSystemClock());
         ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
         ASSERT_EQ(WriteChip(link, chip, pages.Page(0), WriteMode::Page, {}), TransferResult::Done);
         EXPECT_EQ(sim.Memory(), image);

@@ -51,7 +51,8 @@ ChipModel MakeChip(ChipModelParams params, const SimSettings& settings) {
 
 PtySimulator::PtySimulator(const ChipModelParams& chip, SimSettings settings)
     : chip_(MakeChip(chip, settings)), protocol_(chip_, settings.FaultInjection),
-      line_(settings.LineTiming, settings.HostDrains), frameLog_(settings.FrameLog), notices_(settings.Notices) {
+      line_(settings.LineTiming, settings.HostDrains), frameLog_(settings.FrameLog),
+      notices_(settings.Notices) {
     if (settings.UsbLatency > SimTime::zero()) {
         usb_.emplace(settings.UsbLatency);
     }

@@ -26,9 +26,7 @@ public:
     int LastError() const override { return port_->LastError(); }
     bool HungUp() override { return port_->HungUp(); }
     [[nodiscard]] bool GetSettings(LineSettings& s) override { return port_->GetSettings(s); }
-    [[nodiscard]] bool SetSettings(const LineSettings& s) override {
-        return port_->SetSettings(s);
-    }
+    [[nodiscard]] bool SetSettings(const LineSettings& s) override { return port_->SetSettings(s); }
     void SetModemLines(bool dtr, bool rts) override { port_->SetModemLines(dtr, rts); }
     bool RequestLowLatency() override { return port_->RequestLowLatency(); }
     void SetQueueSizes(std::size_t input, std::size_t output) override {
