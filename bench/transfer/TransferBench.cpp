@@ -47,8 +47,9 @@ struct Setup {
     bool ok = false;
 };
 
-Seconds TimeRead(bool lineTiming) {
+Seconds TimeRead(bool lineTiming, std::int32_t readAhead = StrictReadAhead) {
     Setup s(lineTiming);
+    s.link.SetReadAhead(readAhead);
     const auto start = std::chrono::steady_clock::now();
     if (!s.ok || ReadChip(s.link, s.chip, s.pages.ActivePage(), {}) != TransferResult::Done) {
         std::printf("read failed\n");
@@ -123,6 +124,10 @@ int main() {
     std::printf("  wire plus one raw round trip (%.2f us) per byte, the floor on a\n"
                 "  pseudo-terminal:                  %7.2f s, ratio %.3f\n",
                 rawBeside, floor, timedRead.count() / floor);
+
+    const Seconds aheadRead = TimeRead(true, 16);
+    std::printf("  with read-ahead 16:                %7.2f s, ratio %.3f to the wire limit\n",
+                aheadRead.count(), aheadRead.count() / readLimit);
 
     const Seconds timedVerify = TimeVerify();
     std::printf("AT24C512 verify, line timing on:  %7.2f s, ratio %.3f to the read's wire limit "
