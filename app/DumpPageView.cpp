@@ -122,6 +122,7 @@ void DumpPageView::paintEvent(QPaintEvent*) {
     const std::int32_t selTo = selFrom + page_.SelLength();
     const std::optional<ByteSelection>& selected = page_.SelectedBytes();
     const QColor highlight = palette().color(QPalette::Highlight);
+    KeepGlyphsFor(painter.font());
 
     for (int line = first; line < last; ++line) {
         const int y = Margin + (line - first) * lineHeight;
@@ -151,7 +152,7 @@ void DumpPageView::paintEvent(QPaintEvent*) {
                 continue;
             }
             painter.setPen(IsControlCode(code) ? controlColour : textColour);
-            for (const QGlyphRun& run : GlyphsOf(code, painter.font())) {
+            for (const QGlyphRun& run : GlyphsOf(code)) {
                 painter.drawGlyphRun(QPointF(x, y + ascent), run);
             }
         }
@@ -167,17 +168,21 @@ void DumpPageView::paintEvent(QPaintEvent*) {
     }
 }
 
-const QList<QGlyphRun>& DumpPageView::GlyphsOf(std::uint8_t code, const QFont& font) {
-    if (font != glyphFont_ || viewport()->logicalDpiY() != glyphDpi_) {
+void DumpPageView::KeepGlyphsFor(const QFont& font) {
+    const int dpi = viewport()->logicalDpiY();
+    if (font != glyphFont_ || dpi != glyphDpi_) {
         glyphFont_ = font;
-        glyphDpi_ = viewport()->logicalDpiY();
+        glyphDpi_ = dpi;
         glyphs_ = {};
     }
+}
+
+const QList<QGlyphRun>& DumpPageView::GlyphsOf(std::uint8_t code) {
     std::optional<QList<QGlyphRun>>& glyphs = glyphs_[code];
     if (!glyphs) {
         QTextLayout layout(IsControlCode(code) ? QString(ControlGlyph)
                                                : QString(QChar(Cp1251ToUnicode(code))),
-                           font, viewport());
+                           glyphFont_, viewport());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();

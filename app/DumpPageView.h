@@ -60,8 +60,10 @@ private:
     void UpdateScrollRange();
     int LineHeight() const;
     int CharWidth() const;
-    // The glyphs of the character a code shows, laid out once for the painter's font.
-    const QList<QGlyphRun>& GlyphsOf(std::uint8_t code, const QFont& font);
+    // Forgets the glyphs laid out when the font or the resolution has changed since.
+    void KeepGlyphsFor(const QFont& font);
+    // The glyphs of the character a code shows, laid out once for glyphFont_.
+    const QList<QGlyphRun>& GlyphsOf(std::uint8_t code);
 
     PageText& page_;
     PageKeyHandler keyHandler_;

@@ -24,8 +24,8 @@ struct CliOptions {
     bool ByteMode = false;
     bool AllowEmpty = false; // write: an empty image file is taken (an all-FF image)
     bool NoVerify = false;
-    std::optional<std::int32_t>
-        ReadAhead; // read commands in flight; the link's default when absent
+    // Read commands in flight; the link's default when absent.
+    std::optional<std::int32_t> ReadAhead;
     bool Quiet = false;
     std::vector<std::string> Files;
 };
