@@ -27,6 +27,10 @@ bool IsControlCode(std::uint8_t code) {
 
 } // namespace
 
+QChar ShownCharOf(std::uint8_t code) {
+    return IsControlCode(code) ? ControlGlyph : QChar(Cp1251ToUnicode(code));
+}
+
 DumpPageView::DumpPageView(PageText& page, QWidget* parent)
     : QAbstractScrollArea(parent), page_(page) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -73,6 +77,7 @@ void DumpPageView::PageChanged() {
         repaintAsked_ = true;
         viewport()->update();
     }
+    emit PageTextChanged();
 }
 
 void DumpPageView::UpdateScrollRange() {
@@ -180,9 +185,7 @@ void DumpPageView::KeepGlyphsFor(const QFont& font) {
 const QList<QGlyphRun>& DumpPageView::GlyphsOf(std::uint8_t code) {
     std::optional<QList<QGlyphRun>>& glyphs = glyphs_[code];
     if (!glyphs) {
-        QTextLayout layout(IsControlCode(code) ? QString(ControlGlyph)
-                                               : QString(QChar(Cp1251ToUnicode(code))),
-                           glyphFont_, viewport());
+        QTextLayout layout(QString(ShownCharOf(code)), glyphFont_, viewport());
         layout.beginLayout();
         const QTextLine line = layout.createLine();
         layout.endLayout();
@@ -205,7 +208,7 @@ void DumpPageView::keyPressEvent(QKeyEvent* event) {
     }
     event->accept();
     if (keyHandler_) {
-        keyHandler_(KeystrokeOf(*event), VisibleLines());
+        keyHandler_(KeystrokeOf(*event, commandLetters_), VisibleLines());
     }
     EnsureCaretVisible();
 }

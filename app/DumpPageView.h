@@ -18,10 +18,15 @@
 #include <functional>
 #include <optional>
 
+#include "PageKeyMap.h"
 #include "dump/PageKeys.h"
 #include "dump/PageText.h"
 
 namespace kestrin {
+
+// The character a page shows for a byte value: its Windows-1251 character, or a middle dot,
+// greyed, for codes whose character is invisible or would move the text.
+QChar ShownCharOf(std::uint8_t code);
 
 // The window's handler of every keystroke on a page, with the number of lines the view shows
 // (the step of Page Up and Page Down). Without one, keys do nothing.
@@ -35,6 +40,8 @@ public:
 
     PageText& Page() { return page_; }
     void SetKeyHandler(PageKeyHandler handler) { keyHandler_ = std::move(handler); }
+    // The letters whose Ctrl combination is a command of the window: they type nothing here.
+    void SetCommandLetters(const CommandLetters& letters) { commandLetters_ = letters; }
     // The page position nearest to a point of the viewport.
     std::int32_t PositionAt(QPoint point) const;
     // Scrolls so that the caret's line is in view.
@@ -43,6 +50,10 @@ public:
     int VisibleLines() const;
     // The first line in view.
     int TopLine() const;
+
+signals:
+    // The shown page's text, caret or selection changed.
+    void PageTextChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +78,7 @@ private:
 
     PageText& page_;
     PageKeyHandler keyHandler_;
+    CommandLetters commandLetters_;
     std::int32_t lineCount_ = 0;
     // A repaint is asked for and has not begun: a read changes the page once a byte, and asking
     // again each time would cost more than storing the byte.

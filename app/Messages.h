@@ -47,18 +47,19 @@ inline constexpr char ErasePhase[] = "Erase chip";
 inline constexpr char BlankPhase[] = "Blank check";
 
 // Verify, and a transfer cut short. %1 and the like are filled in where they are used: the
-// count of differing bytes, then the first one's address (four hex digits), the page's value
-// and the chip's (two hex digits each); the address where an operation stopped.
+// count of differing bytes, then the first one's address (AddressText: "01F0"), the page's value
+// and the chip's (two hex digits each); the address where an operation stopped. Every address a
+// message shows is written by AddressText.
 inline constexpr char VerifyEqual[] = "Проверка завершена: расхождений нет";
 inline constexpr char VerifyDiffers[] =
-    "Проверка: расхождений %1, первое по адресу 0x%2 (на странице %3, в микросхеме %4)";
-inline constexpr char Cancelled[] = "Операция прервана по адресу 0x%1";
-// Erase and blank check: the count of bytes that are not FF, the first one's address (four hex
-// digits) and value (two).
+    "Проверка: расхождений %1, первое по адресу %2 (на странице %3, в микросхеме %4)";
+inline constexpr char Cancelled[] = "Операция прервана по адресу %1";
+// Erase and blank check: the count of bytes that are not FF, the first one's address
+// (AddressText) and value (two hex digits).
 inline constexpr char EraseDone[] = "Стирание завершено";
 inline constexpr char ChipBlank[] = "Микросхема чистая: все байты FF";
 inline constexpr char ChipNotBlank[] =
-    "Микросхема не чистая: байтов не FF %1, первый по адресу 0x%2 (%3)";
+    "Микросхема не чистая: байтов не FF %1, первый по адресу %2 (%3)";
 // The button of the progress window that ends a transfer early.
 inline constexpr char CancelButton[] = "Отмена";
 
@@ -113,5 +114,12 @@ inline constexpr char PageInfo[] =
     "Размер: %1 байт\nCRC-32: %2\nСумма 8 бит: %3\nСумма 16 бит: %4\nВсе байты FF: %5";
 inline constexpr char InfoYes[] = "да";
 inline constexpr char InfoNo[] = "нет";
+// Said in the status line when Find or Find next went on from the start of the page.
+inline constexpr char FindWrapped[] = "Поиск продолжен с начала страницы";
+
+// The status line's second part, English like the labels: the caret's byte (address, value in
+// hex and in decimal, its character) or the selected range (first and last address, count).
+inline constexpr char StatusCaret[] = "%1: %2 (%3) %4";
+inline constexpr char StatusSelection[] = "%1-%2: %3 bytes";
 
 } // namespace kestrin::msg

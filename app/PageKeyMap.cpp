@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 
-#include <algorithm>
 #include <array>
 
 #include "dump/CellEditor.h"
@@ -17,18 +16,17 @@ constexpr std::uint8_t CharEscape = 27;
 constexpr std::uint8_t CharDelete = 0x7F;
 constexpr std::uint8_t FirstPrintable = 0x20;
 
-// Ctrl with these letters runs a command of the window rather than typing a control code, even
-// while the command is disabled (the hex area still takes every byte value).
-constexpr std::array<int, 1> CommandLetters = {Qt::Key_E}; // Chip, Verify
+bool IsLetter(int key) {
+    return key >= Qt::Key_A && key <= Qt::Key_Z;
+}
 
-// The control code that Ctrl with this key types, if any.
-std::optional<std::uint8_t> ControlCodeOf(int key) {
-    if (std::find(EditCommandLetters.begin(), EditCommandLetters.end(), key) !=
-            EditCommandLetters.end() ||
-        std::find(CommandLetters.begin(), CommandLetters.end(), key) != CommandLetters.end()) {
-        return std::nullopt;
-    }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+// The control code that Ctrl with this key types, if any (the hex area still takes every byte
+// value, command letters' codes included).
+std::optional<std::uint8_t> ControlCodeOf(int key, const CommandLetters& commands) {
+    if (IsLetter(key)) {
+        if (commands.test(static_cast<std::size_t>(key - Qt::Key_A))) {
+            return std::nullopt;
+        }
         return static_cast<std::uint8_t>(key - Qt::Key_A + 1);
     }
     switch (key) {
@@ -53,6 +51,31 @@ std::optional<std::uint8_t> ControlCodeOf(int key) {
 }
 
 } // namespace
+
+QList<QKeySequence> CommandStandardBindings() {
+    QList<QKeySequence> bindings;
+    for (const QKeySequence::StandardKey key : CommandStandardKeys) {
+        bindings += QKeySequence::keyBindings(key);
+    }
+    return bindings;
+}
+
+CommandLetters CommandLettersOf(const QList<QKeySequence>& shortcuts) {
+    CommandLetters letters;
+    for (const QKeySequence& sequence : shortcuts) {
+        if (sequence.count() != 1) {
+            continue;
+        }
+        const QKeyCombination combination = sequence[0];
+        const Qt::KeyboardModifiers modifiers = combination.keyboardModifiers();
+        const bool ctrlLetter = modifiers == Qt::ControlModifier ||
+                                modifiers == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (ctrlLetter && IsLetter(combination.key())) {
+            letters.set(static_cast<std::size_t>(combination.key() - Qt::Key_A));
+        }
+    }
+    return letters;
+}
 
 std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
     switch (event.key()) {
@@ -84,7 +107,7 @@ std::uint16_t VirtualKeyOf(const QKeyEvent& event) {
     }
 }
 
-std::optional<std::uint8_t> TypedCharOf(const QKeyEvent& event) {
+std::optional<std::uint8_t> TypedCharOf(const QKeyEvent& event, const CommandLetters& commands) {
     const bool ctrl = event.modifiers().testFlag(Qt::ControlModifier);
     const bool alt = event.modifiers().testFlag(Qt::AltModifier);
     switch (event.key()) {
@@ -102,7 +125,7 @@ std::optional<std::uint8_t> TypedCharOf(const QKeyEvent& event) {
         return std::nullopt;
     }
     if (ctrl && !alt) {
-        return ControlCodeOf(event.key());
+        return ControlCodeOf(event.key(), commands);
     }
     // Plain keys, and Ctrl+Alt, which some layouts use for a third character on a key.
     const QList<uint> text = event.text().toUcs4();
@@ -117,8 +140,9 @@ std::optional<std::uint8_t> TypedCharOf(const QKeyEvent& event) {
     return code;
 }
 
-Keystroke KeystrokeOf(const QKeyEvent& event) {
-    return {VirtualKeyOf(event), TypedCharOf(event), event.modifiers().testFlag(Qt::ShiftModifier),
+Keystroke KeystrokeOf(const QKeyEvent& event, const CommandLetters& commands) {
+    return {VirtualKeyOf(event), TypedCharOf(event, commands),
+            event.modifiers().testFlag(Qt::ShiftModifier),
             event.modifiers().testFlag(Qt::ControlModifier)};
 }
 

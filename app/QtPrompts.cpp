@@ -4,11 +4,30 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 
 namespace kestrin {
 
 namespace {
+
+// Gives the activation back to the owner's window once the dialog over it has gone: the window
+// manager may leave it nowhere, and then the window's menu shortcuts are dead while its focused
+// control still takes keys. Activation returns the focus to where it was in the window.
+class ActivationReturn {
+public:
+    explicit ActivationReturn(QWidget* owner) : window_(owner ? owner->window() : nullptr) {}
+    ~ActivationReturn() {
+        if (window_ && window_->isVisible()) {
+            window_->activateWindow();
+        }
+    }
+    ActivationReturn(const ActivationReturn&) = delete;
+    ActivationReturn& operator=(const ActivationReturn&) = delete;
+
+private:
+    QPointer<QWidget> window_;
+};
 
 // The entries of a filter of "label|pattern" pairs joined by "|": the dialog's texts and the
 // patterns.
@@ -52,12 +71,14 @@ QString DefaultSuffixForPattern(const QString& pattern, const QString& fallback)
 }
 
 void QtPrompts::Message(QWidget* owner, const QString& text, const QString& caption) {
+    const ActivationReturn back(owner);
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
     box.setWindowModality(Qt::WindowModal);
     box.exec();
 }
 
 bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& caption) {
+    const ActivationReturn back(owner);
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                     owner);
     box.setWindowModality(Qt::WindowModal);
@@ -66,6 +87,7 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
 
 std::optional<QString> QtPrompts::OpenFileName(QWidget* owner, const QString& filter,
                                                int& filterIndex) {
+    const ActivationReturn back(owner);
     QFileDialog dialog(owner, QString(), Remembered.OpenFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -78,6 +100,7 @@ std::optional<QString> QtPrompts::OpenFileName(QWidget* owner, const QString& fi
 
 std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& filter,
                                                const QString& defaultSuffix, int& filterIndex) {
+    const ActivationReturn back(owner);
     const FilterEntries entries = EntriesOf(filter);
     QFileDialog dialog(owner, QString(), Remembered.SaveFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -101,6 +124,7 @@ std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& fi
 
 std::optional<QString> QtPrompts::InputText(QWidget* owner, const QString& caption,
                                             const QString& label) {
+    const ActivationReturn back(owner);
     bool ok = false;
     const QString text = QInputDialog::getText(owner, caption, label, QLineEdit::Normal, {}, &ok);
     if (!ok) {
@@ -111,6 +135,7 @@ std::optional<QString> QtPrompts::InputText(QWidget* owner, const QString& capti
 
 std::optional<int> QtPrompts::ChooseItem(QWidget* owner, const QString& caption,
                                          const QString& label, const QStringList& items) {
+    const ActivationReturn back(owner);
     bool ok = false;
     const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &ok);
     if (!ok) {

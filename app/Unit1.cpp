@@ -5,16 +5,20 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QUrl>
 
 #include "ChipMenu.h"
 #include "DumpPageView.h"
@@ -30,7 +34,16 @@ namespace kestrin {
 
 namespace {
 
+// The client area as the window opens, and its smallest size; it grows only in height, and the
+// pages take what it grows by.
 constexpr QSize ClientSize(401, 385);
+constexpr int PageControlHeight = 265;
+constexpr int PageViewHeight = 233;
+constexpr int Panel1Height = 361;
+constexpr int Panel2Top = 360;
+// The status line: the file's name, then the caret's byte or the selection.
+constexpr QRect StaticText1Geometry(4, 4, 225, 17);
+constexpr QRect StaticText2Geometry(232, 4, 165, 17);
 // The padding a line edit keeps on each side between its frame and its text.
 constexpr int LineEditPadding = 2;
 
@@ -50,6 +63,15 @@ QFont PageFont() {
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
+}
+
+// The one local file among the dragged URLs, if there is exactly one.
+QString DroppedFile(const QMimeData* data) {
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1 ||
+        !data->urls().front().isLocalFile()) {
+        return {};
+    }
+    return data->urls().front().toLocalFile();
 }
 
 QFrame* MakePanel(QWidget* parent, QRect geometry) {
@@ -75,13 +97,19 @@ TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) 
     setFont(FormFont(8));
     BuildControls();
     BuildMenus();
+    ShareCommandLetters();
     BindLinkHandlers();
     StartLinkWatch();
 
-    // The window fits the panels exactly and cannot be resized.
+    // The window opens fitting the panels exactly; it can grow taller, never narrower or lower.
     centralWidget()->setFixedSize(ClientSize);
     adjustSize();
-    setFixedSize(sizeHint());
+    const QSize first = sizeHint();
+    centralWidget()->setMaximumHeight(QWIDGETSIZE_MAX);
+    resize(first);
+    setMinimumSize(first);
+    setMaximumWidth(first.width());
+    setAcceptDrops(true);
     if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -128,28 +156,41 @@ void TForm1::BuildControls() {
     Image1->setScaledContents(false);
 
     PageControl1 = new QTabWidget(Panel1);
-    PageControl1->setGeometry(0, 96, 401, 265);
+    PageControl1->setGeometry(0, 96, 401, PageControlHeight);
     for (int n = 0; n < PageCount; ++n) {
         auto* sheet = new QWidget;
         sheet->setObjectName(QStringLiteral("TabSheet%1").arg(n + 1));
         auto* view = new DumpPageView(Pages.Page(n), sheet);
         view->setObjectName(QStringLiteral("RichEdit%1").arg(n + 1));
-        view->setGeometry(0, 0, 393, 233);
+        view->setGeometry(0, 0, 393, PageViewHeight);
         view->setFont(PageFont());
         view->SetKeyHandler([this](const Keystroke& keystroke, std::int32_t screenLines) {
             RichEdit1Key(keystroke, screenLines);
+        });
+        connect(view, &DumpPageView::PageTextChanged, this, [this] {
+            if (!caretStatusDue_) {
+                caretStatusDue_ = true;
+                QMetaObject::invokeMethod(this, &TForm1::ShowCaretStatus, Qt::QueuedConnection);
+            }
         });
         RichEdits[static_cast<std::size_t>(n)] = view;
         PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
     }
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this,
-            [this](int index) { Pages.SetTabIndex(index); });
+            [this](int index) {
+                Pages.SetTabIndex(index);
+                ShowCaretStatus();
+            });
 
     Panel2 = MakePanel(client, QRect(0, 360, 401, 25));
     StaticText1 = new QLabel(Panel2);
-    StaticText1->setGeometry(4, 4, 393, 17);
+    StaticText1->setGeometry(StaticText1Geometry);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StaticText2 = new QLabel(Panel2);
+    StaticText2->setObjectName(QStringLiteral("StaticText2"));
+    StaticText2->setGeometry(StaticText2Geometry);
+    StaticText2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Edit1);
@@ -165,12 +206,24 @@ void TForm1::BuildMenus() {
     Open1 = File1->addAction(QStringLiteral("Open..."));
     Save2 = File1->addAction(QStringLiteral("Save"));
     Save1 = File1->addAction(QStringLiteral("Save as..."));
+    Open1->setShortcuts(QKeySequence::Open);
+    Save2->setShortcuts(QKeySequence::Save);
+    Save1->setShortcuts(QKeySequence::SaveAs);
     connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
     BuildRecentFilesMenu();
     File1->addSeparator()->setObjectName(QStringLiteral("N5"));
     Exit1 = File1->addAction(QStringLiteral("Exit"));
+    // One window: closing it is leaving the program.
+    QList<QKeySequence> exitKeys = {QKeySequence(Qt::ControlModifier | Qt::Key_Q)};
+    for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Quit) +
+                                       QKeySequence::keyBindings(QKeySequence::Close)) {
+        if (!exitKeys.contains(key)) {
+            exitKeys << key;
+        }
+    }
+    Exit1->setShortcuts(exitKeys);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
 
     BuildEditMenu();
@@ -344,6 +397,54 @@ void TForm1::CreateLBar() {
 
 void TForm1::FreeLBar() {
     LBar.reset();
+    // The window manager does not always give the activation back when the progress window goes
+    // (one that lived a few milliseconds is gone before it was focused); without it the menu
+    // shortcuts stay dead while the page still takes keys. Activation returns the focus to where
+    // it was in this window.
+    if (isVisible()) {
+        activateWindow();
+    }
+}
+
+void TForm1::ShareCommandLetters() {
+    QList<QKeySequence> shortcuts = CommandStandardBindings();
+    for (const QAction* action : findChildren<QAction*>()) {
+        shortcuts += action->shortcuts();
+    }
+    const CommandLetters letters = CommandLettersOf(shortcuts);
+    for (DumpPageView* view : RichEdits) {
+        view->SetCommandLetters(letters);
+    }
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayOutPages();
+}
+
+void TForm1::LayOutPages() {
+    const int grown = std::max(0, centralWidget()->height() - ClientSize.height());
+    Panel1->resize(Panel1->width(), Panel1Height + grown);
+    PageControl1->resize(PageControl1->width(), PageControlHeight + grown);
+    for (DumpPageView* view : RichEdits) {
+        view->resize(view->width(), PageViewHeight + grown);
+    }
+    Panel2->move(Panel2->x(), Panel2Top + grown);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFile(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+    const QString path = DroppedFile(event->mimeData());
+    if (path.isEmpty()) {
+        return;
+    }
+    event->acceptProposedAction();
+    LoadImageFile(path);
 }
 
 void TForm1::SetPagesVisible(bool visible) {
@@ -356,6 +457,39 @@ void TForm1::ShowStatus() {
     StaticText1->setText(QString::fromStdString(CurrentFileName));
     UpdateTitle();
     RememberFile();
+}
+
+void TForm1::ShowCaretStatus() {
+    caretStatusDue_ = false;
+    const PageText& page = Pages.ActivePage();
+    if (statusNote_ && statusNote_->Page == ActiveIndex() && statusNote_->Caret == page.SelStart()) {
+        StaticText2->setText(statusNote_->Text);
+        return;
+    }
+    statusNote_.reset();
+    if (CurrentChip.ChipSize <= 0 || page.Length() < PageLength(CurrentChip.ChipSize)) {
+        StaticText2->clear(); // the pages are being built
+        return;
+    }
+    if (const std::optional<ByteSelection>& selected = page.SelectedBytes()) {
+        StaticText2->setText(QString::fromUtf8(msg::StatusSelection)
+                                 .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
+                                 .arg(selected->Count()));
+        return;
+    }
+    const std::int32_t i = ByteAtPosition(page.SelStart(), CurrentChip.ChipSize);
+    const std::optional<ByteCells> cells = ReadCells(page, i);
+    if (!cells) {
+        StaticText2->clear();
+        return;
+    }
+    // The pair's non-digits read as 0, as a read of the byte does.
+    const auto value = static_cast<std::uint8_t>(std::max(HexDigitValue(cells->Pair[0]), 0) << 4 |
+                                                 std::max(HexDigitValue(cells->Pair[1]), 0));
+    StaticText2->setText(QString::fromUtf8(msg::StatusCaret)
+                             .arg(AddressOf(i), HexDigits(value, 2))
+                             .arg(value)
+                             .arg(ShownCharOf(value)));
 }
 
 void TForm1::UpdateTitle() {

@@ -28,6 +28,9 @@
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QResizeEvent;
 class QCheckBox;
 class QComboBox;
 class QFrame;
@@ -173,6 +176,7 @@ public:
     std::array<DumpPageView*, PageCount> RichEdits{};
     QFrame* Panel2 = nullptr;
     QLabel* StaticText1 = nullptr; // status line: CurrentFileName
+    QLabel* StaticText2 = nullptr; // status line: the caret's byte or the selected range
 
     // Menus.
     QMenu* File1 = nullptr;
@@ -195,6 +199,7 @@ public:
     QAction* NextDifference1 = nullptr;
     QAction* PreviousDifference1 = nullptr;
     QAction* PageInfo1 = nullptr;
+    QAction* MatchCase1 = nullptr; // checkable, checked at start: Find's text matches case
     QMenu* ChipSelect1 = nullptr;
     QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Chip1 = nullptr;
@@ -212,6 +217,11 @@ protected:
 
     // Closing the window drops every page: asks first, as Exit does.
     void closeEvent(QCloseEvent* event) override;
+    // A taller window shows more lines of the pages; the controls keep their places.
+    void resizeEvent(QResizeEvent* event) override;
+    // One local file dropped on the window opens into the page of the selected tab.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // Connection states of the four action buttons.
     void SetConnectedButtons();
@@ -222,6 +232,9 @@ protected:
     void FreeLBar();
     void SetPagesVisible(bool visible);
     void ShowStatus(); // the status line and the window title show CurrentFileName
+    // The status line's second part: the caret's address and byte, or the selected range; a
+    // note (a search that wrapped) while the caret stays where it was said.
+    void ShowCaretStatus();
     // The window title: the program, the current file's name, and "*" while edits are at stake.
     void UpdateTitle();
 
@@ -246,6 +259,8 @@ private:
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
     // Uppercase hexadecimal digits of value, at least digits of them.
     static QString HexDigits(std::int32_t value, int digits);
+    // An address of the current chip as every message and the status line write it.
+    QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its
     // caption, and the line cleared of what the bridge sent unasked.
     void BeginTransfer(const char* phase);
@@ -269,6 +284,19 @@ private:
     // The user changed page index (typing, Edit commands, undo): the title marks it.
     void NoteUserEdit(int index);
     bool dropAsked_ = false; // Exit asked already; the window closes without asking again
+
+    // The letters whose Ctrl combination is a command (the menus' shortcuts and the standard
+    // keys) go to the page views, which type nothing for them.
+    void ShareCommandLetters();
+    // Places the pages and the status line for the window's height.
+    void LayOutPages();
+    bool caretStatusDue_ = false; // ShowCaretStatus is queued
+    struct StatusNote {
+        QString Text;
+        int Page = 0;
+        std::int32_t Caret = 0;
+    };
+    std::optional<StatusNote> statusNote_;
 
     void BuildControls();
     void BuildMenus();

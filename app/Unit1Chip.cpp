@@ -12,11 +12,11 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "dump/AddressText.h"
 
 namespace kestrin {
 
 namespace {
-constexpr int AddressDigits = 4;
 constexpr int ByteDigits = 2;
 // The Read-ahead choices. One command at a time is the default: how many a bridge can hold
 // unanswered is not known.
@@ -32,6 +32,10 @@ QString TForm1::HexDigits(std::int32_t value, int digits) {
     return QString::number(static_cast<std::uint32_t>(value), 16)
         .toUpper()
         .rightJustified(digits, QLatin1Char('0'));
+}
+
+QString TForm1::AddressOf(std::int32_t address) const {
+    return QString::fromStdString(AddressText(address, CurrentChip.ChipSize));
 }
 
 void TForm1::BuildChipMenu() {
@@ -116,7 +120,7 @@ void TForm1::BlankCheckBehindLBar(const char* blankText) {
     Ui.Message(this,
                QString::fromUtf8(msg::ChipNotBlank)
                    .arg(compared.Differences.size())
-                   .arg(HexDigits(first.Address, AddressDigits))
+                   .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Read, ByteDigits)),
                QString::fromLatin1(msg::CaptionError));
 }
@@ -150,7 +154,7 @@ void TForm1::VerifyBehindLBar(const char* equalText) {
     Ui.Message(this,
                QString::fromUtf8(msg::VerifyDiffers)
                    .arg(compared.Differences.size())
-                   .arg(HexDigits(first.Address, AddressDigits))
+                   .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Expected, ByteDigits))
                    .arg(HexDigits(first.Read, ByteDigits)),
                QString::fromLatin1(msg::CaptionError));

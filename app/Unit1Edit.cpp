@@ -6,18 +6,28 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTabWidget>
 
 #include "DumpPageView.h"
 #include "Messages.h"
 #include "Prompts.h"
 #include "Unit1.h"
+#include "dump/AddressText.h"
 #include "dump/Cp1251.h"
 #include "dump/PageEdit.h"
 
 namespace kestrin {
 
 namespace {
+
+// The clipboard format of the bytes a Copy takes, beside their text: a paste on either side
+// writes them exactly, whatever the text would read as.
+constexpr char CopiedBytesFormat[] = "application/x-kestrin-bytes";
+
+PageSide SideOf(std::int32_t pos) {
+    return OnCharacterSide(pos) ? PageSide::Characters : PageSide::Hex;
+}
 
 QString HexNumber(std::uint32_t value, int digits) {
     return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
@@ -36,14 +46,6 @@ std::optional<std::string> ToCp1251(const QString& text) {
     return codes;
 }
 
-QString FromCp1251(std::string_view codes) {
-    QString text;
-    for (const char c : codes) {
-        text.append(QChar(Cp1251ToUnicode(static_cast<std::uint8_t>(c))));
-    }
-    return text;
-}
-
 } // namespace
 
 void TForm1::BuildEditMenu() {
@@ -58,6 +60,9 @@ void TForm1::BuildEditMenu() {
     Goto1 = add("Go to address...", {ctrl | Qt::Key_G}, &TForm1::Goto1Click);
     Find1 = add("Find...", {ctrl | Qt::Key_F}, &TForm1::Find1Click);
     FindNext1 = add("Find next", {Qt::Key_F3}, &TForm1::FindNext1Click);
+    MatchCase1 = Edit1Menu->addAction(QStringLiteral("Match case"));
+    MatchCase1->setCheckable(true);
+    MatchCase1->setChecked(true);
     Edit1Menu->addSeparator();
     SelectAll1 = add("Select all", {ctrl | Qt::Key_A}, &TForm1::SelectAll1Click);
     Copy1 = add("Copy", {ctrl | Qt::Key_C}, &TForm1::Copy1Click);
@@ -159,9 +164,10 @@ void TForm1::FindNext1Click() {
 void TForm1::RunFind(std::int32_t from) {
     PageText& page = Pages.ActivePage();
     const std::string_view needle = FindQuery->Bytes;
+    const TextCase textCase = MatchCase1->isChecked() ? TextCase::Match : TextCase::Ignore;
     const std::optional<std::int32_t> found =
         FindQuery->InCells
-            ? FindText(page, CurrentChip.ChipSize, needle, from)
+            ? FindText(page, CurrentChip.ChipSize, needle, from, textCase)
             : FindBytes(page, CurrentChip.ChipSize,
                         std::vector<std::uint8_t>(needle.begin(), needle.end()), from);
     if (!found) {
@@ -172,6 +178,12 @@ void TForm1::RunFind(std::int32_t from) {
     page.SetSelStart(FindQuery->InCells ? CharCellPos(*found) : HexCellPos(*found));
     page.SelectBytes({last, *found});
     ActiveView()->EnsureCaretVisible();
+    // The match lies before where the search began: it went on from the start of the page.
+    if (*found < from) {
+        statusNote_ = StatusNote{QString::fromUtf8(msg::FindWrapped), ActiveIndex(),
+                                 page.SelStart()};
+    }
+    ShowCaretStatus();
 }
 
 void TForm1::SelectAll1Click() {
@@ -184,45 +196,50 @@ void TForm1::Copy1Click() {
     if (!selected) {
         return;
     }
-    QString text;
-    if (OnCharacterSide(page.SelStart())) {
-        const std::string cells = PageCells(page, CurrentChip.ChipSize);
-        text =
-            FromCp1251(std::string_view(cells).substr(static_cast<std::size_t>(selected->First()),
-                                                      static_cast<std::size_t>(selected->Count())));
-    } else {
-        text = QString::fromStdString(
-            HexLines(PageBytes(page, CurrentChip.ChipSize), selected->First(), selected->Count()));
-    }
-    QGuiApplication::clipboard()->setText(text);
+    const std::vector<std::uint8_t> bytes = PageBytes(page, CurrentChip.ChipSize);
+    auto* data = new QMimeData;
+    data->setText(QString::fromStdU32String(
+        CopiedText(bytes, selected->First(), selected->Count(), SideOf(page.SelStart()))));
+    data->setData(QString::fromLatin1(CopiedBytesFormat),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()) + selected->First(),
+                             selected->Count()));
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void TForm1::Paste1Click() {
     PageText& page = Pages.ActivePage();
-    const bool inCells = OnCharacterSide(page.SelStart());
-    const QString text = QGuiApplication::clipboard()->text();
-    HexText hex = ParseHexText(text.toStdString());
-    if (hex.Status == HexTextStatus::Empty && text.isEmpty()) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr) {
         return;
     }
-    if (hex.Status != HexTextStatus::Ok) {
-        if (!inCells) {
-            ShowError(hex.Status == HexTextStatus::OddDigits ? msg::OddHexDigits : msg::NotHexText);
-            return;
-        }
-        const std::optional<std::string> codes = ToCp1251(text);
-        if (!codes) {
-            ShowError(msg::NotCp1251Text);
-            return;
-        }
-        hex.Bytes.assign(codes->begin(), codes->end());
+    std::optional<std::vector<std::uint8_t>> copied;
+    if (data->hasFormat(QString::fromLatin1(CopiedBytesFormat))) {
+        const QByteArray raw = data->data(QString::fromLatin1(CopiedBytesFormat));
+        copied.emplace(raw.begin(), raw.end());
+    }
+    const PasteSource source =
+        BytesToPaste(copied, data->text().toStdU32String(), SideOf(page.SelStart()));
+    switch (source.Status) {
+    case PasteStatus::Ok:
+        break;
+    case PasteStatus::Empty:
+        return;
+    case PasteStatus::OddDigits:
+        ShowError(msg::OddHexDigits);
+        return;
+    case PasteStatus::NotHex:
+        ShowError(msg::NotHexText);
+        return;
+    case PasteStatus::NotCp1251:
+        ShowError(msg::NotCp1251Text);
+        return;
     }
     const std::int32_t start = page.SelectedBytes()
                                    ? page.SelectedBytes()->First()
                                    : ByteAtPosition(page.SelStart(), CurrentChip.ChipSize);
     const std::uint64_t revision = page.Revision();
     const std::int32_t caret = page.SelStart();
-    PasteResult pasted = PasteBytes(page, CurrentChip.ChipSize, start, hex.Bytes);
+    PasteResult pasted = PasteBytes(page, CurrentChip.ChipSize, start, source.Bytes);
     RecordUserEdit(page, revision, std::move(pasted.Step));
     page.ClearByteSelection();
     page.SetSelStart(caret);
@@ -325,7 +342,7 @@ void TForm1::Compare1Click() {
     Ui.Message(this,
                QString::fromUtf8(msg::PagesDiffer)
                    .arg(differences.size())
-                   .arg(HexNumber(static_cast<std::uint32_t>(differences.front()), 4)),
+                   .arg(AddressOf(differences.front())),
                QString::fromLatin1(msg::CaptionOk));
 }
 

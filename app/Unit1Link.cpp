@@ -130,7 +130,7 @@ void TForm1::FinishTransfer(TransferResult result, std::int32_t stoppedAt, const
         return;
     case TransferResult::Cancelled:
         FreeLBar();
-        Ui.Message(this, QString::fromUtf8(msg::Cancelled).arg(HexDigits(stoppedAt, 4)),
+        Ui.Message(this, QString::fromUtf8(msg::Cancelled).arg(AddressOf(stoppedAt)),
                    QString::fromLatin1(msg::CaptionOk));
         return;
     case TransferResult::SendFailed:

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <functional>
 
+#include "dump/Cp1251.h"
+
 namespace kestrin {
 
 namespace {
@@ -137,9 +139,37 @@ std::optional<std::int32_t> FindBytes(const PageText& page, std::int32_t chipSiz
     return FindFrom(AsText(image), AsText(bytes), from);
 }
 
+std::uint8_t Cp1251Lower(std::uint8_t code) {
+    const char32_t ch = Cp1251ToUnicode(code);
+    char32_t lower = ch;
+    if (ch >= U'A' && ch <= U'Z') {
+        lower = ch + (U'a' - U'A');
+    } else if (ch >= 0x0410 && ch <= 0x042F) { // А to Я
+        lower = ch + 0x20;
+    } else if (ch >= 0x0400 && ch <= 0x040F) { // Ѐ to Џ
+        lower = ch + 0x50;
+    } else if (ch == 0x0490) { // Ґ
+        lower = 0x0491;
+    }
+    return UnicodeToCp1251(lower).value_or(code);
+}
+
 std::optional<std::int32_t> FindText(const PageText& page, std::int32_t chipSize,
-                                     std::string_view cp1251, std::int32_t from) {
-    return FindFrom(PageCells(page, chipSize), cp1251, from);
+                                     std::string_view cp1251, std::int32_t from,
+                                     TextCase textCase) {
+    std::string cells = PageCells(page, chipSize);
+    if (textCase == TextCase::Match) {
+        return FindFrom(cells, cp1251, from);
+    }
+    const auto lower = [](std::string& text) {
+        for (char& c : text) {
+            c = static_cast<char>(Cp1251Lower(static_cast<std::uint8_t>(c)));
+        }
+    };
+    std::string needle(cp1251);
+    lower(cells);
+    lower(needle);
+    return FindFrom(cells, needle, from);
 }
 
 UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last, std::uint8_t value) {
@@ -186,6 +216,57 @@ std::string HexLines(const std::vector<std::uint8_t>& bytes, std::int32_t first,
         text.append(pair.data(), pair.size());
     }
     return text;
+}
+
+std::u32string CopiedText(const std::vector<std::uint8_t>& bytes, std::int32_t first,
+                          std::int32_t count, PageSide side) {
+    if (side == PageSide::Hex) {
+        const std::string hex = HexLines(bytes, first, count);
+        return {hex.begin(), hex.end()};
+    }
+    std::u32string text;
+    const std::int32_t end =
+        std::min(static_cast<std::int32_t>(bytes.size()), first + std::max(0, count));
+    for (std::int32_t i = std::max(0, first); i < end; ++i) {
+        text.push_back(Cp1251ToUnicode(bytes[static_cast<std::size_t>(i)]));
+    }
+    return text;
+}
+
+PasteSource BytesToPaste(const std::optional<std::vector<std::uint8_t>>& copied,
+                         std::u32string_view text, PageSide side) {
+    if (copied) {
+        return {copied->empty() ? PasteStatus::Empty : PasteStatus::Ok, *copied};
+    }
+    PasteSource source;
+    if (side == PageSide::Characters) {
+        for (const char32_t ch : text) {
+            const std::optional<std::uint8_t> code = UnicodeToCp1251(ch);
+            if (!code) {
+                return {PasteStatus::NotCp1251, {}};
+            }
+            source.Bytes.push_back(*code);
+        }
+        source.Status = source.Bytes.empty() ? PasteStatus::Empty : PasteStatus::Ok;
+        return source;
+    }
+    std::string ascii;
+    for (const char32_t ch : text) {
+        // Anything beyond ASCII is neither a digit nor white space.
+        ascii.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
+    }
+    const HexText hex = ParseHexText(ascii);
+    switch (hex.Status) {
+    case HexTextStatus::Ok:
+        return {PasteStatus::Ok, hex.Bytes};
+    case HexTextStatus::Empty:
+        return {PasteStatus::Empty, {}};
+    case HexTextStatus::OddDigits:
+        return {PasteStatus::OddDigits, {}};
+    case HexTextStatus::NotHex:
+        return {PasteStatus::NotHex, {}};
+    }
+    return source;
 }
 
 std::vector<std::int32_t> ComparePages(const PageText& a, const PageText& b,

@@ -244,10 +244,14 @@ TEST(PageKeyMap, KeysAndCharacters) {
         {Qt::Key_unknown, {}, QString::fromUtf8("\U0001F600"), KeyUnmapped, std::nullopt},
         {Qt::Key_Shift, Qt::ShiftModifier, none, KeyUnmapped, std::nullopt},
     };
+    // Edit, Paste and Page information are the commands here.
+    const CommandLetters commands =
+        CommandLettersOf({QKeySequence(Qt::ControlModifier | Qt::Key_V),
+                          QKeySequence(Qt::ControlModifier | Qt::Key_I)});
     for (const Case& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, c.text);
         EXPECT_EQ(VirtualKeyOf(event), c.virtualKey) << c.key;
-        EXPECT_EQ(TypedCharOf(event), c.typed) << c.key;
+        EXPECT_EQ(TypedCharOf(event, commands), c.typed) << c.key;
     }
 }
 

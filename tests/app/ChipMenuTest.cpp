@@ -93,7 +93,7 @@ TEST_F(ChipMenu, VerifyReportsTheFirstDifferenceAndMarksEveryOne) {
     f.Verify1->trigger();
     ASSERT_EQ(prompts.Messages.size(), 2u);
     EXPECT_EQ(prompts.Messages[1].Text,
-              QStringLiteral("Проверка: расхождений 3, первое по адресу 0x0000 (на странице 3F, "
+              QStringLiteral("Проверка: расхождений 3, первое по адресу 0000 (на странице 3F, "
                              "в микросхеме FF)"));
     EXPECT_EQ(f.Pages.Page(0).Text(), page); // the page is compared, not changed
     EXPECT_EQ(f.Pages.Page(0).MarkedCount(), 3);

@@ -71,7 +71,8 @@ TEST_F(EditMenu, SitsBetweenFileAndChipSelectAndTakesItsCtrlLetters) {
             shortcuts << key.toString();
         }
     }
-    for (const Qt::Key letter : EditCommandLetters) {
+    for (const Qt::Key letter : {Qt::Key_A, Qt::Key_C, Qt::Key_F, Qt::Key_G, Qt::Key_I, Qt::Key_K,
+                                 Qt::Key_L, Qt::Key_V, Qt::Key_Y, Qt::Key_Z}) {
         EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::ControlModifier | letter).toString()))
             << QKeySequence(letter).toString().toStdString();
     }
