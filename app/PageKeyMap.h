@@ -27,11 +27,11 @@ using CommandLetters = std::bitset<26>;
 // Ctrl letters are command letters even where the window has no such command (Ctrl+N, Ctrl+P,
 // Ctrl+X).
 inline constexpr std::array<QKeySequence::StandardKey, 16> CommandStandardKeys = {
-    QKeySequence::New,     QKeySequence::Open,         QKeySequence::Save,
-    QKeySequence::SaveAs,  QKeySequence::Close,        QKeySequence::Quit,
-    QKeySequence::Print,   QKeySequence::Find,         QKeySequence::FindNext,
-    QKeySequence::FindPrevious, QKeySequence::Undo,    QKeySequence::Redo,
-    QKeySequence::Cut,     QKeySequence::Copy,         QKeySequence::Paste,
+    QKeySequence::New,          QKeySequence::Open,  QKeySequence::Save,
+    QKeySequence::SaveAs,       QKeySequence::Close, QKeySequence::Quit,
+    QKeySequence::Print,        QKeySequence::Find,  QKeySequence::FindNext,
+    QKeySequence::FindPrevious, QKeySequence::Undo,  QKeySequence::Redo,
+    QKeySequence::Cut,          QKeySequence::Copy,  QKeySequence::Paste,
     QKeySequence::SelectAll};
 
 // The bindings of CommandStandardKeys on this platform.

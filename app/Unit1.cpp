@@ -177,11 +177,10 @@ void TForm1::BuildControls() {
         PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
     }
     PageControl1->setCurrentIndex(0);
-    connect(PageControl1, &QTabWidget::currentChanged, this,
-            [this](int index) {
-                Pages.SetTabIndex(index);
-                ShowCaretStatus();
-            });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        Pages.SetTabIndex(index);
+        ShowCaretStatus();
+    });
 
     Panel2 = MakePanel(client, QRect(0, 360, 401, 25));
     StaticText1 = new QLabel(Panel2);
@@ -462,7 +461,8 @@ void TForm1::ShowStatus() {
 void TForm1::ShowCaretStatus() {
     caretStatusDue_ = false;
     const PageText& page = Pages.ActivePage();
-    if (statusNote_ && statusNote_->Page == ActiveIndex() && statusNote_->Caret == page.SelStart()) {
+    if (statusNote_ && statusNote_->Page == ActiveIndex() &&
+        statusNote_->Caret == page.SelStart()) {
         StaticText2->setText(statusNote_->Text);
         return;
     }

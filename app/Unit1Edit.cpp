@@ -180,8 +180,8 @@ void TForm1::RunFind(std::int32_t from) {
     ActiveView()->EnsureCaretVisible();
     // The match lies before where the search began: it went on from the start of the page.
     if (*found < from) {
-        statusNote_ = StatusNote{QString::fromUtf8(msg::FindWrapped), ActiveIndex(),
-                                 page.SelStart()};
+        statusNote_ =
+            StatusNote{QString::fromUtf8(msg::FindWrapped), ActiveIndex(), page.SelStart()};
     }
     ShowCaretStatus();
 }

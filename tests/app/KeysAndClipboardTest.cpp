@@ -99,7 +99,6 @@ TEST_F(KeysAndClipboard, CommandCtrlLettersStoreNothingOnEitherSide) {
     for (const char letter : std::string_view("NOSWQPXZYACVFGIKLE")) {
         EXPECT_TRUE(letters.test(static_cast<std::size_t>(letter - 'A'))) << letter;
     }
-    const std::string blank = Page().Text();
     for (const Side side : {Side::Hex, Side::Characters}) {
         for (int n = 0; n < 26; ++n) {
             if (!letters.test(static_cast<std::size_t>(n))) {
@@ -110,7 +109,7 @@ TEST_F(KeysAndClipboard, CommandCtrlLettersStoreNothingOnEitherSide) {
                   Qt::ControlModifier | Qt::ShiftModifier}) {
                 Caret(side, 5);
                 Key(static_cast<Qt::Key>(Qt::Key_A + n), modifiers);
-                EXPECT_EQ(Page().Text(), blank)
+                EXPECT_EQ(Bytes(5, 1), std::vector<std::uint8_t>{BlankByte})
                     << "Ctrl+" << char('A' + n) << " on the " << NameOf(side);
             }
         }

@@ -44,18 +44,38 @@ TEST(Clipboard, PasteTakesOurBytesFirstThenTheTextAsItsSideReadsIt) {
     const std::vector<std::uint8_t> dead = {'D', 'E', 'A', 'D'};
     const Case cases[] = {
         {"our bytes on the hex side", dead, U"DEAD", PageSide::Hex, PasteStatus::Ok, dead},
-        {"our bytes on the character side", std::vector<std::uint8_t>{0xDE, 0xAD}, U"DE AD",
-         PageSide::Characters, PasteStatus::Ok, {0xDE, 0xAD}},
-        {"hex-looking text as characters", {}, U"CAFE", PageSide::Characters, PasteStatus::Ok,
+        {"our bytes on the character side",
+         std::vector<std::uint8_t>{0xDE, 0xAD},
+         U"DE AD",
+         PageSide::Characters,
+         PasteStatus::Ok,
+         {0xDE, 0xAD}},
+        {"hex-looking text as characters",
+         {},
+         U"CAFE",
+         PageSide::Characters,
+         PasteStatus::Ok,
          {'C', 'A', 'F', 'E'}},
-        {"spaces are characters", {}, U"12 34", PageSide::Characters, PasteStatus::Ok,
+        {"spaces are characters",
+         {},
+         U"12 34",
+         PageSide::Characters,
+         PasteStatus::Ok,
          {'1', '2', ' ', '3', '4'}},
         {"Cyrillic", {}, U"\u0416\u0451", PageSide::Characters, PasteStatus::Ok, {0xC6, 0xB8}},
         {"outside Windows-1251", {}, U"\u00E4", PageSide::Characters, PasteStatus::NotCp1251, {}},
-        {"pairs on the hex side", {}, U"ca fe\n12", PageSide::Hex, PasteStatus::Ok,
+        {"pairs on the hex side",
+         {},
+         U"ca fe\n12",
+         PageSide::Hex,
+         PasteStatus::Ok,
          {0xCA, 0xFE, 0x12}},
         {"odd digits", {}, U"ABC", PageSide::Hex, PasteStatus::OddDigits, {}},
-        {"digits apart on the hex side", {}, U"Add 1", PageSide::Hex, PasteStatus::Ok,
+        {"digits apart on the hex side",
+         {},
+         U"Add 1",
+         PageSide::Hex,
+         PasteStatus::Ok,
          {0xAD, 0xD1}},
         {"words on the hex side", {}, U"Hello", PageSide::Hex, PasteStatus::NotHex, {}},
         {"a wide digit is no digit", {}, U"\uFF11\uFF12", PageSide::Hex, PasteStatus::NotHex, {}},
@@ -76,8 +96,8 @@ TEST(Clipboard, TextSearchIgnoresCaseOfLatinAndCyrillicLetters) {
         EXPECT_EQ(Cp1251Lower(Cp1251Lower(code)), Cp1251Lower(code)) << v;
     }
     const std::pair<std::uint8_t, std::uint8_t> pairs[] = {
-        {'A', 'a'}, {'Z', 'z'}, {0xC0, 0xE0}, {0xDF, 0xFF}, {0xA8, 0xB8}, {0x80, 0x90},
-        {0xA5, 0xB4}, {0xB2, 0xB3}, {0xAF, 0xBF}, {'1', '1'}, {0xE0, 0xE0}, {0xB5, 0xB5}};
+        {'A', 'a'},   {'Z', 'z'},   {0xC0, 0xE0}, {0xDF, 0xFF}, {0xA8, 0xB8}, {0x80, 0x90},
+        {0xA5, 0xB4}, {0xB2, 0xB3}, {0xAF, 0xBF}, {'1', '1'},   {0xE0, 0xE0}, {0xB5, 0xB5}};
     for (const auto& [upper, lower] : pairs) {
         EXPECT_EQ(Cp1251Lower(upper), lower) << int(upper);
     }
@@ -98,8 +118,8 @@ TEST(AddressText, FourDigitsUpTo64KiBThenAsManyAsTheLastAddressNeeds) {
         const char* Text;
     };
     const Case cases[] = {
-        {0, 128, "0000"},          {0x7F, 128, "007F"},      {0x1F0, 2048, "01F0"},
-        {0xFFFF, 65536, "FFFF"},   {0, 131072, "00000"},     {0x1FFFF, 131072, "1FFFF"},
+        {0, 128, "0000"},          {0x7F, 128, "007F"},  {0x1F0, 2048, "01F0"},
+        {0xFFFF, 65536, "FFFF"},   {0, 131072, "00000"}, {0x1FFFF, 131072, "1FFFF"},
         {0x10000, 65536, "10000"}, // past the chip: all its digits still shown
     };
     for (const Case& c : cases) {
