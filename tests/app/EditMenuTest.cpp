@@ -28,7 +28,8 @@ protected:
     }
 
     // The window active and the first page focused, as after a click on the page (a chip
-    // choice shows and frees the progress window, which takes the activation with it).
+    // choice shows and frees the progress window; the activation comes back through the
+    // event loop).
     void Activate() {
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
