@@ -73,11 +73,12 @@ void DumpPageView::PageChanged() {
         lineCount_ = lines;
         UpdateScrollRange();
     }
+    // Once until the paint, like the repaint: a read changes the page once a byte.
     if (!repaintAsked_) {
         repaintAsked_ = true;
         viewport()->update();
+        emit PageTextChanged();
     }
-    emit PageTextChanged();
 }
 
 void DumpPageView::UpdateScrollRange() {

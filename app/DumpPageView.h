@@ -52,7 +52,8 @@ public:
     int TopLine() const;
 
 signals:
-    // The shown page's text, caret or selection changed.
+    // The shown page's text, caret or selection changed: once until the next paint, so a
+    // receiver queues its look at the page rather than reading it at once.
     void PageTextChanged();
 
 protected:
