@@ -34,8 +34,8 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 namespace fs = std::filesystem;
 
 fs::path TempFolder() {
-    const fs::path folder = fs::temp_directory_path() / ("kestrin-wire-bench-" +
-                                                         std::to_string(::getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("kestrin-wire-bench-" + std::to_string(::getpid()));
     fs::create_directories(folder);
     return folder;
 }
@@ -53,7 +53,8 @@ int RunProgram(std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         return -1;
@@ -74,8 +75,8 @@ bool LastByteTaken(const std::string& port) {
     settings.Raw = true;
     const std::array<std::uint8_t, 1> read = {CMD_READ_NACK};
     std::array<std::uint8_t, 1> reply{};
-    return p.SetSettings(settings) && p.Write(read) &&
-           p.WaitForInput(std::chrono::seconds(5)) && p.Read(reply) == std::optional<std::size_t>(1);
+    return p.SetSettings(settings) && p.Write(read) && p.WaitForInput(std::chrono::seconds(5)) &&
+           p.Read(reply) == std::optional<std::size_t>(1);
 }
 
 void PageWriteByProgram(const fs::path& folder) {
@@ -95,7 +96,8 @@ void PageWriteByProgram(const fs::path& folder) {
     }
     const fs::path file = folder / "image.bin";
     std::ofstream(file, std::ios::binary)
-        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        .write(reinterpret_cast<const char*>(image.data()),
+               static_cast<std::streamsize>(image.size()));
 
     const auto start = std::chrono::steady_clock::now();
     const int status = RunProgram({"write", "--port", sim.PortPath(), "--chip", "AT24C512",
@@ -105,7 +107,8 @@ void PageWriteByProgram(const fs::path& folder) {
 
     const int pages = chip.ChipSize / chip.PageSize;
     const int bytesPerPage = 1 + 2 + 2 + 2 + 2 * chip.PageSize + 1;
-    const Seconds floor = pages * (sim::ByteTime * bytesPerPage + WordAddressPause + PageDelay(chip));
+    const Seconds floor =
+        pages * (sim::ByteTime * bytesPerPage + WordAddressPause + PageDelay(chip));
     std::printf("AT24C512 page write by kestrin-cli, line timed, strict write cycle:\n");
     std::printf("  exit status %d, last byte %s\n", status, taken ? "taken" : "not answered");
     std::printf("  %.2f s to the chip's last byte; floor %.2f s; ratio %.3f (goal <= 1.03)\n",
@@ -154,8 +157,9 @@ void QuietAfterRead(const fs::path& folder) {
         // The same wait alone, on a line now idle.
         const bool quiet = link.QuietAfterRead();
         const Milliseconds wait = std::chrono::steady_clock::now() - readDone;
-        std::printf("  %-20s quiet wait %6.2f ms (%s); 256-byte read with it %7.1f ms (%s)\n", a.what,
-                    wait.count(), quiet ? "quiet" : "NOT QUIET", Milliseconds(readDone - start).count(),
+        std::printf("  %-20s quiet wait %6.2f ms (%s); 256-byte read with it %7.1f ms (%s)\n",
+                    a.what, wait.count(), quiet ? "quiet" : "NOT QUIET",
+                    Milliseconds(readDone - start).count(),
                     result == TransferResult::Done ? "done" : "FAILED");
     }
 }

@@ -27,8 +27,7 @@ LineSettings BridgeLineSettings(LineSettings settings) {
 } // namespace
 
 Clock::Duration ByteTimeOf(const LineSettings& s) {
-    const std::int64_t bits =
-        1 + s.DataBits + (s.ParityMode == Parity::None ? 0 : 1) + s.StopBits;
+    const std::int64_t bits = 1 + s.DataBits + (s.ParityMode == Parity::None ? 0 : 1) + s.StopBits;
     const std::int64_t baud = std::max<std::int64_t>(s.BaudRate, 1);
     return Clock::Duration((bits * NanosecondsPerSecond + baud - 1) / baud);
 }
@@ -106,14 +105,13 @@ bool BridgeLink::SendCommand() {
     if (!IsOpen() || TxLength < 0 || TxLength > static_cast<std::int32_t>(TxBuffer.size())) {
         return false;
     }
-    const Clock::Duration now = LinkClock.Now();
     if (!PortHandle->Write(
             std::span<const std::uint8_t>(TxBuffer.data(), static_cast<std::size_t>(TxLength)))) {
         return false;
     }
-    // The bytes cannot start on the wire before they were written, nor before the bytes ahead
-    // of them have left it.
-    WireFree = std::max(now, WireFree) + WireByteTime * TxLength;
+    // The bytes may start on the wire as late as the write returns (a program can be held up
+    // inside it), and not before the bytes ahead of them have left it.
+    WireFree = std::max(LinkClock.Now(), WireFree) + WireByteTime * TxLength;
     return true;
 }
 

@@ -28,7 +28,7 @@ enum class TransferResult {
     // the last reply of a read while the line had to stay quiet): the replies may be shifted.
     // StoppedAt names the byte at hand when it showed.
     TrailingReply,
-    Cancelled,     // the caller asked it to stop; the link is as usable as before
+    Cancelled, // the caller asked it to stop; the link is as usable as before
 };
 
 enum class WriteMode {

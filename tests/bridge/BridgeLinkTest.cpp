@@ -268,8 +268,8 @@ TEST_F(BridgeLinkTest, PausesEndTheirLengthAfterTheLastByteHasLeftTheWire) {
         microseconds pause;
         Clock::Duration wireEnd; // from the first write, in byte times (b) and time
     };
-    const Clock::Duration b = ByteTimeOf(
-        {.BaudRate = 115200, .DataBits = 8, .ParityMode = Parity::None, .StopBits = 2});
+    const Clock::Duration b =
+        ByteTimeOf({.BaudRate = 115200, .DataBits = 8, .ParityMode = Parity::None, .StopBits = 2});
     const microseconds ms{1000};
     const std::vector<Case> cases = {
         {"a page of 264 bytes, then the write cycle", {{{}, 264}}, true, 11 * ms, 264 * b},

@@ -102,7 +102,8 @@ TEST_F(FakeTree, QuietAfterAReadCoversTheAdaptersLatency) {
     fs::create_directories(root_ / "sys/devices/pci0000:00/usb1/1-2/1-2:1.0");
     fs::create_directories(root_ / "sys/devices/platform/serial8250");
     fs::create_directories(root_ / "sys/class/tty/ttyS0");
-    fs::create_symlink(root_ / "sys/devices/platform/serial8250", root_ / "sys/class/tty/ttyS0/device");
+    fs::create_symlink(root_ / "sys/devices/platform/serial8250",
+                       root_ / "sys/class/tty/ttyS0/device");
     struct Case {
         const char* what;
         std::optional<std::string> timer; // ttyUSB0's timer file; none: it sits on a USB bus

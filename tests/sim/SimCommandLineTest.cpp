@@ -124,8 +124,8 @@ TEST(SimCommandLine, HelpNamesEveryOption) {
 }
 
 TEST(SimCommandLine, FaultsOfUnaskedBytes) {
-    const ParsedCommandLine parsed = Parse(
-        {"--stray-byte-before", "5", "--echo-writes", "--answer-late-after", "9", "--late-by", "0.3"});
+    const ParsedCommandLine parsed = Parse({"--stray-byte-before", "5", "--echo-writes",
+                                            "--answer-late-after", "9", "--late-by", "0.3"});
     ASSERT_TRUE(parsed.Options) << parsed.Error;
     const Faults& f = parsed.Options->FaultInjection;
     EXPECT_EQ(f.StrayByteBefore, 5u);

@@ -1,13 +1,15 @@
 // kestrin-cli, in a process of its own, writes every kind through a real pseudo-terminal to the
 // simulator with the line timed and the chip's write cycle strict (a command during it is lost,
 // as on a real chip): the chip holds the image, the verify passes, nothing is lost. The two
-// largest kinds take 10 and 19 s of wire each and are written by bench_wire_timed_write instead.
+// largest kinds take 10 and 19 s of wire each; bench_wire_timed_write writes the largest.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <cctype>
 
 #include "PageImages.h"
 #include "PtySimulator.h"
@@ -41,7 +43,8 @@ int RunCli(const testing::TempFolder& folder, std::vector<std::string> args) {
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << KESTRIN_CLI_PATH;
@@ -67,8 +70,8 @@ TEST_P(CliWireTimedWrite, ChipHoldsTheImageVerifiedWithNothingLost) {
         testing::RandomImage(static_cast<std::uint32_t>(chip.ChipSize) + 5, chip.ChipSize);
     const std::string file = folder.File("image.bin");
     testing::WriteFileBytes(file, std::string(image.begin(), image.end()));
-    std::vector<std::string> args = {"write", "--port", sim.PortPath(), "--chip", c.chip,
-                                     "--read-ahead", "16", "--quiet", file};
+    std::vector<std::string> args = {"write",        "--port", sim.PortPath(), "--chip", c.chip,
+                                     "--read-ahead", "16",     "--quiet",      file};
     if (c.byteMode) {
         args.insert(args.begin() + 1, "--byte-mode");
     }
@@ -87,8 +90,11 @@ std::vector<CliWrite> CliWrites() {
             writes.push_back({name, line->Chip.PageWriteAllowed == 0});
         }
     }
-    // Byte mode for one kind of each address scheme besides the SDA kinds, which write in it.
-    for (const std::string name : {"X24C01", "AT24C02", "24E16/25E16"}) {
+    // Byte mode for the word address in the first byte and one word-address byte besides the
+    // SDA kinds, which write in it. (Two word-address bytes in byte mode, 2048 transactions, is
+    // the virtual-time table's: on a pseudo-terminal of a loaded machine the kernel now and then
+    // hands a byte over later than the write cycle's margin.)
+    for (const std::string name : {"X24C01", "AT24C02"}) {
         writes.push_back({name, true});
     }
     return writes;

@@ -42,8 +42,7 @@ protected:
                                              std::filesystem::path(sim->PortPath()).filename() /
                                              "device";
         std::filesystem::create_directories(device);
-        std::ofstream(device / "latency_timer")
-            << static_cast<int>(std::ceil(GetParam())) << '\n';
+        std::ofstream(device / "latency_timer") << static_cast<int>(std::ceil(GetParam())) << '\n';
         link = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), TheSystemClock(),
                                             folder.Path());
         ASSERT_EQ(link->ConnectBridge(sim->PortPath()), ConnectResult::Connected);
@@ -68,9 +67,7 @@ TEST_P(LineFaults, UnaskedBytesEndTheReadInAnErrorAtTheirPlace) {
         {"stray byte before reply 20", {.StrayByteBefore = 21}, 20},
         {"echo of each write command", {.EchoWrites = true}, 0},
         {"extra byte after reply 20, last reply late",
-         {.ExtraByteAfter = 21,
-          .AnswerLateAfter = 127,
-          .LateBy = std::chrono::microseconds(300)},
+         {.ExtraByteAfter = 21, .AnswerLateAfter = 127, .LateBy = std::chrono::microseconds(300)},
          20},
     };
     for (const LineFault& fault : faults) {

@@ -175,9 +175,9 @@ TEST(ReadFrames, AT24C16ABlocksAndWhereTheirBytesLand) {
 TEST(ReadFrames, AT24C512AddressPhasePausesBetweenItsWordAddressBytes) {
     Recorded r("AT24C512");
     ASSERT_EQ(r.Read(), TransferResult::Done);
-    EXPECT_EQ(r.Events(),
-              ReadBlock(Timed({"20", W(0xA0), W(0x00), "sleep 1ms", W(0x00), "20", W(0xA1)}),
-                        65536));
+    EXPECT_EQ(
+        r.Events(),
+        ReadBlock(Timed({"20", W(0xA0), W(0x00), "sleep 1ms", W(0x00), "20", W(0xA1)}), 65536));
     EXPECT_EQ(ReadPageByte(r.pages.ActivePage(), 65535).Value, ChipPattern(65535));
 }
 
@@ -541,12 +541,30 @@ TEST(ReadAhead, FaultsEndTheReadAsWithoutIt) {
          16},
         // A byte no command asked for fails the read: one at a time, at the reply it came
         // with; in a stream of replies, at the oldest reply in flight when it showed.
-        {"extra byte after reply 5", {.ExtraByteAfter = 6}, {}, {}, TrailingReply, 5, TrailingReply,
+        {"extra byte after reply 5",
+         {.ExtraByteAfter = 6},
+         {},
+         {},
+         TrailingReply,
+         5,
+         TrailingReply,
          0},
-        {"stray byte before reply 7", {.StrayByteBefore = 8}, {}, {}, TrailingReply, 7,
-         TrailingReply, 0},
-        {"echo of each write command", {.EchoWrites = true}, {}, {}, TrailingReply, 0,
-         TrailingReply, 0},
+        {"stray byte before reply 7",
+         {.StrayByteBefore = 8},
+         {},
+         {},
+         TrailingReply,
+         7,
+         TrailingReply,
+         0},
+        {"echo of each write command",
+         {.EchoWrites = true},
+         {},
+         {},
+         TrailingReply,
+         0,
+         TrailingReply,
+         0},
         // An overrun of the bridge's input: the chip sends one byte fewer.
         {"read command 20 lost", {}, {}, 20, ReceiveFailed, 20, ReceiveFailed, 255},
     };

@@ -70,12 +70,11 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             options.FaultInjection.EchoWrites = true;
             continue;
         }
-        const bool takesValue = arg == "--chip" || arg == "--image" || arg == "--link" ||
-                                arg == "--log" || arg == "--write-cycle" ||
-                                arg == "--stop-answering-after" || arg == "--hang-up-after" ||
-                                arg == "--extra-byte-after" || arg == "--answer-late-after" ||
-                                arg == "--usb-latency" || arg == "--input-buffer" ||
-                                arg == "--stray-byte-before" || arg == "--late-by";
+        const bool takesValue =
+            arg == "--chip" || arg == "--image" || arg == "--link" || arg == "--log" ||
+            arg == "--write-cycle" || arg == "--stop-answering-after" || arg == "--hang-up-after" ||
+            arg == "--extra-byte-after" || arg == "--answer-late-after" || arg == "--usb-latency" ||
+            arg == "--input-buffer" || arg == "--stray-byte-before" || arg == "--late-by";
         if (!takesValue) {
             return {std::nullopt, "unknown option " + std::string(arg)};
         }
