@@ -3,12 +3,50 @@
 #include <algorithm>
 
 #include "bridge/Frames.h"
+#include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 
 namespace kestrin {
 
-BridgeLink::BridgeLink(std::unique_ptr<SerialPort> port, Clock& clock)
-    : PortHandle(std::move(port)), LinkClock(clock) {}
+namespace {
+
+constexpr std::int64_t NanosecondsPerSecond = 1'000'000'000;
+
+// The line settings the bridge talks, as the link applies them.
+LineSettings BridgeLineSettings(LineSettings settings) {
+    settings.BaudRate = BridgeBaudRate;
+    settings.DataBits = BridgeDataBits;
+    settings.ParityMode = Parity::None;
+    settings.StopBits = BridgeStopBits;
+    settings.HardwareFlowControl = false;
+    settings.SoftwareFlowControl = false;
+    settings.Raw = true;
+    return settings;
+}
+
+} // namespace
+
+Clock::Duration ByteTimeOf(const LineSettings& s) {
+    const std::int64_t bits = 1 + s.DataBits + (s.ParityMode == Parity::None ? 0 : 1) + s.StopBits;
+    const std::int64_t baud = std::max<std::int64_t>(s.BaudRate, 1);
+    return Clock::Duration((bits * NanosecondsPerSecond + baud - 1) / baud);
+}
+
+Clock::Duration ReadQuietTimeFor(const std::string& portPath,
+                                 const std::filesystem::path& sysRoot) {
+    Clock::Duration latency{};
+    if (const std::optional<LatencyTimer> timer = AdapterLatencyTimer(portPath, sysRoot)) {
+        latency = std::chrono::milliseconds(timer->Milliseconds);
+    } else if (OnUsbBus(portPath, sysRoot)) {
+        latency = UsbAdapterLatency;
+    }
+    return latency + ReadQuietMargin;
+}
+
+BridgeLink::BridgeLink(std::unique_ptr<SerialPort> port, Clock& clock,
+                       std::filesystem::path sysRoot)
+    : PortHandle(std::move(port)), LinkClock(clock), SysRoot(std::move(sysRoot)),
+      WireByteTime(ByteTimeOf(BridgeLineSettings({}))), ReadQuiet(ReadQuietMargin) {}
 
 ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
                                         const std::function<void()>& portOpened) {
@@ -29,13 +67,7 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
         ConnectFailed(*path);
         return ConnectResult::GetSettingsFailed;
     }
-    settings.BaudRate = BridgeBaudRate;
-    settings.DataBits = BridgeDataBits;
-    settings.ParityMode = Parity::None;
-    settings.StopBits = BridgeStopBits;
-    settings.HardwareFlowControl = false;
-    settings.SoftwareFlowControl = false;
-    settings.Raw = true;
+    settings = BridgeLineSettings(settings);
     if (!PortHandle->SetSettings(settings)) {
         ConnectFailed(*path);
         return ConnectResult::SetSettingsFailed;
@@ -44,6 +76,9 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
     PortHandle->RequestLowLatency();
     TxBuffer.fill(0);
     TxLength = 0;
+    WireByteTime = ByteTimeOf(settings);
+    WireFree = {};
+    ReadQuiet = ReadQuietTimeFor(*path, SysRoot);
     PortHandle->SetQueueSizes(LinkQueueSize, LinkQueueSize);
     PortHandle->Purge();
     if (portOpened) {
@@ -70,8 +105,14 @@ bool BridgeLink::SendCommand() {
     if (!IsOpen() || TxLength < 0 || TxLength > static_cast<std::int32_t>(TxBuffer.size())) {
         return false;
     }
-    return PortHandle->Write(
-        std::span<const std::uint8_t>(TxBuffer.data(), static_cast<std::size_t>(TxLength)));
+    if (!PortHandle->Write(
+            std::span<const std::uint8_t>(TxBuffer.data(), static_cast<std::size_t>(TxLength)))) {
+        return false;
+    }
+    // The bytes may start on the wire as late as the write returns (a program can be held up
+    // inside it), and not before the bytes ahead of them have left it.
+    WireFree = std::max(LinkClock.Now(), WireFree) + WireByteTime * TxLength;
+    return true;
 }
 
 bool BridgeLink::ReceiveReply() {
@@ -137,6 +178,39 @@ bool BridgeLink::LineQuiet() {
     return got.has_value() && *got == 0;
 }
 
+bool BridgeLink::QuietAfterRead() {
+    if (RepliesWaiting()) {
+        return false;
+    }
+    if (!IsOpen()) {
+        return true;
+    }
+    const auto quiet = std::chrono::duration_cast<std::chrono::microseconds>(ReadQuiet);
+    if (!PortHandle->WaitForInput(quiet)) {
+        return true;
+    }
+    std::array<std::uint8_t, LinkBufferSize> dropped{};
+    const std::optional<std::size_t> got = PortHandle->Read(dropped);
+    return got.has_value() && *got == 0;
+}
+
+bool BridgeLink::InputWaiting() {
+    if (RepliesWaiting()) {
+        return true;
+    }
+    if (!IsOpen() || !PortHandle->WaitForInput(std::chrono::microseconds::zero())) {
+        return false;
+    }
+    // Collected as replies, so that whoever looks next counts them too.
+    const std::optional<std::size_t> got = PortHandle->Read(RxBuffer);
+    if (!got || *got == 0) {
+        return false;
+    }
+    DropReplies();
+    Replies.assign(RxBuffer.begin(), RxBuffer.begin() + static_cast<std::ptrdiff_t>(*got));
+    return true;
+}
+
 bool BridgeLink::SendFrame(std::span<const std::uint8_t> frame) {
     if (frame.size() > TxBuffer.size()) {
         return false;
@@ -149,6 +223,16 @@ bool BridgeLink::SendFrame(std::span<const std::uint8_t> frame) {
 void BridgeLink::DrainAndSleep(Clock::Duration d) {
     if (IsOpen()) {
         PortHandle->Drain();
+    }
+    PauseAfterWire(d);
+}
+
+void BridgeLink::PauseAfterWire(Clock::Duration d) {
+    // First to the moment the wire is free (a separate wait, so that the pause itself keeps its
+    // length), then the pause.
+    const Clock::Duration onWire = WireFree - LinkClock.Now();
+    if (onWire > Clock::Duration::zero()) {
+        LinkClock.Sleep(onWire);
     }
     LinkClock.Sleep(d);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,14 +44,30 @@ inline constexpr std::chrono::microseconds QuietTime{4 * 11 * 1'000'000 / Bridge
 // Discarding what a bridge sends unasked gives up after this many waits (about 20 ms of a
 // bridge that never falls silent).
 inline constexpr int StaleInputWaits = 20'000 / (4 * 11 * 1'000'000 / BridgeBaudRate);
+// After a read's last reply the line must stay quiet this long on top of the adapter's latency:
+// the bridge's own turnaround, so that a reply still on its way is seen.
+inline constexpr std::chrono::microseconds ReadQuietMargin = QuietTime;
+// How long the line must stay quiet after the last reply of a read, for the adapter of the port
+// at portPath: its latency timer where sysfs gives one (sysRoot/class/tty/<device>/...), 16 ms
+// for any other adapter on a USB bus, and none for a plain UART; ReadQuietMargin is added.
+Clock::Duration ReadQuietTimeFor(const std::string& portPath,
+                                 const std::filesystem::path& sysRoot = "/sys");
+// A USB adapter whose latency timer cannot be read holds bytes this long at most.
+inline constexpr std::chrono::milliseconds UsbAdapterLatency{16};
 // How many read commands a read keeps in flight. 1 is strict request and reply, the default,
 // because how much a bridge can hold unanswered is not known.
 inline constexpr std::int32_t StrictReadAhead = 1;
 inline constexpr std::int32_t MaxReadAhead = 256;
 
+// How long one byte takes on a line with settings s: start bit, data bits, parity bit and stop
+// bits at the baud rate, rounded up to the nanosecond.
+Clock::Duration ByteTimeOf(const LineSettings& s);
+
 class BridgeLink {
 public:
-    BridgeLink(std::unique_ptr<SerialPort> port, Clock& clock);
+    // sysRoot: where the adapter's latency timer is looked up at each connect.
+    BridgeLink(std::unique_ptr<SerialPort> port, Clock& clock,
+               std::filesystem::path sysRoot = "/sys");
 
     // Opens the port named portName, applies the line settings, clears TxBuffer, purges both
     // queues, calls portOpened (the caller switches its buttons there) and sends the set-up
@@ -93,14 +110,36 @@ public:
     void DiscardStaleInput();
     // Waits QuietTime; true when nothing arrived meanwhile. What did arrive is dropped.
     [[nodiscard]] bool LineQuiet();
+    // After the last reply of a read: waits until the line has been quiet for ReadQuietTime();
+    // true when nothing arrived meanwhile (and no reply was left untaken).
+    [[nodiscard]] bool QuietAfterRead();
+    // How long QuietAfterRead waits: set from the port's adapter at each connect.
+    Clock::Duration ReadQuietTime() const { return ReadQuiet; }
+    // Bytes that came unasked: replies collected and not taken, or input already waiting. Does
+    // not wait; what it finds stays to be counted.
+    [[nodiscard]] bool InputWaiting();
+    // Reply bytes collected and not yet taken.
+    std::size_t RepliesWaitingCount() const { return Replies.size() - ReplyHead; }
 
     // Puts frame into TxBuffer and TxLength and sends it.
     [[nodiscard]] bool SendFrame(std::span<const std::uint8_t> frame);
 
-    // The pause after a stop: waits until the output has left the port, then sleeps d.
+    // The pause after a stop: waits until the output has left the port, then pauses d after the
+    // wire (PauseAfterWire).
     void DrainAndSleep(Clock::Duration d);
+    // A pause of d on the wire: it ends no earlier than d after the last byte written has left
+    // the wire (WireFreeAt) and no earlier than d from now. A drain can return while the bytes
+    // still wait in a USB adapter or a pseudo-terminal; the wire clock does not.
+    void PauseAfterWire(Clock::Duration d);
     // A plain pause.
     void Sleep(Clock::Duration d) { LinkClock.Sleep(d); }
+
+    // The wire clock: the moment (on the link's clock) at which the last byte written will have
+    // left the wire if the line carries bytes back to back. A write of n bytes at time t moves
+    // it to max(t, WireFreeAt) + n byte times.
+    Clock::Duration WireFreeAt() const { return WireFree; }
+    // One byte's time on the wire at the line settings applied by the last connect.
+    Clock::Duration ByteTime() const { return WireByteTime; }
 
     std::array<std::uint8_t, LinkBufferSize> TxBuffer{};
     std::int32_t TxLength = 0;
@@ -118,6 +157,10 @@ private:
     std::vector<std::uint8_t> Replies;
     std::size_t ReplyHead = 0;
     std::int32_t ReadAheadCount = StrictReadAhead;
+    std::filesystem::path SysRoot;
+    Clock::Duration WireByteTime;
+    Clock::Duration WireFree{};
+    Clock::Duration ReadQuiet;
 };
 
 } // namespace kestrin

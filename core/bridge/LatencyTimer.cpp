@@ -1,5 +1,6 @@
 #include "bridge/LatencyTimer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <system_error>
@@ -26,6 +27,23 @@ std::optional<LatencyTimer> AdapterLatencyTimer(const std::string& portPath,
         return std::nullopt;
     }
     return timer;
+}
+
+bool OnUsbBus(const std::string& portPath, const std::filesystem::path& sysRoot) {
+    std::error_code error;
+    const std::filesystem::path device = std::filesystem::canonical(portPath, error);
+    if (error || !device.has_filename()) {
+        return false;
+    }
+    const std::filesystem::path bus =
+        std::filesystem::canonical(sysRoot / "class" / "tty" / device.filename() / "device", error);
+    if (error) {
+        return false;
+    }
+    // A USB device's path runs through its host controller's root hub, "usb1" and the like.
+    return std::any_of(bus.begin(), bus.end(), [](const std::filesystem::path& part) {
+        return part.string().starts_with("usb");
+    });
 }
 
 std::optional<LatencyTimer> SlowLatencyTimer(const std::string& portPath,

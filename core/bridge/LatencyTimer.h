@@ -23,6 +23,10 @@ struct LatencyTimer {
 std::optional<LatencyTimer> AdapterLatencyTimer(const std::string& portPath,
                                                 const std::filesystem::path& sysRoot = "/sys");
 
+// The device at portPath sits on a USB bus (sysRoot/class/tty/<device>/device leads into a
+// USB device), whether or not its driver gives a latency timer.
+bool OnUsbBus(const std::string& portPath, const std::filesystem::path& sysRoot = "/sys");
+
 // The adapter's timer when it is above FastLatencyTimerMs, else nothing.
 std::optional<LatencyTimer> SlowLatencyTimer(const std::string& portPath,
                                              const std::filesystem::path& sysRoot = "/sys");

@@ -30,7 +30,7 @@ bool SendWordAddress(BridgeLink& link, const ChipParams& chip, std::int32_t w) {
         if (!Transmit(link, WordAddressHigh(w))) {
             return false;
         }
-        link.Sleep(WordAddressPause);
+        link.PauseAfterWire(WordAddressPause);
     }
     return Transmit(link, WordAddressLow(w));
 }
@@ -170,61 +170,68 @@ public:
                 if (CancelRequested(control_)) {
                     return Cancel();
                 }
+                // Every command sent has had its reply: a byte waiting now came unasked.
+                if (sent_ == taken_ && link_.InputWaiting()) {
+                    return Stopped(control_, first_ + sent_, TransferResult::TrailingReply);
+                }
                 if (!Send(link_, sent_ == length_ - 1 ? CMD_READ_NACK : CMD_READ_ACK)) {
                     return SendFailed();
                 }
                 ++sent_;
             }
-            if (!TakeOne()) {
-                return Stopped(control_, first_ + taken_, TransferResult::ReceiveFailed);
+            if (const TransferResult taken = TakeOne(); taken != TransferResult::Done) {
+                return taken;
             }
         }
-        // Every command of the block has had its reply; a byte left over means the replies
-        // were shifted.
+        // Every command of the block has had its reply; a byte left over came with the last.
         if (link_.RepliesWaiting()) {
-            return Stopped(control_, first_, TransferResult::TrailingReply);
+            return Stopped(control_, first_ + length_ - 1, TransferResult::TrailingReply);
         }
         return TransferResult::Done;
     }
 
 private:
-    // Takes the reply to the oldest command in flight into the sink.
-    bool TakeOne() {
+    // Takes the reply to the oldest command in flight into the sink. Every byte received is
+    // counted: more waiting than the commands still in flight means one came unasked, and the
+    // reply at hand is in doubt.
+    TransferResult TakeOne() {
         const std::optional<std::uint8_t> v = link_.TakeReply();
         if (!v) {
-            return false;
+            return Stopped(control_, first_ + taken_, TransferResult::ReceiveFailed);
         }
-        if (ahead_ == StrictReadAhead) {
-            link_.DropReplies(); // one command, one reply: bytes that came with it are dropped
+        const auto inFlight = static_cast<std::size_t>(sent_ - taken_ - 1);
+        if (link_.RepliesWaitingCount() > inFlight) {
+            return Stopped(control_, first_ + taken_, TransferResult::TrailingReply);
         }
         Report(progress_, first_ + taken_, chip_);
         sink_(first_ + taken_, *v);
         ++taken_;
-        return true;
+        return TransferResult::Done;
     }
 
     // The replies to the commands in flight, so that a read that stops early has every byte
-    // before the one it names. False when one of them did not come.
-    bool TakeInFlight() {
+    // before the one it names. Done, or how taking one of them failed.
+    TransferResult TakeInFlight() {
         while (taken_ < sent_) {
-            if (!TakeOne()) {
-                return false;
+            if (const TransferResult taken = TakeOne(); taken != TransferResult::Done) {
+                return taken;
             }
         }
-        return true;
+        return TransferResult::Done;
     }
 
     TransferResult Cancel() {
-        if (!TakeInFlight()) {
-            return Stopped(control_, first_ + taken_, TransferResult::ReceiveFailed);
+        if (const TransferResult taken = TakeInFlight(); taken != TransferResult::Done) {
+            return taken;
         }
         return EndReadEarly(link_, control_, first_ + taken_);
     }
 
     TransferResult SendFailed() {
-        const bool answered = TakeInFlight();
-        return Stopped(control_, first_ + taken_,
-                       answered ? TransferResult::SendFailed : TransferResult::ReceiveFailed);
+        if (const TransferResult taken = TakeInFlight(); taken != TransferResult::Done) {
+            return taken;
+        }
+        return Stopped(control_, first_ + taken_, TransferResult::SendFailed);
     }
 
     BridgeLink& link_;
@@ -266,9 +273,10 @@ TransferResult ReadBytes(BridgeLink& link, const ChipParams& chip, const ByteSin
         }
     }
     // Every read command has had its reply: anything still arriving answers commands this read
-    // did not send, and the bytes taken may have been shifted by it.
-    if (!link.LineQuiet()) {
-        return Stopped(control, chip.ChipSize, TransferResult::TrailingReply);
+    // did not send, and the bytes taken may have been shifted by it. A reply held in a USB
+    // adapter arrives up to its latency late, so the line must stay quiet that long.
+    if (!link.QuietAfterRead()) {
+        return Stopped(control, chip.ChipSize - 1, TransferResult::TrailingReply);
     }
     return Stopped(control, chip.ChipSize, TransferResult::Done);
 }

@@ -24,8 +24,11 @@ enum class TransferResult {
     Done,
     SendFailed,    // a frame was not written
     ReceiveFailed, // no reply came to a read command
-    TrailingReply, // bytes kept arriving after the last reply of a read: replies were shifted
-    Cancelled,     // the caller asked it to stop; the link is as usable as before
+    // A byte came that no read command asked for (before a command, beside a reply, or after
+    // the last reply of a read while the line had to stay quiet): the replies may be shifted.
+    // StoppedAt names the byte at hand when it showed.
+    TrailingReply,
+    Cancelled, // the caller asked it to stop; the link is as usable as before
 };
 
 enum class WriteMode {

@@ -225,12 +225,82 @@ TEST_F(BridgeLinkTest, SendCommandWritesExactlyTxLengthBytesAsOneFrame) {
 
 TEST_F(BridgeLinkTest, PauseAfterStopDrainsBeforeItSleeps) {
     ASSERT_EQ(Connect(), ConnectResult::Connected);
+    clock.Advance(std::chrono::milliseconds(1)); // the set-up frame has left the wire
     line.Events.clear();
     link.DrainAndSleep(std::chrono::milliseconds(11));
     link.Sleep(std::chrono::milliseconds(1));
     EXPECT_EQ(line.Events, (testing::LinkEvents{LinkEvent::Drain(),
                                                 LinkEvent::Sleep(std::chrono::milliseconds(11)),
                                                 LinkEvent::Sleep(std::chrono::milliseconds(1))}));
+}
+
+TEST(ByteTime, IsTheFramesBitsAtTheBaudRate) {
+    struct Case {
+        LineSettings settings;
+        Clock::Duration byteTime;
+    };
+    const Case cases[] = {
+        {{.BaudRate = 115200, .DataBits = 8, .ParityMode = Parity::None, .StopBits = 2},
+         std::chrono::nanoseconds(95'487)}, // 11 bits
+        {{.BaudRate = 9600, .DataBits = 8, .ParityMode = Parity::None, .StopBits = 1},
+         std::chrono::nanoseconds(1'041'667)}, // 10 bits
+        {{.BaudRate = 115200, .DataBits = 7, .ParityMode = Parity::Even, .StopBits = 1},
+         std::chrono::nanoseconds(86'806)}, // 10 bits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ByteTimeOf(c.settings), c.byteTime) << c.settings.BaudRate;
+    }
+}
+
+// The wire clock: a pause ends no earlier than its length after the last byte written has left
+// the wire, however early the port's drain returns; writes queue behind one another on the wire,
+// and a write after an idle line starts when it is made.
+TEST_F(BridgeLinkTest, PausesEndTheirLengthAfterTheLastByteHasLeftTheWire) {
+    using std::chrono::microseconds;
+    struct Write {
+        microseconds after; // time passing before it
+        int bytes;
+    };
+    struct Case {
+        std::string_view what;
+        std::vector<Write> writes;
+        bool drain; // the pause after a stop; else the one between word-address bytes
+        microseconds pause;
+        Clock::Duration wireEnd; // from the first write, in byte times (b) and time
+    };
+    const Clock::Duration b =
+        ByteTimeOf({.BaudRate = 115200, .DataBits = 8, .ParityMode = Parity::None, .StopBits = 2});
+    const microseconds ms{1000};
+    const std::vector<Case> cases = {
+        {"a page of 264 bytes, then the write cycle", {{{}, 264}}, true, 11 * ms, 264 * b},
+        {"one frame, then the word-address pause", {{{}, 2}}, false, ms, 2 * b},
+        {"frames back to back queue", {{{}, 2}, {microseconds(100), 2}}, false, ms, 4 * b},
+        {"a frame after an idle line starts when written",
+         {{{}, 1}, {ms, 2}},
+         false,
+         ms,
+         ms + 2 * b},
+        {"a line long idle: the pause from now", {{{}, 2}, {5 * ms, 0}}, true, 32 * ms, 5 * ms},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Connect(), ConnectResult::Connected);
+        clock.Advance(std::chrono::milliseconds(1)); // the set-up frame has left the wire
+        const Clock::Duration start = clock.Now();
+        for (const Write& w : c.writes) {
+            clock.Advance(w.after);
+            if (w.bytes > 0) {
+                link.TxLength = w.bytes;
+                ASSERT_TRUE(link.SendCommand()) << c.what;
+            }
+        }
+        if (c.drain) {
+            link.DrainAndSleep(c.pause);
+        } else {
+            link.PauseAfterWire(c.pause);
+        }
+        EXPECT_EQ(clock.Now() - start, c.wireEnd + c.pause) << c.what;
+        link.DisconnectBridge();
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "bridge/LatencyTimer.h"
 
+#include "bridge/BridgeLink.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +92,43 @@ TEST(LowLatency, PseudoTerminalRefusesAndStaysUsable) {
     const std::uint8_t byte[] = {0x5A};
     EXPECT_TRUE(port.Write(byte));
     EXPECT_EQ(peer.Receive(1), std::vector<std::uint8_t>{0x5A});
+}
+
+// How long a read waits for the line to stay quiet after its last reply: the adapter's latency
+// timer where there is one, 16 ms for any other USB adapter, none for a plain UART; each with the
+// bridge's turnaround on top.
+TEST_F(FakeTree, QuietAfterAReadCoversTheAdaptersLatency) {
+    // A USB device's tty without a timer file (as an ACM modem has), and a plain UART.
+    fs::create_directories(root_ / "sys/devices/pci0000:00/usb1/1-2/1-2:1.0");
+    fs::create_directories(root_ / "sys/devices/platform/serial8250");
+    fs::create_directories(root_ / "sys/class/tty/ttyS0");
+    fs::create_symlink(root_ / "sys/devices/platform/serial8250",
+                       root_ / "sys/class/tty/ttyS0/device");
+    struct Case {
+        const char* what;
+        std::optional<std::string> timer; // ttyUSB0's timer file; none: it sits on a USB bus
+        fs::path port;
+        Clock::Duration quiet;
+    };
+    using std::chrono::milliseconds;
+    const std::vector<Case> cases = {
+        {"timer of 16 ms", "16\n", ById(), milliseconds(16) + ReadQuietMargin},
+        {"timer lowered to 1 ms", "1\n", ById(), milliseconds(1) + ReadQuietMargin},
+        {"USB adapter without a timer", std::nullopt, ById(), UsbAdapterLatency + ReadQuietMargin},
+        {"plain UART", std::nullopt, root_ / "dev/ttyS0", ReadQuietMargin},
+        {"no such device", std::nullopt, root_ / "dev/ttyS9", ReadQuietMargin},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(root_ / "sys/class/tty/ttyUSB0");
+        fs::create_directories(root_ / "sys/class/tty/ttyUSB0");
+        if (c.timer) {
+            WriteTimer(*c.timer);
+        } else {
+            fs::create_symlink(root_ / "sys/devices/pci0000:00/usb1/1-2/1-2:1.0",
+                               root_ / "sys/class/tty/ttyUSB0/device");
+        }
+        EXPECT_EQ(ReadQuietTimeFor(c.port.string(), Sys()), c.quiet) << c.what;
+    }
 }
 
 } // namespace

@@ -147,5 +147,24 @@ TEST_F(AnswerLate, RepliesAfterTheCountAreLate) {
     EXPECT_EQ(last.Reply, std::vector<std::uint8_t>{0xFE});
 }
 
+struct StrayByte : FaultTest {
+    StrayByte() : FaultTest({.StrayByteBefore = 2}) {}
+};
+TEST_F(StrayByte, TheCountedReplyComesAfterOneStrayByteInOnePiece) {
+    BeginRead();
+    EXPECT_EQ(Feed({CMD_READ_ACK}), std::vector<std::uint8_t>{0xFF});
+    EXPECT_EQ(Feed({CMD_READ_ACK}), (std::vector<std::uint8_t>{StrayByteValue, 0xFE}));
+    EXPECT_EQ(Feed({CMD_READ_NACK}), std::vector<std::uint8_t>{0xFD});
+}
+
+struct EchoWrites : FaultTest {
+    EchoWrites() : FaultTest({.EchoWrites = true}) {}
+};
+TEST_F(EchoWrites, EveryWriteCommandIsAnsweredWithItsByteAndNothingElse) {
+    EXPECT_TRUE(Feed({CMD_START}).empty());
+    EXPECT_EQ(Feed({CMD_WRITE, 0xA0, CMD_WRITE, 0x00}), (std::vector<std::uint8_t>{0xA0, 0x00}));
+    EXPECT_TRUE(Feed({CMD_STOP}).empty());
+}
+
 } // namespace
 } // namespace kestrin::sim

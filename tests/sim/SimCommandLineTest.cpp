@@ -123,6 +123,25 @@ TEST(SimCommandLine, HelpNamesEveryOption) {
     }
 }
 
+TEST(SimCommandLine, FaultsOfUnaskedBytes) {
+    const ParsedCommandLine parsed = Parse({"--stray-byte-before", "5", "--echo-writes",
+                                            "--answer-late-after", "9", "--late-by", "0.3"});
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    const Faults& f = parsed.Options->FaultInjection;
+    EXPECT_EQ(f.StrayByteBefore, 5u);
+    EXPECT_TRUE(f.EchoWrites);
+    EXPECT_EQ(f.AnswerLateAfter, 9u);
+    EXPECT_EQ(f.LateBy, std::chrono::microseconds(300));
+    EXPECT_EQ(Parse({}).Options->FaultInjection.LateBy, LateReplyDelay);
+    EXPECT_EQ(Parse({"--late-by", "soon"}).Error, "--late-by takes milliseconds from 0 to 60000");
+    EXPECT_EQ(Parse({"--stray-byte-before", "x"}).Error,
+              "--stray-byte-before takes a whole number");
+    const std::string help = SimHelpText();
+    for (const char* option : {"--stray-byte-before", "--echo-writes", "--late-by"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
 // Runs tolvane-sim with args; its standard output comes through a pipe.
 class SimProcess {
 public:

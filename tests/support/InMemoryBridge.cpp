@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DataSheets.h"
+#include "LineClock.h"
 
 namespace kestrin::testing {
 
@@ -24,9 +25,14 @@ InMemoryBridge::InMemoryBridge(FakeLine& line, const ChipParams& chip, sim::Faul
     line_.Devices[path] = FakeDevice{};
     line_.Peer = [this](std::span<const std::uint8_t> frame) {
         for (const std::uint8_t b : frame) {
-            const sim::Response response = protocol_.Feed(b, line_.Clock.Now());
+            sim::SimTime at = line_.Clock.Now();
+            if (wireTimed_) {
+                wireFree_ = std::max(wireFree_, at) + sim::ByteTime;
+                at = wireFree_;
+            }
+            const sim::Response response = protocol_.Feed(b, at);
             if (response.Late) {
-                line_.SendLater(line_.Clock.Now() + sim::LateReplyDelay, response.Reply);
+                line_.SendLater(line_.Clock.Now() + protocol_.LateDelay(), response.Reply);
             } else {
                 line_.ToHost.insert(line_.ToHost.end(), response.Reply.begin(),
                                     response.Reply.end());
@@ -42,6 +48,7 @@ InMemoryBridge::InMemoryBridge(FakeLine& line, const ChipParams& chip, sim::Faul
 ConnectedBridge::ConnectedBridge(const ChipParams& busChip, sim::Faults faults)
     : bridge(line, busChip, faults) {
     EXPECT_EQ(link.ConnectBridge("/dev/ttyS0"), ConnectResult::Connected);
+    clock.Advance(std::chrono::milliseconds(1)); // the set-up frame has left the wire
     line.Events.clear();
 }
 

@@ -24,9 +24,15 @@ public:
 
     sim::ChipModel& Chip() { return chip_; }
     sim::BridgeProtocol& Protocol() { return protocol_; }
+    // Each byte reaches the chip once it has crossed a 115200 8N2 wire behind the bytes before
+    // it, rather than when it was written: a host whose writes and drains take no time (a
+    // pseudo-terminal, a buffering USB adapter) meets the chip as on a real line.
+    void TimeBytesOnWire() { wireTimed_ = true; }
 
 private:
     FakeLine& line_;
+    bool wireTimed_ = false;
+    sim::SimTime wireFree_{};
     sim::ChipModel chip_;
     sim::BridgeProtocol protocol_;
 };

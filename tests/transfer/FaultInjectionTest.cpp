@@ -69,10 +69,11 @@ TEST_F(FaultInjection, LateReplyIsAReceiveFailure) {
     EXPECT_EQ(ReadPageByte(pages.ActivePage(), 3).Value, 0xFF); // untouched
 }
 
-TEST_F(FaultInjection, ExtraByteWithAReplyIsDropped) {
+TEST_F(FaultInjection, ExtraByteWithAReplyFailsTheReadAtThatReply) {
     Connect({.ExtraByteAfter = 5});
-    ASSERT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::Done);
-    EXPECT_EQ(testing::PageImage(pages.Page(0), 256), image);
+    std::int32_t at = -1;
+    EXPECT_EQ(ReadIntoZeros(at), TransferResult::TrailingReply);
+    EXPECT_EQ(at, 4);
 }
 
 // With sixteen read commands in flight the faults end a read as they do with one, at the same

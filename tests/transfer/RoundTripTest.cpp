@@ -100,6 +100,7 @@ TEST(InVirtualTime, ChipStillBusyWhenThePauseEndsLosesPages) {
     VirtualClock clock;
     FakeLine line{clock};
     InMemoryBridge bridge(line, chip, {}, std::chrono::milliseconds(12));
+    bridge.TimeBytesOnWire(); // the pause is timed from the wire: so is the chip
     BridgeLink link(std::make_unique<FakeSerialPort>(line), clock);
     ASSERT_EQ(link.ConnectBridge("COM1"), ConnectResult::Connected);
     const RoundTrip trip = WriteThenRead(link, chip, WriteMode::Page);

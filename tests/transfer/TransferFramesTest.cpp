@@ -71,6 +71,29 @@ std::string W(int b) {
     return "22 " + Hex(b);
 }
 
+// The wait for the wire before a pause: n bytes at 115200 8N2, as rendered.
+std::string Wire(int n) {
+    return "sleep " + std::to_string(n * 95'487 / 1000) + "us";
+}
+
+// s with the wait for the wire before each pause of a transaction that starts on an idle wire:
+// before the word-address pause, and after the drain before the write cycle.
+Script Timed(const Script& s) {
+    Script timed;
+    int bytes = 0;
+    for (const std::string& e : s) {
+        const bool pause = e.starts_with("sleep");
+        if (pause) {
+            timed.push_back(Wire(bytes));
+            bytes = 0;
+        } else if (e != "drain") {
+            bytes += static_cast<int>(e.size() + 1) / 3;
+        }
+        timed.push_back(e);
+    }
+    return timed;
+}
+
 Script Slice(const Script& s, std::size_t from, std::size_t count) {
     if (from + count > s.size()) {
         return {};
@@ -152,8 +175,9 @@ TEST(ReadFrames, AT24C16ABlocksAndWhereTheirBytesLand) {
 TEST(ReadFrames, AT24C512AddressPhasePausesBetweenItsWordAddressBytes) {
     Recorded r("AT24C512");
     ASSERT_EQ(r.Read(), TransferResult::Done);
-    EXPECT_EQ(r.Events(),
-              ReadBlock({"20", W(0xA0), W(0x00), "sleep 1ms", W(0x00), "20", W(0xA1)}, 65536));
+    EXPECT_EQ(
+        r.Events(),
+        ReadBlock(Timed({"20", W(0xA0), W(0x00), "sleep 1ms", W(0x00), "20", W(0xA1)}), 65536));
     EXPECT_EQ(ReadPageByte(r.pages.ActivePage(), 65535).Value, ChipPattern(65535));
 }
 
@@ -216,7 +240,7 @@ Script PageWrite(const Script& address, std::int32_t offset, int pageSize,
     for (int k = 0; k < pageSize; ++k) {
         s.push_back(W(Pattern(offset + k)));
     }
-    return s + Script{"21", "drain", pause};
+    return Timed(s + Script{"21", "drain", pause});
 }
 
 TEST(WriteFrames, AT24C02PageMode) {
@@ -236,8 +260,8 @@ TEST(WriteFrames, AT24C16APage17GoesToBlock1Word0x10) {
     r.FillActivePage();
     ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
     const Script events = r.Events();
-    ASSERT_EQ(events.size(), 128u * (3 + 16 + 3));
-    EXPECT_EQ(Slice(events, 17 * 22, 22), PageWrite({W(0xA2), W(0x10)}, 272, 16));
+    ASSERT_EQ(events.size(), 128u * (3 + 16 + 4));
+    EXPECT_EQ(Slice(events, 17 * 23, 23), PageWrite({W(0xA2), W(0x10)}, 272, 16));
 }
 
 TEST(WriteFrames, AT24C512Page3) {
@@ -245,7 +269,7 @@ TEST(WriteFrames, AT24C512Page3) {
     r.FillActivePage();
     ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
     const Script events = r.Events();
-    const std::size_t perPage = 5 + 128 + 3;
+    const std::size_t perPage = 6 + 128 + 4;
     ASSERT_EQ(events.size(), 512 * perPage);
     EXPECT_EQ(Slice(events, 3 * perPage, perPage),
               PageWrite({W(0xA0), W(0x01), "sleep 1ms", W(0x80)}, 384, 128));
@@ -258,7 +282,7 @@ TEST(WriteFrames, PCF8598C2PausesLongerAfterPagesOnly) {
     const Script pages = pageMode.Events();
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 32ms"), 128);
     EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 11ms"), 0);
-    EXPECT_EQ(Slice(pages, 127 * 14, 14), PageWrite({W(0xA6), W(0xF8)}, 1016, 8, "sleep 32ms"));
+    EXPECT_EQ(Slice(pages, 127 * 15, 15), PageWrite({W(0xA6), W(0xF8)}, 1016, 8, "sleep 32ms"));
 
     Recorded byteMode("PCF8598-C2");
     byteMode.FillActivePage();
@@ -273,7 +297,7 @@ TEST(WriteFrames, TwentyFourE16PagesTakeTwoWordAddressBytes) {
     r.FillActivePage();
     ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
     const Script events = r.Events();
-    const std::size_t perPage = 5 + 8 + 3;
+    const std::size_t perPage = 6 + 8 + 4;
     ASSERT_EQ(events.size(), 256 * perPage);
     for (int p : {0, 1, 32, 255}) {
         EXPECT_EQ(Slice(events, static_cast<std::size_t>(p) * perPage, perPage),
@@ -284,7 +308,7 @@ TEST(WriteFrames, TwentyFourE16PagesTakeTwoWordAddressBytes) {
 
 // One byte-mode transaction with its pause.
 Script ByteWrite(const Script& address, std::int32_t i) {
-    return Script{"20"} + address + Script{W(Pattern(i)), "21", "drain", "sleep 11ms"};
+    return Timed(Script{"20"} + address + Script{W(Pattern(i)), "21", "drain", "sleep 11ms"});
 }
 
 TEST(WriteFrames, AT24C02ByteMode) {
@@ -304,9 +328,9 @@ TEST(WriteFrames, SDA2586ByteModeBlocks) {
     r.FillActivePage();
     ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
     const Script events = r.Events();
-    ASSERT_EQ(events.size(), 1024u * 7);
+    ASSERT_EQ(events.size(), 1024u * 8);
     for (int b = 0; b < 4; ++b) {
-        EXPECT_EQ(Slice(events, static_cast<std::size_t>(b * 256 + 5) * 7, 7),
+        EXPECT_EQ(Slice(events, static_cast<std::size_t>(b * 256 + 5) * 8, 8),
                   ByteWrite({W(0xA2 + 4 * b), W(5)}, b * 256 + 5))
             << b;
     }
@@ -333,7 +357,7 @@ TEST(WriteFrames, X24C01WritesFourBytePagesAddressedInTheirFirstByte) {
         expected += PageWrite({W(8 * p)}, 4 * p, 4);
     }
     EXPECT_EQ(pageMode.Events(), expected);
-    EXPECT_EQ(Slice(pageMode.Events(), 9, 2), (Script{"20", W(0x08)})); // page 1
+    EXPECT_EQ(Slice(pageMode.Events(), 10, 2), (Script{"20", W(0x08)})); // page 1
     EXPECT_EQ(pageMode.bridge.Chip().Memory(), testing::PageImage(pageMode.pages.Page(0), 128));
 
     Recorded byteMode("X24C01");
@@ -354,8 +378,8 @@ TEST(WriteFrames, LowercasePairIsWrittenAsItsByte) {
     page.SetSelLength(2);
     page.SetSelText("a5");
     ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
-    EXPECT_EQ(Slice(r.Events(), 5 * 7, 7),
-              (Script{"20", W(0xA0), W(5), W(0xA5), "21", "drain", "sleep 11ms"}));
+    EXPECT_EQ(Slice(r.Events(), 5 * 8, 8),
+              (Script{"20", W(0xA0), W(5), W(0xA5), "21", "drain", Wire(8), "sleep 11ms"}));
     EXPECT_EQ(r.bridge.Chip().Memory()[5], 0xA5);
 }
 
@@ -435,10 +459,11 @@ TEST(Failures, FailedReadFrameIsASendFailure) {
     EXPECT_TRUE(r.progress.empty());
 }
 
-TEST(Failures, ExtraByteWithAReplyIsDropped) {
+TEST(Failures, ExtraByteWithAReplyFailsTheReadAtThatReply) {
     Recorded r("AT24C02", {.ExtraByteAfter = 5});
-    ASSERT_EQ(r.Read(), TransferResult::Done);
-    EXPECT_EQ(testing::PageImage(r.pages.Page(0), 256), r.bridge.Chip().Memory());
+    EXPECT_EQ(r.Read(), TransferResult::TrailingReply);
+    EXPECT_EQ(r.control.StoppedAt, 4);
+    EXPECT_EQ(r.progress.size(), 4u); // the reply in doubt never reaches the page
 }
 
 // Read-ahead changes when replies are waited for, never what goes on the wire, where the bytes
@@ -514,9 +539,32 @@ TEST(ReadAhead, FaultsEndTheReadAsWithoutIt) {
          20,
          ReceiveFailed,
          16},
-        // One command, one reply: a byte that comes with a reply is dropped. In a stream of
-        // replies it cannot be told from the next one, so the read fails.
-        {"extra byte after reply 5", {.ExtraByteAfter = 6}, {}, {}, Done, 256, TrailingReply, 0},
+        // A byte no command asked for fails the read: one at a time, at the reply it came
+        // with; in a stream of replies, at the oldest reply in flight when it showed.
+        {"extra byte after reply 5",
+         {.ExtraByteAfter = 6},
+         {},
+         {},
+         TrailingReply,
+         5,
+         TrailingReply,
+         0},
+        {"stray byte before reply 7",
+         {.StrayByteBefore = 8},
+         {},
+         {},
+         TrailingReply,
+         7,
+         TrailingReply,
+         0},
+        {"echo of each write command",
+         {.EchoWrites = true},
+         {},
+         {},
+         TrailingReply,
+         0,
+         TrailingReply,
+         0},
         // An overrun of the bridge's input: the chip sends one byte fewer.
         {"read command 20 lost", {}, {}, 20, ReceiveFailed, 20, ReceiveFailed, 255},
     };

@@ -226,16 +226,17 @@ TEST(StaleInput, IsDiscardedBeforeAReadAndFailsOneThatEndsWithBytesStillComing) 
             b.link.DiscardStaleInput();
         }
         DumpPages read = testing::BlankPages(256);
-        const TransferResult result = ReadChip(b.link, b.chip, read.ActivePage(), {});
-        EXPECT_EQ(result, TransferResult::Done);
-        // Kept, the stale bytes come in with the first reply and the first of them is taken.
-        EXPECT_EQ(ReadPageByte(read.ActivePage(), 0).Value, discard ? b.image[0] : 0x11);
+        const TransferResult result = ReadChip(b.link, b.chip, read.ActivePage(), {}, &b.control);
+        // Kept, they are bytes no command of this read asked for: found before the first.
+        EXPECT_EQ(result, discard ? TransferResult::Done : TransferResult::TrailingReply);
+        EXPECT_EQ(b.control.StoppedAt, discard ? 256 : 0);
         EXPECT_EQ(testing::PageImage(read.Page(0), 256) == b.image, discard);
     }
     // A bridge that goes on sending after the last reply.
     Bench b("AT24C02");
     b.line.SendLater(b.clock.Now() + std::chrono::microseconds(10), {0x44});
-    EXPECT_EQ(ReadChip(b.link, b.chip, b.Page(), {}), TransferResult::TrailingReply);
+    EXPECT_EQ(ReadChip(b.link, b.chip, b.Page(), {}, &b.control), TransferResult::TrailingReply);
+    EXPECT_EQ(b.control.StoppedAt, 255);
 }
 
 TEST(Erase, WritesFFInBothModesAndBlankCheckFindsWhatIsNot) {

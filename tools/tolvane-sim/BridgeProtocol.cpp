@@ -51,7 +51,11 @@ void BridgeProtocol::Read(bool ack, SimTime t, Response& response) {
     const std::uint8_t v = chip_.Receive(ack, t);
     NoticeEarlyAccess();
     const bool silent = faults_.StopAnsweringAfter && readCommands_ > *faults_.StopAnsweringAfter;
+    const bool stray = faults_.StrayByteBefore && readCommands_ == *faults_.StrayByteBefore;
     if (!silent) {
+        if (stray) {
+            response.Reply.push_back(StrayByteValue);
+        }
         response.Reply.push_back(v);
         if (faults_.ExtraByteAfter && readCommands_ == *faults_.ExtraByteAfter) {
             response.Reply.push_back(ExtraByteValue);
@@ -64,7 +68,10 @@ void BridgeProtocol::Read(bool ack, SimTime t, Response& response) {
         if (silent) {
             text += " (not answered: fault injection)";
         }
-        if (response.Reply.size() > 1) {
+        if (stray && !silent) {
+            text += " after stray " + Hex(StrayByteValue) + " (fault injection)";
+        }
+        if (faults_.ExtraByteAfter && readCommands_ == *faults_.ExtraByteAfter && !silent) {
             text += " + extra " + Hex(ExtraByteValue) + " (fault injection)";
         }
         if (response.Late) {
@@ -84,7 +91,12 @@ Response BridgeProtocol::Feed(std::uint8_t byte, SimTime t) {
         state_ = State::Command;
         const bool ack = chip_.Transmit(byte, t);
         NoticeEarlyAccess();
-        FrameDone(response, log_ ? "WRITE " + Hex(byte) + (ack ? " ack" : " nack") : "");
+        if (faults_.EchoWrites) {
+            response.Reply.push_back(byte);
+        }
+        FrameDone(response, log_ ? "WRITE " + Hex(byte) + (ack ? " ack" : " nack") +
+                                       (faults_.EchoWrites ? " (echoed: fault injection)" : "")
+                                 : "");
         return response;
     }
     case State::Setup:

@@ -19,15 +19,19 @@ struct Faults {
     std::optional<std::uint64_t> HangUpAfter{};        // frames taken, then the line is dropped
     std::optional<std::uint64_t> ExtraByteAfter{};     // this reply is followed by one more byte
     std::optional<std::uint64_t> AnswerLateAfter{};    // replies after this many come late
+    std::chrono::microseconds LateBy{1'500'000};       // how late they come
+    std::optional<std::uint64_t> StrayByteBefore{};    // this reply comes after one stray byte
+    bool EchoWrites = false; // every write command is answered with the byte it wrote
 };
 
 inline constexpr std::chrono::milliseconds LateReplyDelay{1500};
 inline constexpr std::uint8_t ExtraByteValue = 0x5A;
+inline constexpr std::uint8_t StrayByteValue = 0xA5;
 
 // What the bridge does after one received byte.
 struct Response {
     std::vector<std::uint8_t> Reply; // bytes to send back, in one piece
-    bool Late = false;               // send them LateReplyDelay later
+    bool Late = false;               // send them Faults::LateBy later
     bool HangUp = false;             // drop the line after this byte
 };
 
@@ -48,6 +52,8 @@ public:
 
     std::uint64_t Frames() const { return frames_; }
     std::uint64_t ReadCommands() const { return readCommands_; }
+    // How much later than due a late reply goes out.
+    std::chrono::microseconds LateDelay() const { return faults_.LateBy; }
     bool SetupSeen() const { return setupSeen_; }
     bool HungUp() const { return hungUp_; }
 

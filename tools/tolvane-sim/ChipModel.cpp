@@ -65,6 +65,7 @@ bool ChipModel::Available(SimTime t) {
         return true;
     }
     if (params_.StrictWriteCycle) {
+        ++ignoredAccesses_;
         return false;
     }
     // Taken as if the cycle had ended: the access is remembered, the rest of it goes through.

@@ -71,6 +71,8 @@ public:
     std::optional<SimTime> TakeEarlyAccess();
     // Accesses during the write cycle that a lenient chip took.
     std::uint64_t EarlyAccesses() const { return earlyAccesses_; }
+    // Bus events during the write cycle that a strict chip ignored: each one lost.
+    std::uint64_t IgnoredAccesses() const { return ignoredAccesses_; }
 
 private:
     enum class Phase { Idle, Address, WordHigh, WordLow, WriteData, ReadData };
@@ -93,6 +95,7 @@ private:
     SimTime cycleStart_{};
     std::optional<SimTime> earlyAccess_;
     std::uint64_t earlyAccesses_ = 0;
+    std::uint64_t ignoredAccesses_ = 0;
 };
 
 } // namespace kestrin::sim

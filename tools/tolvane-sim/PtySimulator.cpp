@@ -1,6 +1,8 @@
 #include "PtySimulator.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -147,6 +149,11 @@ std::uint64_t PtySimulator::EarlyAccesses() const {
     return chip_.EarlyAccesses();
 }
 
+std::uint64_t PtySimulator::IgnoredAccesses() const {
+    const std::lock_guard lock(mutex_);
+    return chip_.IgnoredAccesses();
+}
+
 std::uint64_t PtySimulator::Overruns() const {
     const std::lock_guard lock(mutex_);
     return input_ ? input_->Overruns() : 0;
@@ -215,7 +222,7 @@ bool PtySimulator::ReleaseDue() {
 bool PtySimulator::SendReply(const Response& response, SimTime commandTime) {
     SimTime due = line_.Reply(commandTime, response.Reply.size());
     if (response.Late) {
-        due += LateReplyDelay;
+        due += protocol_.LateDelay();
     }
     if ((line_.Modelled() || response.Late) && !WaitUntil(due)) {
         return false;
@@ -253,6 +260,11 @@ bool PtySimulator::Arrives(std::uint8_t byte, SimTime t) {
 void PtySimulator::Run() {
     // Reply times are a tenth of a millisecond apart: ask the kernel not to round sleeps up.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // A byte is timed when it is read, so a busy machine that wakes this thread late closes up
+    // the host's pauses. Where the system grants it, take the lowest real-time priority: the
+    // thread sleeps between bytes and works briefly on each. Refused, it runs as before.
+    const sched_param realTime{.sched_priority = 1};
+    ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realTime);
     std::array<std::uint8_t, ReadChunk> buffer{};
     while (ReleaseDue()) {
         // Ahead of the wire: leave the input in the terminal until the line has caught up.

@@ -38,9 +38,12 @@ struct SimSettings {
     std::chrono::microseconds UsbLatency{0};
     // The bridge's input buffer in bytes (InputBuffer); nothing: it never overruns.
     std::optional<std::size_t> InputBufferSize;
-    // The host drains as a real port does (WireDrainedPort): its pauses start once its bytes
-    // have crossed the modelled wire, so its gaps are taken as they come (LineClock).
-    bool HostDrains = false;
+    // The host times its pauses from the moment its bytes have crossed the wire: it keeps a
+    // wire clock (as BridgeLink does) or drains as a real port does (WireDrainedPort). Its gaps
+    // are taken as they come (LineClock). False: a host whose pauses start when a
+    // pseudo-terminal's drain returns at once; each gap is replayed after the bytes before it
+    // have left the wire, which counts the wire time twice for a host that waited for it.
+    bool HostDrains = true;
     Faults FaultInjection;
     BridgeProtocol::FrameLog FrameLog; // called from the simulator thread
     BridgeProtocol::FrameLog Notices;  // likewise
@@ -74,6 +77,8 @@ public:
     bool SetupSeen() const;
     // Accesses during the write cycle that were taken (never with StrictWriteCycle).
     std::uint64_t EarlyAccesses() const;
+    // Accesses during the write cycle that were lost (only with StrictWriteCycle).
+    std::uint64_t IgnoredAccesses() const;
     // Closes of the terminal by hosts seen so far, and whether what they left unsent has been
     // taken: true until the terminal has been quiet for a moment after the last close.
     std::uint64_t HostCloses() const { return hostCloses_.load(); }

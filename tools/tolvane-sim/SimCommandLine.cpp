@@ -66,11 +66,15 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             options.StrictWriteCycle = true;
             continue;
         }
-        const bool takesValue = arg == "--chip" || arg == "--image" || arg == "--link" ||
-                                arg == "--log" || arg == "--write-cycle" ||
-                                arg == "--stop-answering-after" || arg == "--hang-up-after" ||
-                                arg == "--extra-byte-after" || arg == "--answer-late-after" ||
-                                arg == "--usb-latency" || arg == "--input-buffer";
+        if (arg == "--echo-writes") {
+            options.FaultInjection.EchoWrites = true;
+            continue;
+        }
+        const bool takesValue =
+            arg == "--chip" || arg == "--image" || arg == "--link" || arg == "--log" ||
+            arg == "--write-cycle" || arg == "--stop-answering-after" || arg == "--hang-up-after" ||
+            arg == "--extra-byte-after" || arg == "--answer-late-after" || arg == "--usb-latency" ||
+            arg == "--input-buffer" || arg == "--stray-byte-before" || arg == "--late-by";
         if (!takesValue) {
             return {std::nullopt, "unknown option " + std::string(arg)};
         }
@@ -101,6 +105,12 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
                 return {std::nullopt, "--usb-latency takes milliseconds from 0 to 60000"};
             }
             options.UsbLatency = *latency;
+        } else if (arg == "--late-by") {
+            const std::optional<std::chrono::microseconds> late = Milliseconds(value);
+            if (!late) {
+                return {std::nullopt, "--late-by takes milliseconds from 0 to 60000"};
+            }
+            options.FaultInjection.LateBy = *late;
         } else if (arg == "--input-buffer") {
             const std::optional<std::uint64_t> n = Count(value);
             if (!n || *n == 0 || *n > std::numeric_limits<std::size_t>::max()) {
@@ -118,6 +128,8 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
                 options.FaultInjection.HangUpAfter = n;
             } else if (arg == "--extra-byte-after") {
                 options.FaultInjection.ExtraByteAfter = n;
+            } else if (arg == "--stray-byte-before") {
+                options.FaultInjection.StrayByteBefore = n;
             } else {
                 options.FaultInjection.AnswerLateAfter = n;
             }
@@ -156,12 +168,12 @@ std::string SimHelpText() {
            "                       bytes are taken no faster than the wire carries them, so a\n"
            "                       host that writes faster is held up once the terminal's own\n"
            "                       buffer (about 20 KiB, 2 s of the wire) is full; replies\n"
-           "                       arrive when their last bit would. A pause of the host is\n"
-           "                       timed from its last byte on the wire, as if it drained the\n"
-           "                       port first, when the simulator sees it: a pause that ends\n"
-           "                       while the host's earlier bytes still wait in the terminal\n"
-           "                       is not seen (a pseudo-terminal's drain returns at once), so\n"
-           "                       page writes may be reported during the write cycle. What a\n"
+           "                       arrive when their last bit would. The host's pauses are\n"
+           "                       taken as they come: a host must time them from its last\n"
+           "                       byte on the wire, as Kestrin does, since a pseudo-terminal's\n"
+           "                       drain returns at once; a pause that ends while the host's\n"
+           "                       earlier bytes still wait in the terminal is lost, and page\n"
+           "                       writes then reach the chip during its write cycle. What a\n"
            "                       host leaves unsent when it closes the port is taken at once,\n"
            "                       as a real close waits for it. Not modelled: line errors.\n"
            "                       Default: off, replies go out at once\n"
@@ -194,6 +206,11 @@ std::string SimHelpText() {
            "  --hang-up-after N          drop the line after N frames\n"
            "  --extra-byte-after N       send one extra byte after the N-th reply\n"
            "  --answer-late-after N      answer every read command after the N-th 1.5 s late\n"
+           "  --late-by MS               how late --answer-late-after answers (default 1500)\n"
+           "  --stray-byte-before N      send one stray byte (A5) just before the N-th reply,\n"
+           "                             in one piece with it\n"
+           "  --echo-writes              answer every write command with the byte it wrote,\n"
+           "                             as a bridge that echoes does\n"
            "\n"
            "Example: tolvane-sim --chip AT24C512 --image chip.bin --link /tmp/tolvane\n";
 }

@@ -1,0 +1,113 @@
+// kestrin-cli, in a process of its own, writes every kind through a real pseudo-terminal to the
+// simulator with the line timed and the chip's write cycle strict (a command during it is lost,
+// as on a real chip): the chip holds the image, the verify passes, nothing is lost. The two
+// largest kinds take 10 and 19 s of wire each; bench_wire_timed_write writes the largest.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "PageImages.h"
+#include "PtySimulator.h"
+#include "TestFiles.h"
+#include "chips/ChipCatalogue.h"
+
+extern "C" char** environ;
+
+namespace kestrin {
+namespace {
+
+struct CliWrite {
+    std::string chip;
+    bool byteMode;
+};
+
+// The exit status of kestrin-cli run with args, its output into folder.
+int RunCli(const testing::TempFolder& folder, std::vector<std::string> args) {
+    args.insert(args.begin(), KESTRIN_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = folder.File("out.txt");
+    const std::string err = folder.File("err.txt");
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int spawned =
+        posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << KESTRIN_CLI_PATH;
+        return -1;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+class CliWireTimedWrite : public ::testing::TestWithParam<CliWrite> {};
+
+TEST_P(CliWireTimedWrite, ChipHoldsTheImageVerifiedWithNothingLost) {
+    const CliWrite& c = GetParam();
+    const ChipParams chip = FindChip(c.chip)->Chip;
+    sim::SimSettings settings;
+    settings.LineTiming = true;
+    settings.StrictWriteCycle = true;
+    sim::PtySimulator sim(chip, settings);
+    ASSERT_TRUE(sim.Start()) << sim.Error();
+    testing::TempFolder folder;
+    const std::vector<std::uint8_t> image =
+        testing::RandomImage(static_cast<std::uint32_t>(chip.ChipSize) + 5, chip.ChipSize);
+    const std::string file = folder.File("image.bin");
+    testing::WriteFileBytes(file, std::string(image.begin(), image.end()));
+    std::vector<std::string> args = {"write",        "--port", sim.PortPath(), "--chip", c.chip,
+                                     "--read-ahead", "16",     "--quiet",      file};
+    if (c.byteMode) {
+        args.insert(args.begin() + 1, "--byte-mode");
+    }
+    const int status = RunCli(folder, args);
+    EXPECT_EQ(status, 0) << testing::ReadFileBytes(folder.File("err.txt"))
+                         << testing::ReadFileBytes(folder.File("out.txt"));
+    EXPECT_EQ(sim.IgnoredAccesses(), 0u);
+    EXPECT_EQ(sim.Memory(), image);
+}
+
+std::vector<CliWrite> CliWrites() {
+    std::vector<CliWrite> writes;
+    for (const CatalogueLine* line : CatalogueChips()) {
+        const std::string name(line->Chip.ChipName);
+        if (name != "AT24C256" && name != "AT24C512") {
+            writes.push_back({name, line->Chip.PageWriteAllowed == 0});
+        }
+    }
+    // Byte mode for the word address in the first byte and one word-address byte besides the
+    // SDA kinds, which write in it. (Two word-address bytes in byte mode, 2048 transactions, is
+    // the virtual-time table's: on a pseudo-terminal of a loaded machine the kernel now and then
+    // hands a byte over later than the write cycle's margin.)
+    for (const std::string name : {"X24C01", "AT24C02"}) {
+        writes.push_back({name, true});
+    }
+    return writes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliWireTimedWrite, ::testing::ValuesIn(CliWrites()),
+                         [](const ::testing::TestParamInfo<CliWrite>& info) {
+                             std::string name;
+                             for (const char ch : info.param.chip) {
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             }
+                             return name + (info.param.byteMode ? "_ByteMode" : "_PageMode");
+                         });
+
+} // namespace
+} // namespace kestrin
