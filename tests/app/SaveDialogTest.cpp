@@ -81,7 +81,7 @@ TEST_F(SaveDialogOfTheWindow, TypedNameGetsTheExtensionOfTheSelectedEntry) {
         SaveAsTyping(c.entry, Path(QString::fromLatin1(c.typed)));
         const QString written = Path(QString::fromLatin1(c.written));
         EXPECT_TRUE(QFile::exists(written)) << c.typed;
-        EXPECT_EQ(form->CurrentFileName, written.toStdString()) << c.typed;
+        EXPECT_EQ(form->CurrentFileName(), written.toStdString()) << c.typed;
     }
 }
 

@@ -151,7 +151,7 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
             out.close();
             prompts.OpenAnswers.push_back({file, 0});
             f.Open1->trigger();
-            proceeded = f.CurrentFileName == file.toStdString();
+            proceeded = f.CurrentFileName() == file.toStdString();
             break;
         }
         }
@@ -185,17 +185,19 @@ TEST_F(UnsavedEdits, TitleNamesTheFileAndMarksEdits) {
     TypeInto(0);
     TypeInto(1);
     EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin *"));
-    // Saving one page leaves the other's edits at stake.
+    // Saving one page leaves the other's edits at stake; the title shows the shown page's.
     prompts.ConfirmAnswers = {true};
     f.Save2->trigger();
-    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin *"));
-    // Writing the other page into the chip makes it match the chip.
+    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
+    f.PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(Title(), QStringLiteral("Kestrin *"));
+    // Writing the other page into the chip, confirmed by the verify, makes it match the chip.
     f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
     f.Button3->click();
-    f.PageControl1->setCurrentIndex(1);
     f.Button2->click();
-    EXPECT_EQ(prompts.Messages.back().Text, QString::fromUtf8(msg::WriteDone));
-    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
+    EXPECT_TRUE(prompts.Messages.back().Text.startsWith(QString::fromUtf8(msg::WriteDone)));
+    EXPECT_EQ(Title(), QStringLiteral("Kestrin"));
+    f.PageControl1->setCurrentIndex(0);
 
     // With nothing at stake, choosing a chip asks nothing and forgets the file.
     ChipAction("AT24C02")->trigger();
