@@ -422,17 +422,21 @@ TEST_F(FileMenu, SaveFailureNamesTheFileAndKeepsTheStatusLine) {
     ExpectWoundUp();
 }
 
-TEST_F(FileMenu, SaveWritesTheSelectedTabIntoTheCurrentFile) {
+TEST_F(FileMenu, SaveWritesTheSelectedTabIntoItsOwnFile) {
     TForm1& f = Start();
     const QString path = Path(QStringLiteral("image.bin"));
+    const QString other = Path(QStringLiteral("other.bin"));
     WriteBytes(path, RandomBytes(256, 2));
+    WriteBytes(other, RandomBytes(256, 3));
     Open(path);
     f.PageControl1->setCurrentIndex(1);
+    Open(other);
     WritePageByte(f.Pages.ActivePage(), 5, 0x42);
     prompts.ConfirmAnswers = {true};
     f.Save2->trigger();
-    EXPECT_EQ(AsBytes(ReadBytes(path)), PageImage(f.Pages.Page(1), 256));
-    EXPECT_EQ(ReadBytes(path)[5], '\x42');
+    EXPECT_EQ(AsBytes(ReadBytes(other)), PageImage(f.Pages.Page(1), 256));
+    EXPECT_EQ(ReadBytes(other)[5], '\x42');
+    EXPECT_EQ(ReadBytes(path), RandomBytes(256, 2));
 }
 
 TEST_F(FileMenu, SavedHexOpensBackToTheSamePage) {

@@ -89,7 +89,7 @@ TEST_F(PageDocuments, UndoBackToTheSavedPointLeavesNothingAtStake) {
     EXPECT_TRUE(f.Undo1->isEnabled());
     EXPECT_EQ(f.Undo1->text(), QStringLiteral("Undo typing"));
 
-    QTest::keyClick(f.RichEdits[0], Qt::Key_Z, Qt::ControlModifier);
+    f.Undo1->trigger();
     EXPECT_EQ(f.Pages.Page(0).Text(), blank);
     EXPECT_EQ(Title(), QStringLiteral("Kestrin"));
     EXPECT_FALSE(f.Undo1->isEnabled());

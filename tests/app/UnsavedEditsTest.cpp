@@ -108,6 +108,7 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
         const std::string what = std::string(Name(c.way)) + (c.ok ? ", OK" : ", Cancel") +
                                  ", edit on " + std::to_string(static_cast<int>(c.edit));
         form.reset();
+        Settings().Clear(); // each case starts with the default chip
         prompts.Questions.clear();
         prompts.Messages.clear();
         prompts.DialogFilters.clear();
@@ -165,6 +166,8 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
             EXPECT_EQ(f.Pages.Page(0).Text(), page0) << what;
             EXPECT_TRUE(f.Link->IsOpen()) << what;
             EXPECT_TRUE(f.isVisible()) << what;
+            // The title marks the shown page: the edited one.
+            f.PageControl1->setCurrentIndex(c.edit == EditOn::ActivePage ? 0 : 1);
             EXPECT_TRUE(Title().endsWith(QStringLiteral(" *"))) << what;
         }
     }
@@ -182,7 +185,9 @@ TEST_F(UnsavedEdits, TitleNamesTheFileAndMarksEdits) {
     f.Save1->trigger();
     EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
 
-    TypeInto(0);
+    TypeInto(0); // the same digit again: the page is as saved
+    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
+    TypeInto(0, Qt::Key_6);
     TypeInto(1);
     EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin *"));
     // Saving one page leaves the other's edits at stake; the title shows the shown page's.
