@@ -38,6 +38,10 @@ inline constexpr char SendFailed[] = "Ошибка передачи";
 inline constexpr char ReceiveFailed[] = "Ошибка приёма";
 inline constexpr char ReadDone[] = "Чтение завершено";
 inline constexpr char WriteDone[] = "Запись завершена";
+// The second line under WriteDone: whether the chip was read back and matched the page.
+inline constexpr char WriteVerified[] = "Проверка: микросхема совпадает со страницей";
+inline constexpr char WriteNotVerified[] =
+    "Микросхема не проверена: проверка после записи (Verify after write) выключена";
 
 // Captions of the progress window of a chip operation, one for each phase.
 inline constexpr char ReadPhase[] = "Read Chip";
@@ -57,6 +61,9 @@ inline constexpr char Cancelled[] = "Операция прервана по ад
 // Erase and blank check: the count of bytes that are not FF, the first one's address
 // (AddressText) and value (two hex digits).
 inline constexpr char EraseDone[] = "Стирание завершено";
+// Asked before Erase chip, Cancel first: the chip's name, then the port.
+inline constexpr char EraseQuestion[] =
+    "Стереть микросхему %1 на порту %2? Все её байты станут FF, прежнее содержимое пропадёт.";
 inline constexpr char ChipBlank[] = "Микросхема чистая: все байты FF";
 inline constexpr char ChipNotBlank[] =
     "Микросхема не чистая: байтов не FF %1, первый по адресу %2 (%3)";
@@ -70,8 +77,13 @@ inline constexpr char BadFileFormat[] = "Неправильный формат �
 inline constexpr char NoEndRecord[] = "Не найден конец файла";
 
 // The question of "Save", also asked before a name that got an extension appended after the
-// save dialog replaces an existing file.
+// save dialog replaces an existing file. The file's name follows on a line of its own.
 inline constexpr char OverwriteCurrentFile[] = "Текущий файл будет перезаписан, продолжить?";
+// Asked, Cancel first, before a save replaces a file longer than what it writes: the file's
+// name, its size and the size written, in bytes.
+inline constexpr char ReplaceLongerFile[] =
+    "Файл %1 длиннее образа: в файле %2 байт, записано будет %3 байт. Остальное пропадёт. "
+    "Заменить файл?";
 
 // Asked before choosing a chip, Exit or closing the window drop pages with keyboard edits, and
 // before Read Chip or Open overwrite the active page with them.

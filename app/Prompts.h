@@ -21,6 +21,11 @@ public:
     // A box with OK and Cancel and the question-mark icon; true when OK was pressed.
     virtual bool Confirm(QWidget* owner, const QString& text, const QString& caption) = 0;
 
+    // Confirm before something that cannot be undone: Cancel is the default button, so that
+    // Enter does not go ahead.
+    virtual bool ConfirmCancelFirst(QWidget* owner, const QString& text,
+                                    const QString& caption) = 0;
+
     // The open dialog. filterIndex counts the filter's entries from 1: the entry preselected,
     // and afterwards the entry chosen. The chosen file need not exist.
     virtual std::optional<QString> OpenFileName(QWidget* owner, const QString& filter,

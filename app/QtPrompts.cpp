@@ -85,6 +85,15 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
     return box.exec() == QMessageBox::Ok;
 }
 
+bool QtPrompts::ConfirmCancelFirst(QWidget* owner, const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
+                    owner);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    box.setWindowModality(Qt::WindowModal);
+    return box.exec() == QMessageBox::Ok;
+}
+
 std::optional<QString> QtPrompts::OpenFileName(QWidget* owner, const QString& filter,
                                                int& filterIndex) {
     const ActivationReturn back(owner);

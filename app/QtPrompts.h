@@ -16,6 +16,7 @@ class QtPrompts final : public Prompts {
 public:
     void Message(QWidget* owner, const QString& text, const QString& caption) override;
     bool Confirm(QWidget* owner, const QString& text, const QString& caption) override;
+    bool ConfirmCancelFirst(QWidget* owner, const QString& text, const QString& caption) override;
     std::optional<QString> OpenFileName(QWidget* owner, const QString& filter,
                                         int& filterIndex) override;
     std::optional<QString> SaveFileName(QWidget* owner, const QString& filter,

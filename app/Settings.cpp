@@ -82,6 +82,26 @@ void Settings::SetReadAhead(int commands) {
     Put(settings_key::ReadAhead, commands);
 }
 
+QString Settings::Chip() const {
+    return Text(settings_key::Chip);
+}
+
+void Settings::SetChip(const QString& name) {
+    Put(settings_key::Chip, name);
+}
+
+std::optional<bool> Settings::PageWrite() const {
+    const QVariant value = Store.value(QString::fromLatin1(settings_key::PageWrite));
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return value.toBool();
+}
+
+void Settings::SetPageWrite(bool enabled) {
+    Put(settings_key::PageWrite, enabled);
+}
+
 void Settings::Clear() {
     Store.clear();
     Store.sync();

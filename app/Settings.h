@@ -1,11 +1,12 @@
 // The choices the window remembers between runs, in the user's standard settings file
-// (~/.config/Kestrin/kestrin.conf, or under $XDG_CONFIG_HOME). The chip is not among them:
-// every run starts with the default chip.
+// (~/.config/Kestrin/kestrin.conf, or under $XDG_CONFIG_HOME).
 #pragma once
 
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace kestrin {
 
@@ -16,6 +17,8 @@ inline constexpr char SaveFolder[] = "dialogs/saveFolder";           // folder o
 inline constexpr char RecentFiles[] = "files/recent";                // newest first
 inline constexpr char VerifyAfterWrite[] = "write/verifyAfterWrite"; // Chip menu check
 inline constexpr char ReadAhead[] = "read/readAhead";                // Chip, Read-ahead choice
+inline constexpr char Chip[] = "chip/name";                          // the chip last chosen
+inline constexpr char PageWrite[] = "write/pageWrite";               // "Enable Page Write"
 } // namespace settings_key
 
 class Settings {
@@ -46,6 +49,14 @@ public:
     // Read commands a read keeps in flight; byDefault when none, or no number, was remembered.
     int ReadAhead(int byDefault) const;
     void SetReadAhead(int commands);
+
+    // The name of the chip last chosen; empty when none was remembered.
+    QString Chip() const;
+    void SetChip(const QString& name);
+
+    // Whether "Enable Page Write" was checked; none when it was never remembered.
+    std::optional<bool> PageWrite() const;
+    void SetPageWrite(bool enabled);
 
     // Forgets everything remembered.
     void Clear();

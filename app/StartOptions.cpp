@@ -92,9 +92,9 @@ QString ApplyStartOptions(TForm1& form, const StartOptions& options) {
         form.SelectChip(*line);
         return {};
     }
+    // The window keeps the chip it started with: the remembered one, or the default.
     return QString::fromLatin1(UnknownChip)
-        .arg(*options.Chip,
-             QLatin1String(DefaultChipName.data(), static_cast<qsizetype>(DefaultChipName.size())));
+        .arg(*options.Chip, QString::fromLatin1(form.CurrentChip.ChipName));
 }
 
 } // namespace kestrin

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
@@ -115,7 +117,25 @@ TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) 
     }
 
     SetDisconnectedButtons();
-    SelectChip(*FindChip(DefaultChipName));
+    const std::optional<bool> pageWrite = Remembered.PageWrite();
+    SelectChip(StartChip(Remembered));
+    if (pageWrite && CheckBox2->isEnabled()) {
+        CheckBox2->setChecked(*pageWrite);
+    }
+    // From here on the box's state, whoever set it, is the one the next run starts with.
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool checked) {
+        if (CheckBox2->isEnabled()) {
+            Remembered.SetPageWrite(checked);
+        }
+    });
+}
+
+const CatalogueLine& TForm1::StartChip(const Settings& remembered) {
+    const std::string name = remembered.Chip().toStdString();
+    if (const CatalogueLine* line = name.empty() ? nullptr : FindChip(name)) {
+        return *line;
+    }
+    return *FindChip(DefaultChipName);
 }
 
 TForm1::~TForm1() = default;
@@ -180,6 +200,7 @@ void TForm1::BuildControls() {
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         Pages.SetTabIndex(index);
         ShowCaretStatus();
+        ShowStatus();
     });
 
     Panel2 = MakePanel(client, QRect(0, 360, 401, 25));
@@ -265,6 +286,7 @@ void TForm1::SelectChip(const CatalogueLine& entry) {
     check(entry);
     CurrentChip = entry.Chip;
     ResetPages();
+    Remembered.SetChip(QString::fromLatin1(CurrentChip.ChipName));
     LoadPicture(entry.Picture);
 }
 
@@ -306,8 +328,11 @@ void TForm1::ResetPages() {
     Edit1->setCursorPosition(0);
     Edit1->setToolTip(Edit1->text());
     SetPagesVisible(true);
-    CurrentFileName.clear();
-    Edits.MarkAllClean();
+    // Blank images of the new chip: no file, nothing at stake.
+    for (PageDocument& document : Pages.Documents()) {
+        document.FileName.clear();
+        document.MarkSaved();
+    }
     ShowStatus();
 }
 
@@ -332,22 +357,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::MayDropEdits(EditsAt where) {
+    const auto& documents = Pages.Documents();
     const bool atStake =
-        where == EditsAt::AnyPage ? Edits.AnyEdited() : Edits.Edited(Pages.TabIndex());
+        where == EditsAt::AnyPage
+            ? std::any_of(documents.begin(), documents.end(),
+                          [](const PageDocument& document) { return document.Modified(); })
+            : Pages.ActiveDocument().Modified();
     return !atStake || Ui.Confirm(this, QString::fromUtf8(msg::UnsavedEdits),
                                   QString::fromLatin1(msg::CaptionNone));
-}
-
-void TForm1::MarkActivePageClean() {
-    Edits.MarkClean(Pages.TabIndex());
-    UpdateTitle();
-}
-
-void TForm1::NoteUserEdit(int index) {
-    if (!Edits.Edited(index)) {
-        Edits.MarkEdited(index);
-        UpdateTitle();
-    }
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.
@@ -365,7 +382,7 @@ void TForm1::RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines) 
     const std::uint64_t revision = page.Revision();
     if (const std::optional<CellWrite> write =
             ApplyKeystroke(Editor, page, CurrentChip.ChipSize, keystroke, screenLines)) {
-        RecordUserEdit(page, revision, {*write});
+        RecordUserEdit(page, revision, {*write}, EditKind::Typing);
     }
 }
 
@@ -453,9 +470,9 @@ void TForm1::SetPagesVisible(bool visible) {
 }
 
 void TForm1::ShowStatus() {
-    StaticText1->setText(QString::fromStdString(CurrentFileName));
+    StaticText1->setText(QString::fromStdString(CurrentFileName()));
     UpdateTitle();
-    RememberFile();
+    UpdateUndoActions();
 }
 
 void TForm1::ShowCaretStatus() {
@@ -494,11 +511,11 @@ void TForm1::ShowCaretStatus() {
 
 void TForm1::UpdateTitle() {
     QString title = QString::fromUtf8(TitleProgram);
-    if (!CurrentFileName.empty()) {
+    if (!CurrentFileName().empty()) {
         title += QString::fromUtf8(TitleSeparator) +
-                 QFileInfo(QString::fromStdString(CurrentFileName)).fileName();
+                 QFileInfo(QString::fromStdString(CurrentFileName())).fileName();
     }
-    if (Edits.AnyEdited()) {
+    if (Pages.ActiveDocument().Modified()) {
         title += QString::fromUtf8(TitleEditedMark);
     }
     setWindowTitle(title);

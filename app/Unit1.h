@@ -15,7 +15,6 @@
 #include "chips/ChipCatalogue.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
-#include "dump/PageEdits.h"
 #include "dump/PageKeys.h"
 #include "dump/UndoJournal.h"
 #include "files/FileNames.h"
@@ -57,7 +56,8 @@ public:
     ~TForm1() override;
 
     // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
-    // holds keyboard edits, and changes nothing when the answer is Cancel.
+    // holds keyboard edits, and changes nothing when the answer is Cancel. The choice is
+    // remembered for the next run.
     void SelectChip(const CatalogueLine& entry);
     void ResetPages();
 
@@ -106,9 +106,9 @@ public:
     // Every keystroke on one of the three pages enters here: the page's key chain runs on the
     // page of the selected tab, and a keystroke that changed a cell is a user edit.
     void RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines);
-    // Every change the user makes to a page (typing, paste, fill, undo, redo) ends here, with
-    // the page's revision before the change and the cells it wrote.
-    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step);
+    // Every change the user makes to a page (typing, paste, fill) ends here, with the page's
+    // revision before the change, the cells it wrote and the command that made it.
+    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step, EditKind kind);
 
     // Edit menu (Unit1Edit.cpp): commands on the page of the selected tab.
     void Goto1Click();
@@ -125,21 +125,18 @@ public:
     void PreviousDifference1Click();
     void PageInfo1Click();
 
-    // Keyboard edits not yet saved or written (PageEdits). Before pages with such edits are
-    // dropped, the user is asked; true when there are none to lose or the answer was OK. All
-    // pages count, or only the page of the selected tab.
+    // User edits not yet saved or confirmed in the chip (PageDocument::Modified). Before pages
+    // with such edits are dropped, the user is asked; true when there are none to lose or the
+    // answer was OK. All pages count, or only the page of the selected tab.
     enum class EditsAt { AnyPage, ActivePage };
     bool MayDropEdits(EditsAt where);
-    // The page of the selected tab now matches the chip or a file: its edits are not at stake.
-    void MarkActivePageClean();
 
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
-    DumpPages Pages;
-    CellEditor Editor;                           // EraseMode
-    std::array<UndoJournal, PageCount> Journals; // undo and redo of each page
-    PageEdits Edits;                             // pages with user edits not yet saved or written
-    std::string CurrentFileName; // UTF-8 path of the file last opened or saved whole
+    DumpPages Pages;   // the three page documents: text, undo history, file, search
+    CellEditor Editor; // EraseMode
+    // The file of the page of the selected tab (UTF-8 path; empty when it has none).
+    std::string& CurrentFileName() { return Pages.ActiveDocument().FileName; }
 
     // Where the wiring pictures are looked up, in order (see Pictures.h).
     QStringList PictureSearch;
@@ -175,7 +172,7 @@ public:
     QTabWidget* PageControl1 = nullptr;
     std::array<DumpPageView*, PageCount> RichEdits{};
     QFrame* Panel2 = nullptr;
-    QLabel* StaticText1 = nullptr; // status line: CurrentFileName
+    QLabel* StaticText1 = nullptr; // status line: the file of the page of the selected tab
     QLabel* StaticText2 = nullptr; // status line: the caret's byte or the selected range
 
     // Menus.
@@ -231,12 +228,15 @@ protected:
     void CreateLBar();
     void FreeLBar();
     void SetPagesVisible(bool visible);
-    void ShowStatus(); // the status line and the window title show CurrentFileName
+    // The status line, the window title and the Undo and Redo items show the page of the
+    // selected tab: its file, whether it is modified, the steps it can take back or do again.
+    void ShowStatus();
+    // The window title: the program, the shown page's file name, and "*" while it is modified.
+    void UpdateTitle();
+    void UpdateUndoActions();
     // The status line's second part: the caret's address and byte, or the selected range; a
     // note (a search that wrapped) while the caret stays where it was said.
     void ShowCaretStatus();
-    // The window title: the program, the current file's name, and "*" while edits are at stake.
-    void UpdateTitle();
 
     void ShowError(const char* text);
     // A failed connect's message with the link's reason on a second line (Unit1Port.cpp).
@@ -274,6 +274,8 @@ private:
     // Verifies the page of the selected tab behind the progress window that is up, marks the
     // differing bytes and shows the outcome, equalText when there is no difference.
     void VerifyBehindLBar(const char* equalText);
+    // Frees the progress window and shows the differences a verify found.
+    void ShowDifferences(const std::vector<ByteDifference>& differences);
     // Checks behind the progress window that is up that the chip is blank and shows the outcome,
     // blankText when it is.
     void BlankCheckBehindLBar(const char* blankText);
@@ -281,8 +283,6 @@ private:
     // a cancelled transfer says where it stopped and keeps the link.
     void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);
 
-    // The user changed page index (typing, Edit commands, undo): the title marks it.
-    void NoteUserEdit(int index);
     bool dropAsked_ = false; // Exit asked already; the window closes without asking again
 
     // The letters whose Ctrl combination is a command (the menus' shortcuts and the standard
@@ -307,25 +307,22 @@ private:
     int ActiveIndex() const { return Pages.TabIndex(); }
     // Puts the caret on byte i, on the side of the line the caret is on, and scrolls to it.
     void ShowByte(std::int32_t i);
-    // Runs the search remembered in FindQuery from byte `from`.
+    // Runs the page's last search from byte `from`.
     void RunFind(std::int32_t from);
     // Moves to the next or previous difference from the page compared with.
     void StepDifference(bool forward);
     std::optional<QString> AskText(const char* caption, const char* label);
 
-    // The last search: its bytes and whether they are matched against the character cells.
-    struct FindRequest {
-        std::string Bytes;
-        bool InCells = false;
-    };
-    std::optional<FindRequest> FindQuery;
-    // The page the selected page was last compared with.
-    std::optional<int> CompareWith;
     void LoadPicture(WiringPicture picture);
 
     // Writes the page of the selected tab to fileName behind the progress window, in the given
-    // kind or the one its name gives; the name becomes CurrentFileName once it is written.
+    // kind or the one its name gives; the name becomes the page's file once it is written.
     void WriteImage(const std::string& fileName, std::optional<FileKind> kind);
+    // Before a save replaces fileName: asks when the file is longer than what is written;
+    // true to go on.
+    bool MayShortenFile(const std::string& fileName, std::optional<FileKind> kind);
+    // The first chip of a run: the one remembered, or the default.
+    static const CatalogueLine& StartChip(const Settings& remembered);
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
 

@@ -87,6 +87,13 @@ void TForm1::Erase1Click() {
     if (!Link->IsOpen()) {
         return;
     }
+    if (!Ui.ConfirmCancelFirst(
+            this,
+            QString::fromUtf8(msg::EraseQuestion)
+                .arg(QString::fromLatin1(CurrentChip.ChipName), ComboBox1->currentText()),
+            QString::fromLatin1(msg::CaptionNone))) {
+        return;
+    }
     BeginTransfer(msg::ErasePhase);
     TransferControl control = LBarControl();
     const TransferResult result =
@@ -149,11 +156,15 @@ void TForm1::VerifyBehindLBar(const char* equalText) {
         FinishTransfer(TransferResult::Done, control.StoppedAt, equalText);
         return;
     }
+    ShowDifferences(compared.Differences);
+}
+
+void TForm1::ShowDifferences(const std::vector<ByteDifference>& differences) {
     FreeLBar();
-    const ByteDifference& first = compared.Differences.front();
+    const ByteDifference& first = differences.front();
     Ui.Message(this,
                QString::fromUtf8(msg::VerifyDiffers)
-                   .arg(compared.Differences.size())
+                   .arg(differences.size())
                    .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Expected, ByteDigits))
                    .arg(HexDigits(first.Read, ByteDigits)),

@@ -46,6 +46,19 @@ std::optional<std::string> ToCp1251(const QString& text) {
     return codes;
 }
 
+// The name of an edit in the Undo and Redo items: "Undo typing", "Redo Paste".
+const char* EditKindName(EditKind kind) {
+    switch (kind) {
+    case EditKind::Typing:
+        return "typing";
+    case EditKind::Paste:
+        return "Paste";
+    case EditKind::Fill:
+        return "Fill";
+    }
+    return "";
+}
+
 } // namespace
 
 void TForm1::BuildEditMenu() {
@@ -72,6 +85,7 @@ void TForm1::BuildEditMenu() {
     Undo1 = add("Undo", {ctrl | Qt::Key_Z}, &TForm1::Undo1Click);
     Redo1 =
         add("Redo", {ctrl | Qt::Key_Y, ctrl | Qt::ShiftModifier | Qt::Key_Z}, &TForm1::Redo1Click);
+    UpdateUndoActions();
     Edit1Menu->addSeparator();
     Compare1 = add("Compare pages...", {ctrl | Qt::Key_K}, &TForm1::Compare1Click);
     NextDifference1 = add("Next difference", {Qt::Key_F4}, &TForm1::NextDifference1Click);
@@ -80,13 +94,29 @@ void TForm1::BuildEditMenu() {
     PageInfo1 = add("Page information", {ctrl | Qt::Key_I}, &TForm1::PageInfo1Click);
 }
 
-void TForm1::RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step) {
-    for (int n = 0; n < PageCount; ++n) {
-        if (&Pages.Page(n) == &page) {
-            Journals[static_cast<std::size_t>(n)].Record(page, revisionBefore, std::move(step));
-            NoteUserEdit(n);
+void TForm1::RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step,
+                            EditKind kind) {
+    for (PageDocument& document : Pages.Documents()) {
+        if (&document.Text == &page) {
+            document.Journal.Record(page, revisionBefore, std::move(step), kind);
         }
     }
+    ShowStatus();
+}
+
+void TForm1::UpdateUndoActions() {
+    if (Undo1 == nullptr || Redo1 == nullptr) {
+        return;
+    }
+    const PageDocument& document = Pages.ActiveDocument();
+    const auto show = [](QAction* action, const char* verb, std::optional<EditKind> kind) {
+        action->setEnabled(kind.has_value());
+        action->setText(kind ? QStringLiteral("%1 %2").arg(QLatin1String(verb),
+                                                           QLatin1String(EditKindName(*kind)))
+                             : QLatin1String(verb));
+    };
+    show(Undo1, "Undo", document.Journal.NextUndo(document.Text));
+    show(Redo1, "Redo", document.Journal.NextRedo(document.Text));
 }
 
 DumpPageView* TForm1::ActiveView() const {
@@ -149,12 +179,12 @@ void TForm1::Find1Click() {
         }
         request.Bytes.assign(hex.Bytes.begin(), hex.Bytes.end());
     }
-    FindQuery = request;
+    Pages.ActiveDocument().LastFind = request;
     RunFind(ByteAtPosition(Pages.ActivePage().SelStart(), CurrentChip.ChipSize));
 }
 
 void TForm1::FindNext1Click() {
-    if (!FindQuery) {
+    if (!Pages.ActiveDocument().LastFind) {
         Find1Click();
         return;
     }
@@ -163,19 +193,19 @@ void TForm1::FindNext1Click() {
 
 void TForm1::RunFind(std::int32_t from) {
     PageText& page = Pages.ActivePage();
-    const std::string_view needle = FindQuery->Bytes;
+    const FindRequest& request = *Pages.ActiveDocument().LastFind;
+    const std::string_view needle = request.Bytes;
     const TextCase textCase = MatchCase1->isChecked() ? TextCase::Match : TextCase::Ignore;
     const std::optional<std::int32_t> found =
-        FindQuery->InCells
-            ? FindText(page, CurrentChip.ChipSize, needle, from, textCase)
-            : FindBytes(page, CurrentChip.ChipSize,
-                        std::vector<std::uint8_t>(needle.begin(), needle.end()), from);
+        request.InCells ? FindText(page, CurrentChip.ChipSize, needle, from, textCase)
+                        : FindBytes(page, CurrentChip.ChipSize,
+                                    std::vector<std::uint8_t>(needle.begin(), needle.end()), from);
     if (!found) {
         ShowError(msg::NotFound);
         return;
     }
     const auto last = *found + static_cast<std::int32_t>(needle.size()) - 1;
-    page.SetSelStart(FindQuery->InCells ? CharCellPos(*found) : HexCellPos(*found));
+    page.SetSelStart(request.InCells ? CharCellPos(*found) : HexCellPos(*found));
     page.SelectBytes({last, *found});
     ActiveView()->EnsureCaretVisible();
     // The match lies before where the search began: it went on from the start of the page.
@@ -240,7 +270,7 @@ void TForm1::Paste1Click() {
     const std::uint64_t revision = page.Revision();
     const std::int32_t caret = page.SelStart();
     PasteResult pasted = PasteBytes(page, CurrentChip.ChipSize, start, source.Bytes);
-    RecordUserEdit(page, revision, std::move(pasted.Step));
+    RecordUserEdit(page, revision, std::move(pasted.Step), EditKind::Paste);
     page.ClearByteSelection();
     page.SetSelStart(caret);
     ShowByte(std::min(start + pasted.Written, CurrentChip.ChipSize - 1));
@@ -288,7 +318,8 @@ void TForm1::Fill1Click() {
     }
     const std::uint64_t revision = page.Revision();
     const std::int32_t caret = page.SelStart();
-    RecordUserEdit(page, revision, FillBytes(page, first, last, byte.Bytes.front()));
+    RecordUserEdit(page, revision, FillBytes(page, first, last, byte.Bytes.front()),
+                   EditKind::Fill);
     page.SetSelStart(caret);
 }
 
@@ -303,14 +334,13 @@ void TForm1::Redo1Click() {
 void TForm1::StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&)) {
     PageText& page = Pages.ActivePage();
     const std::int32_t caret = page.SelStart();
-    const std::optional<std::int32_t> first =
-        (Journals[static_cast<std::size_t>(ActiveIndex())].*step)(page);
+    const std::optional<std::int32_t> first = (Pages.ActiveDocument().Journal.*step)(page);
     page.SetSelStart(caret);
     if (first) {
-        NoteUserEdit(ActiveIndex());
         page.ClearByteSelection();
         ShowByte(*first);
     }
+    ShowStatus();
 }
 
 void TForm1::Compare1Click() {
@@ -328,10 +358,11 @@ void TForm1::Compare1Click() {
     if (!choice || *choice < 0 || *choice >= static_cast<int>(others.size())) {
         return;
     }
-    CompareWith = others[static_cast<std::size_t>(*choice)];
+    const int other = others[static_cast<std::size_t>(*choice)];
+    Pages.ActiveDocument().CompareWith = other;
     PageText& page = Pages.ActivePage();
     const std::vector<std::int32_t> differences =
-        ComparePages(page, Pages.Page(*CompareWith), CurrentChip.ChipSize);
+        ComparePages(page, Pages.Page(other), CurrentChip.ChipSize);
     page.MarkBytes(differences);
     if (differences.empty()) {
         Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
@@ -347,13 +378,14 @@ void TForm1::Compare1Click() {
 }
 
 void TForm1::StepDifference(bool forward) {
-    if (!CompareWith || *CompareWith == ActiveIndex()) {
+    const std::optional<int> other = Pages.ActiveDocument().CompareWith;
+    if (!other || *other == ActiveIndex()) {
         Compare1Click();
         return;
     }
     PageText& page = Pages.ActivePage();
     const std::vector<std::int32_t> differences =
-        ComparePages(page, Pages.Page(*CompareWith), CurrentChip.ChipSize);
+        ComparePages(page, Pages.Page(*other), CurrentChip.ChipSize);
     const std::optional<std::int32_t> next =
         NextDifference(differences, ByteAtPosition(page.SelStart(), CurrentChip.ChipSize), forward);
     if (!next) {

@@ -6,14 +6,15 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "files/DocumentFiles.h"
 #include "files/ImageFiles.h"
 
 namespace kestrin {
 
 namespace {
 
-constexpr char OpenDialogFilter[] = "hex files|*.hex|binary files|*.bin";
-constexpr char SaveDialogFilter[] = "*.bin|*.bin|*.hex|*.hex";
+constexpr char OpenDialogFilter[] = "hex files|*.hex|binary files|*.bin|All files|*";
+constexpr char SaveDialogFilter[] = "*.bin|*.bin|*.hex|*.hex|All files|*";
 constexpr char SaveDialogDefaultExtension[] = "bin";
 
 // The error box text of a file that could not be opened or saved; the file's name and the
@@ -49,6 +50,12 @@ FailureText FailureTextOf(ImageFailure failure) {
     return {msg::FileWriteFailed, true};
 }
 
+// The question before a file is replaced, naming it on a line of its own.
+QString OverwriteQuestion(const std::string& fileName) {
+    return QString::fromUtf8(msg::OverwriteCurrentFile) + QLatin1Char('\n') +
+           QString::fromStdString(fileName);
+}
+
 } // namespace
 
 void TForm1::Open1Click() {
@@ -69,16 +76,15 @@ void TForm1::LoadImageFile(const QString& path) {
     SetPagesVisible(false);
     Pages.ActivePage().ClearMarks(); // they belong to the image the file replaces
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
+    // Only a file that was read whole becomes the page's file.
     const ImageFileStatus opened =
-        OpenImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, progress);
+        OpenDocumentFile(Pages.ActiveDocument(), CurrentChip.ChipSize, fileName, progress);
     if (opened.Ok()) {
-        // Only a file that was read whole becomes the current file.
-        CurrentFileName = fileName;
-        Edits.MarkClean(Pages.TabIndex());
-        ShowStatus();
+        RememberFile();
     } else {
         ShowImageError(opened);
     }
+    ShowStatus();
     SetPagesVisible(true);
     FreeLBar();
 }
@@ -93,7 +99,7 @@ std::optional<SaveName> TForm1::ChooseSaveName() {
     SaveName name = SaveNameForChoice(chosen->toStdString(), SaveDialog1FilterIndex);
     // The dialog asked about the name chosen there, not about the longer one.
     if (name.ExtensionAdded && QFileInfo::exists(QString::fromStdString(name.FileName)) &&
-        !Ui.Confirm(this, QString::fromUtf8(msg::OverwriteCurrentFile),
+        !Ui.Confirm(this, OverwriteQuestion(name.FileName),
                     QString::fromLatin1(msg::CaptionNone))) {
         return std::nullopt;
     }
@@ -102,37 +108,52 @@ std::optional<SaveName> TForm1::ChooseSaveName() {
 
 void TForm1::Save1Click() {
     if (const std::optional<SaveName> name = ChooseSaveName()) {
-        WriteImage(name->FileName, name->Kind);
+        if (MayShortenFile(name->FileName, name->Kind)) {
+            WriteImage(name->FileName, name->Kind);
+        }
     }
 }
 
 void TForm1::Save2Click() {
-    if (CurrentFileName.empty()) {
+    // The page's own file: each page keeps the one it was opened from or saved to.
+    const std::string fileName = CurrentFileName();
+    if (fileName.empty()) {
         Save1Click();
         return;
     }
-    if (!Ui.Confirm(this, QString::fromUtf8(msg::OverwriteCurrentFile),
-                    QString::fromLatin1(msg::CaptionNone))) {
+    if (!Ui.Confirm(this, OverwriteQuestion(fileName), QString::fromLatin1(msg::CaptionNone))) {
         return;
     }
     // The kind Open reads it as, so that the file opens back to the same page.
-    WriteImage(CurrentFileName, std::nullopt);
+    if (MayShortenFile(fileName, std::nullopt)) {
+        WriteImage(fileName, std::nullopt);
+    }
+}
+
+bool TForm1::MayShortenFile(const std::string& fileName, std::optional<FileKind> kind) {
+    const std::optional<LongerFile> longer =
+        ReplacesLongerFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, kind);
+    return !longer || Ui.ConfirmCancelFirst(this,
+                                            QString::fromUtf8(msg::ReplaceLongerFile)
+                                                .arg(QString::fromStdString(fileName))
+                                                .arg(longer->FileBytes)
+                                                .arg(longer->ImageBytes),
+                                            QString::fromLatin1(msg::CaptionNone));
 }
 
 void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kind) {
     CreateLBar();
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
+    // Only a file that was written whole becomes the page's file.
     const ImageFileStatus written =
-        SaveImageFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, kind, progress);
+        SaveDocumentFile(Pages.ActiveDocument(), CurrentChip.ChipSize, fileName, kind, progress);
     if (!written.Ok()) {
         ShowImageError(written);
     }
     SetPagesVisible(true);
     if (written.Ok()) {
-        // Only a file that was written whole becomes the current file.
-        CurrentFileName = fileName;
-        Edits.MarkClean(Pages.TabIndex());
+        RememberFile();
         ShowStatus();
     }
     FreeLBar();

@@ -10,6 +10,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "bridge/PosixSerialPort.h"
+#include "transfer/DocumentTransfer.h"
 
 namespace kestrin {
 
@@ -76,30 +77,40 @@ void TForm1::Button1Click() {
     }
     BeginTransfer(msg::ReadPhase);
     TransferControl control = LBarControl();
+    // A complete read makes the page match the chip: no edits of it are at stake then.
     const TransferResult result =
-        ReadChip(*Link, CurrentChip, Pages.ActivePage(), LBarProgress(), &control);
-    if (result == TransferResult::Done) {
-        MarkActivePageClean();
-    }
+        ReadChipIntoDocument(*Link, CurrentChip, Pages.ActiveDocument(), LBarProgress(), &control);
+    ShowStatus();
     FinishTransfer(result, control.StoppedAt, msg::ReadDone);
 }
 
 void TForm1::Button2Click() {
     BeginTransfer(msg::WritePhase);
     TransferControl control = LBarControl();
-    const TransferResult result = WriteChip(*Link, CurrentChip, Pages.ActivePage(),
-                                            CheckedWriteMode(), LBarProgress(), &control);
-    if (result == TransferResult::Done) {
-        MarkActivePageClean();
-    }
-    if (result == TransferResult::Done && VerifyAfterWrite1->isChecked()) {
-        // The bridge never says whether the chip took a byte: only reading it back does.
-        LBar->SetPhase(QString::fromUtf8(msg::VerifyPhase));
-        LBar->SetPosition(0);
-        VerifyBehindLBar(msg::WriteDone);
+    // The bridge never says whether the chip took a byte: only reading it back does. The page's
+    // edits count as kept only when the chip read back matches it.
+    const DocumentWrite written = WriteChipFromDocument(
+        *Link, CurrentChip, Pages.ActiveDocument(), CheckedWriteMode(),
+        VerifyAfterWrite1->isChecked(), LBarProgress(),
+        [this] {
+            LBar->SetPhase(QString::fromUtf8(msg::VerifyPhase));
+            LBar->SetPosition(0);
+        },
+        &control);
+    ShowStatus();
+    if (written.Result != TransferResult::Done) {
+        FinishTransfer(written.Result, control.StoppedAt, nullptr);
         return;
     }
-    FinishTransfer(result, control.StoppedAt, msg::WriteDone);
+    if (!written.Differences.empty()) {
+        ShowDifferences(written.Differences);
+        return;
+    }
+    FreeLBar();
+    Ui.Message(this,
+               QString::fromUtf8(msg::WriteDone) + QLatin1Char('\n') +
+                   QString::fromUtf8(written.Verified ? msg::WriteVerified : msg::WriteNotVerified),
+               QString::fromLatin1(msg::CaptionOk));
 }
 
 WriteMode TForm1::CheckedWriteMode() const {

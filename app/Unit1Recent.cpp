@@ -40,10 +40,11 @@ void TForm1::RecentFileClick(const QString& path) {
 
 // The status line shows a file just opened or saved: it becomes the newest recent file.
 void TForm1::RememberFile() {
-    if (CurrentFileName.empty() || RecentFiles1 == nullptr) {
+    if (CurrentFileName().empty() || RecentFiles1 == nullptr) {
         return;
     }
-    Remembered.AddRecentFile(QFileInfo(QString::fromStdString(CurrentFileName)).absoluteFilePath());
+    Remembered.AddRecentFile(
+        QFileInfo(QString::fromStdString(CurrentFileName())).absoluteFilePath());
     FillRecentFilesMenu();
 }
 

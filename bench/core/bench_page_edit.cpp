@@ -40,7 +40,8 @@ void UndoWholePageFill(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         const std::uint64_t revision = page.Revision();
-        journal.Record(page, revision, FillBytes(page, 0, LargestChip - 1, ++value));
+        journal.Record(page, revision, FillBytes(page, 0, LargestChip - 1, ++value),
+                       EditKind::Fill);
         state.ResumeTiming();
         benchmark::DoNotOptimize(journal.Undo(page));
     }

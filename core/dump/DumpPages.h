@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
+#include "dump/CellWrite.h"
+#include "dump/PageDocument.h"
 #include "dump/PageText.h"
 
 namespace kestrin {
@@ -88,36 +91,32 @@ struct PageByte {
 
 // The three pages and the selected tab. The selected tab is always one of the three pages: an
 // index outside 0 .. PageCount-1 leaves the selection as it was, so there is always an active
-// page for an operation to act on.
+// page for an operation to act on. Each page is a PageDocument: its text with what belongs to it.
 class DumpPages {
 public:
-    std::array<PageText, PageCount>& Pages() { return pages_; }
-    const std::array<PageText, PageCount>& Pages() const { return pages_; }
-    PageText& Page(int index) { return pages_.at(static_cast<std::size_t>(index)); }
+    // The three page texts, in tab order.
+    auto Pages() { return std::views::transform(documents_, &PageDocument::Text); }
+    auto Pages() const { return std::views::transform(documents_, &PageDocument::Text); }
+    PageText& Page(int index) { return Document(index).Text; }
+
+    std::array<PageDocument, PageCount>& Documents() { return documents_; }
+    const std::array<PageDocument, PageCount>& Documents() const { return documents_; }
+    PageDocument& Document(int index) { return documents_.at(static_cast<std::size_t>(index)); }
+    const PageDocument& Document(int index) const {
+        return documents_.at(static_cast<std::size_t>(index));
+    }
 
     void SetTabIndex(int index);
     int TabIndex() const { return tabIndex_; }
-    PageText& ActivePage() { return pages_[static_cast<std::size_t>(tabIndex_)]; }
+    PageText& ActivePage() { return ActiveDocument().Text; }
+    PageDocument& ActiveDocument() { return documents_[static_cast<std::size_t>(tabIndex_)]; }
+    const PageDocument& ActiveDocument() const {
+        return documents_[static_cast<std::size_t>(tabIndex_)];
+    }
 
 private:
-    std::array<PageText, PageCount> pages_;
+    std::array<PageDocument, PageCount> documents_;
     int tabIndex_ = 0;
-};
-
-// The two cells of one byte as they stand in a page's text.
-struct ByteCells {
-    std::array<char, 2> Pair{};
-    char Cell = 0;
-    bool operator==(const ByteCells&) const = default;
-};
-
-// One write of a byte's cells: enough to take it back, or do it again, exactly (a lowercase pair
-// from an Intel HEX file, a control code typed in the character area).
-struct CellWrite {
-    std::int32_t Index = 0;
-    ByteCells Before;
-    ByteCells After;
-    bool Changed() const { return Before != After; }
 };
 
 // The cells of byte i; none when the text ends before them.

@@ -2,36 +2,63 @@
 
 #include <algorithm>
 
+#include "dump/DumpPages.h"
+
 namespace kestrin {
 
 void UndoJournal::Clear() {
     undo_.clear();
     redo_.clear();
     writes_ = 0;
+    dropped_ = 0;
+}
+
+void UndoJournal::Restart() {
+    const bool modified = Modified();
+    Clear();
+    saved_ = modified ? std::nullopt : std::optional<std::size_t>(0);
 }
 
 void UndoJournal::Follow(const PageText& page) {
     if (!InStep(page)) {
-        Clear();
+        Restart();
         seen_ = page.Revision();
     }
 }
 
-void UndoJournal::Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step) {
+void UndoJournal::MarkSaved(const PageText& page) {
+    Follow(page);
+    saved_ = Position();
+}
+
+std::optional<EditKind> UndoJournal::NextUndo(const PageText& page) const {
+    return CanUndo(page) ? std::optional<EditKind>(undo_.back().Kind) : std::nullopt;
+}
+
+std::optional<EditKind> UndoJournal::NextRedo(const PageText& page) const {
+    return CanRedo(page) ? std::optional<EditKind>(redo_.back().Kind) : std::nullopt;
+}
+
+void UndoJournal::Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step,
+                         EditKind kind) {
     if (revisionBefore != seen_) {
-        Clear();
+        Restart();
     }
     seen_ = page.Revision();
     std::erase_if(step, [](const CellWrite& write) { return !write.Changed(); });
     if (step.empty()) {
         return;
     }
+    if (saved_ && *saved_ > Position()) {
+        saved_.reset(); // it lay among the redo steps, dropped now
+    }
     redo_.clear();
     writes_ += step.size();
-    undo_.push_back(std::move(step));
+    undo_.push_back({kind, std::move(step)});
     while (undo_.size() > 1 && (undo_.size() > MaxSteps || writes_ > MaxWrites)) {
-        writes_ -= undo_.front().size();
+        writes_ -= undo_.front().Writes.size();
         undo_.pop_front();
+        ++dropped_;
     }
 }
 
@@ -40,14 +67,14 @@ std::optional<std::int32_t> UndoJournal::Undo(PageText& page) {
     if (undo_.empty()) {
         return std::nullopt;
     }
-    UndoStep step = std::move(undo_.back());
+    Step step = std::move(undo_.back());
     undo_.pop_back();
-    writes_ -= step.size();
-    for (auto write = step.rbegin(); write != step.rend(); ++write) {
+    writes_ -= step.Writes.size();
+    for (auto write = step.Writes.rbegin(); write != step.Writes.rend(); ++write) {
         PutCells(page, write->Index, write->Before);
     }
     seen_ = page.Revision();
-    const std::int32_t first = step.front().Index;
+    const std::int32_t first = step.Writes.front().Index;
     redo_.push_back(std::move(step));
     return first;
 }
@@ -57,14 +84,14 @@ std::optional<std::int32_t> UndoJournal::Redo(PageText& page) {
     if (redo_.empty()) {
         return std::nullopt;
     }
-    UndoStep step = std::move(redo_.back());
+    Step step = std::move(redo_.back());
     redo_.pop_back();
-    for (const CellWrite& write : step) {
+    for (const CellWrite& write : step.Writes) {
         PutCells(page, write.Index, write.After);
     }
     seen_ = page.Revision();
-    const std::int32_t first = step.front().Index;
-    writes_ += step.size();
+    const std::int32_t first = step.Writes.front().Index;
+    writes_ += step.Writes.size();
     undo_.push_back(std::move(step));
     return first;
 }

@@ -5,6 +5,13 @@
 // The journal remembers the page's revision after the last step it recorded or applied: when
 // anything else wrote the page since (a chip read, an open, a chip choice), the journal no longer
 // describes the page and forgets every step.
+//
+// The journal also holds the saved point: the place in the history where the page last matched
+// a file or the chip. The page is modified exactly when the history stands elsewhere, so undoing
+// back to the saved point makes it unmodified again and redoing past it modified again. A new
+// step recorded while the saved point lies among the redo steps makes it unreachable. When the
+// page is written behind the journal's back, its steps are forgotten but whether it was modified
+// stays, until whoever wrote it marks it saved.
 #pragma once
 
 #include <cstdint>
@@ -12,11 +19,19 @@
 #include <optional>
 #include <vector>
 
-#include "dump/DumpPages.h"
+#include "dump/CellWrite.h"
+#include "dump/PageText.h"
 
 namespace kestrin {
 
 using UndoStep = std::vector<CellWrite>;
+
+// The command a step was made by; the window names the step after it ("Undo Fill").
+enum class EditKind : std::uint8_t {
+    Typing, // one keystroke in a cell
+    Paste,  // Edit, Paste
+    Fill,   // Edit, Fill
+};
 
 class UndoJournal {
 public:
@@ -28,7 +43,7 @@ public:
     // Records a step that changed page, whose revision was revisionBefore when the step began.
     // Writes that changed nothing are left out; an empty step is not recorded. Clears the redo
     // steps.
-    void Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step);
+    void Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step, EditKind kind);
 
     // Takes back the last step; gives the byte of its first write, or none when there is
     // nothing to take back.
@@ -38,18 +53,37 @@ public:
 
     bool CanUndo(const PageText& page) const { return InStep(page) && !undo_.empty(); }
     bool CanRedo(const PageText& page) const { return InStep(page) && !redo_.empty(); }
+    // The command of the step Undo or Redo would take; none when there is none.
+    std::optional<EditKind> NextUndo(const PageText& page) const;
+    std::optional<EditKind> NextRedo(const PageText& page) const;
     std::size_t UndoSteps() const { return undo_.size(); }
+
+    // The page as it stands now matches a file or the chip.
+    void MarkSaved(const PageText& page);
+    // Whether the page holds edits made since it last matched a file or the chip.
+    bool Modified() const { return !saved_ || *saved_ != Position(); }
 
     void Clear();
 
 private:
-    bool InStep(const PageText& page) const { return page.Revision() == seen_; }
-    // Forgets everything when the page was written behind the journal's back.
-    void Follow(const PageText& page);
+    struct Step {
+        EditKind Kind = EditKind::Typing;
+        UndoStep Writes;
+    };
 
-    std::deque<UndoStep> undo_;
-    std::vector<UndoStep> redo_;
-    std::size_t writes_ = 0; // cell writes held in undo_
+    bool InStep(const PageText& page) const { return page.Revision() == seen_; }
+    // Forgets every step when the page was written behind the journal's back.
+    void Follow(const PageText& page);
+    // Forgets every step, keeping whether the page is modified.
+    void Restart();
+    // Steps recorded since the history began, less those taken back.
+    std::size_t Position() const { return dropped_ + undo_.size(); }
+
+    std::deque<Step> undo_;
+    std::vector<Step> redo_;
+    std::size_t writes_ = 0;              // cell writes held in undo_
+    std::size_t dropped_ = 0;             // oldest steps dropped to keep within the limits
+    std::optional<std::size_t> saved_{0}; // Position() at the saved point; none: unreachable
     std::uint64_t seen_ = 0;
 };
 

@@ -38,20 +38,35 @@ FileKind KindForName(std::string_view fileName) {
     return NameSuffix(fileName) == HexSuffix ? FileKind::IntelHex : FileKind::Binary;
 }
 
+bool HasExtension(std::string_view fileName) {
+    const std::size_t slash = fileName.find_last_of('/');
+    const std::string_view name =
+        slash == std::string_view::npos ? fileName : fileName.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    return dot != std::string_view::npos && dot > 0 && dot + 1 < name.size();
+}
+
 SaveName SaveNameForChoice(std::string_view chosenPath, int filterEntry) {
     SaveName result{std::string(chosenPath), FileKind::Binary, false};
     const std::string suffix = NameSuffix(chosenPath);
-    if (filterEntry == SaveFilterBinary) {
-        if (suffix != BinSuffix) {
-            result.FileName += BinExtension;
-            result.ExtensionAdded = true;
-        }
-    } else {
+    if (suffix == BinSuffix || suffix == HexSuffix) {
+        result.Kind = KindForName(chosenPath);
+        return result;
+    }
+    switch (filterEntry) {
+    case SaveFilterBinary:
+        result.Kind = FileKind::Binary;
+        break;
+    case SaveFilterHex:
         result.Kind = FileKind::IntelHex;
-        if (suffix != HexSuffix) {
-            result.FileName += HexExtension;
-            result.ExtensionAdded = true;
-        }
+        break;
+    default:
+        result.Kind = KindForName(chosenPath);
+        return result; // "All files" adds nothing
+    }
+    if (!HasExtension(chosenPath)) {
+        result.FileName += result.Kind == FileKind::IntelHex ? HexExtension : BinExtension;
+        result.ExtensionAdded = true;
     }
     return result;
 }

@@ -294,6 +294,7 @@ TEST_F(ChipMenu, EraseLeavesThePageAndBlankCheckSaysWhereTheChipIsNotBlank) {
     for (const bool pageMode : {true, false}) {
         bridge->Chip().Load(image);
         f.CheckBox2->setChecked(pageMode);
+        prompts.ConfirmAnswers = {true};
         f.Erase1->trigger();
         EXPECT_EQ(prompts.Messages.back().Text, Text(msg::EraseDone)) << pageMode;
         EXPECT_EQ(bridge->Chip().Memory(), std::vector<std::uint8_t>(256, 0xFF)) << pageMode;

@@ -98,8 +98,9 @@ protected:
 TEST_F(FileMenu, OpenCancelledChangesNothing) {
     TForm1& f = Start();
     f.Open1->trigger();
-    EXPECT_EQ(prompts.DialogFilters, std::vector<QString>{"hex files|*.hex|binary files|*.bin"});
-    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_EQ(prompts.DialogFilters,
+              std::vector<QString>{"hex files|*.hex|binary files|*.bin|All files|*"});
+    EXPECT_TRUE(f.CurrentFileName().empty());
     EXPECT_EQ(Status(), QString());
     EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
     EXPECT_TRUE(prompts.Messages.empty());
@@ -115,7 +116,7 @@ TEST_F(FileMenu, OpenBinaryFillsTheSelectedPage) {
     Open(path, 2);
 
     EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_EQ(f.CurrentFileName, path.toStdString());
+    EXPECT_EQ(f.CurrentFileName(), path.toStdString());
     EXPECT_EQ(Status(), path);
     EXPECT_EQ(PageImage(f.Pages.Page(1), 256), AsBytes(bytes + std::string(156, '\xFF')));
     EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
@@ -168,7 +169,7 @@ TEST_F(FileMenu, HexImportErrorsKeepEarlierDataAndTheStatusLine) {
         WriteBytes(bad, c.text);
         Open(bad);
         ExpectOneError(Utf8(c.message));
-        EXPECT_EQ(f.CurrentFileName, good.toStdString()) << c.text;
+        EXPECT_EQ(f.CurrentFileName(), good.toStdString()) << c.text;
         EXPECT_EQ(Status(), good) << c.text;
         EXPECT_EQ(f.Pages.Page(0).Text().substr(6, 2), c.firstBytePlaced ? "11" : "FF") << c.text;
         ExpectWoundUp();
@@ -207,7 +208,7 @@ TEST_F(FileMenu, OpenFailuresNameTheFileAndWindUp) {
         const QString reason = QString::fromLatin1(c.reason);
         ExpectOneError(Utf8(c.message) + '\n' + path +
                        (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
-        EXPECT_TRUE(f.CurrentFileName.empty());
+        EXPECT_TRUE(f.CurrentFileName().empty());
         EXPECT_EQ(Status(), QString());
         EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(256));
         ExpectWoundUp();
@@ -221,17 +222,19 @@ TEST_F(FileMenu, SaveAsAppliesTheExtensionRule) {
         const char* written;
         bool hex;
     };
-    const Case cases[] = {
-        {"a.txt", 1, "a.txt.bin", false},
-        {"b.bin", 2, "b.bin.hex", true},
-        {"c.BIN", 1, "c.BIN", false},
-        {"d.HEX", 2, "d.HEX", true},
-    };
+    const Case cases[] =
+        {
+            {"a.txt", 1, "a.txt", false}, {"b.bin", 2, "b.bin", false},
+            {"c.BIN", 1, "c.BIN", false}, {"d.HEX", 2, "d.HEX", true},
+            {"e.hex", 1, "e.hex", true}, // a typed extension wins over the filter's
+            {"f", 2, "f.hex", true},      {"g", 1, "g.bin", false},
+            {"h", 3, "h", false},
+        };
     TForm1& f = Start();
     for (const Case& c : cases) {
         SaveAs(Path(QString::fromLatin1(c.chosen)), c.filterIndex);
         const QString written = Path(QString::fromLatin1(c.written));
-        EXPECT_EQ(f.CurrentFileName, written.toStdString());
+        EXPECT_EQ(f.CurrentFileName(), written.toStdString());
         EXPECT_EQ(Status(), written);
         const std::string bytes = ReadBytes(written);
         EXPECT_EQ(bytes.size(), c.hex ? HexImageLength(256) : 256u) << c.chosen;
@@ -240,15 +243,15 @@ TEST_F(FileMenu, SaveAsAppliesTheExtensionRule) {
     }
     EXPECT_TRUE(prompts.Questions.empty());
     EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_EQ(prompts.DialogFilters.front(), QStringLiteral("*.bin|*.bin|*.hex|*.hex"));
+    EXPECT_EQ(prompts.DialogFilters.front(), QStringLiteral("*.bin|*.bin|*.hex|*.hex|All files|*"));
     EXPECT_EQ(prompts.LastDefaultSuffix, QStringLiteral("bin"));
-    EXPECT_EQ(prompts.PreselectedFilters, (std::vector<int>{1, 1, 2, 1}));
+    EXPECT_EQ(prompts.PreselectedFilters, (std::vector<int>{1, 1, 2, 1, 2, 1, 2, 1}));
 }
 
 TEST_F(FileMenu, SaveAsCancelledChangesNothing) {
     TForm1& f = Start();
     f.Save1->trigger();
-    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_TRUE(f.CurrentFileName().empty());
     EXPECT_EQ(QDir(Path({})).entryList(QDir::Files),
               QStringList({"kestrin_1.jpg", "kestrin_2.jpg"}));
     ExpectWoundUp();
@@ -263,7 +266,7 @@ TEST_F(FileMenu, SaveWithoutANameRunsTheDialogWithoutAsking) {
 
     // Choosing a chip forgets the name: the next Save asks for one again.
     f.SelectChip(*FindChip("AT24C01A"));
-    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_TRUE(f.CurrentFileName().empty());
     prompts.SaveAnswers.push_back({Path(QStringLiteral("second.hex")), 2});
     f.Save2->trigger();
     EXPECT_TRUE(prompts.Questions.empty());
@@ -281,13 +284,13 @@ TEST_F(FileMenu, SaveAsksAndPicksTheKindByTheName) {
     for (const Case& c : cases) {
         const QString path = Path(QString::fromLatin1(c.name));
         WriteBytes(path, "old");
-        f.CurrentFileName = path.toStdString();
+        f.CurrentFileName() = path.toStdString();
         prompts.Questions.clear();
 
         prompts.ConfirmAnswers = {false};
         f.Save2->trigger();
         ASSERT_EQ(prompts.Questions.size(), 1u);
-        EXPECT_EQ(prompts.Questions[0].Text, Utf8(msg::OverwriteCurrentFile));
+        EXPECT_EQ(prompts.Questions[0].Text, Utf8(msg::OverwriteCurrentFile) + "\n" + path);
         EXPECT_EQ(prompts.Questions[0].Caption, QString());
         EXPECT_EQ(ReadBytes(path), "old") << c.name;
 
@@ -295,7 +298,7 @@ TEST_F(FileMenu, SaveAsksAndPicksTheKindByTheName) {
         f.Save2->trigger();
         const std::string bytes = ReadBytes(path);
         EXPECT_EQ(bytes.size(), c.hex ? HexImageLength(256) : 256u) << c.name;
-        EXPECT_EQ(f.CurrentFileName, path.toStdString()) << c.name;
+        EXPECT_EQ(f.CurrentFileName(), path.toStdString()) << c.name;
         EXPECT_EQ(Status(), path);
         ExpectWoundUp();
     }
@@ -371,7 +374,7 @@ TEST_F(FileMenu, FailedOpenKeepsTheCurrentFile) {
         prompts.Messages.clear();
         Open(bad);
         EXPECT_EQ(prompts.Messages.size(), 1u) << c.name;
-        EXPECT_EQ(f.CurrentFileName, good.toStdString()) << c.name;
+        EXPECT_EQ(f.CurrentFileName(), good.toStdString()) << c.name;
         EXPECT_EQ(Status(), good) << c.name;
 
         prompts.ConfirmAnswers = {true};
@@ -383,19 +386,19 @@ TEST_F(FileMenu, FailedOpenKeepsTheCurrentFile) {
 
 TEST_F(FileMenu, AppendedExtensionAsksBeforeReplacing) {
     TForm1& f = Start();
-    const QString longer = Path(QStringLiteral("a.txt.bin"));
+    const QString longer = Path(QStringLiteral("a.bin"));
     WriteBytes(longer, "old");
 
     prompts.ConfirmAnswers = {false};
-    SaveAs(Path(QStringLiteral("a.txt")), 1);
+    SaveAs(Path(QStringLiteral("a")), 1);
     ASSERT_EQ(prompts.Questions.size(), 1u);
-    EXPECT_EQ(prompts.Questions[0].Text, Utf8(msg::OverwriteCurrentFile));
+    EXPECT_EQ(prompts.Questions[0].Text, Utf8(msg::OverwriteCurrentFile) + "\n" + longer);
     EXPECT_EQ(ReadBytes(longer), "old");
-    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_TRUE(f.CurrentFileName().empty());
     EXPECT_EQ(Status(), QString());
 
     prompts.ConfirmAnswers = {true};
-    SaveAs(Path(QStringLiteral("a.txt")), 1);
+    SaveAs(Path(QStringLiteral("a")), 1);
     EXPECT_EQ(ReadBytes(longer), std::string(256, '\xFF'));
     EXPECT_EQ(Status(), longer);
 
@@ -414,22 +417,26 @@ TEST_F(FileMenu, SaveFailureNamesTheFileAndKeepsTheStatusLine) {
     SaveAs(bad, 1);
     ExpectOneError(Utf8(msg::FileCreateFailed) + '\n' + bad +
                    QStringLiteral("\nNo such file or directory"));
-    EXPECT_EQ(f.CurrentFileName, good.toStdString());
+    EXPECT_EQ(f.CurrentFileName(), good.toStdString());
     EXPECT_EQ(Status(), good);
     ExpectWoundUp();
 }
 
-TEST_F(FileMenu, SaveWritesTheSelectedTabIntoTheCurrentFile) {
+TEST_F(FileMenu, SaveWritesTheSelectedTabIntoItsOwnFile) {
     TForm1& f = Start();
     const QString path = Path(QStringLiteral("image.bin"));
+    const QString other = Path(QStringLiteral("other.bin"));
     WriteBytes(path, RandomBytes(256, 2));
+    WriteBytes(other, RandomBytes(256, 3));
     Open(path);
     f.PageControl1->setCurrentIndex(1);
+    Open(other);
     WritePageByte(f.Pages.ActivePage(), 5, 0x42);
     prompts.ConfirmAnswers = {true};
     f.Save2->trigger();
-    EXPECT_EQ(AsBytes(ReadBytes(path)), PageImage(f.Pages.Page(1), 256));
-    EXPECT_EQ(ReadBytes(path)[5], '\x42');
+    EXPECT_EQ(AsBytes(ReadBytes(other)), PageImage(f.Pages.Page(1), 256));
+    EXPECT_EQ(ReadBytes(other)[5], '\x42');
+    EXPECT_EQ(ReadBytes(path), RandomBytes(256, 2));
 }
 
 TEST_F(FileMenu, SavedHexOpensBackToTheSamePage) {

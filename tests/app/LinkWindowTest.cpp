@@ -257,7 +257,8 @@ TEST_F(LinkWindow, WriteChipUsesTheModeOfTheCheckBox) {
     EXPECT_EQ(Stops(line), 32 + 256); // then one byte per transaction
     ASSERT_EQ(prompts.Messages.size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
-        EXPECT_EQ(prompts.Messages[k].Text, Text(msg::WriteDone));
+        EXPECT_EQ(prompts.Messages[k].Text,
+                  Text(msg::WriteDone) + "\n" + Text(msg::WriteNotVerified));
         EXPECT_EQ(prompts.Messages[k].Caption, QStringLiteral("OK"));
         EXPECT_FALSE(atMessage[k].ProgressWindowUp);
     }
@@ -308,7 +309,7 @@ TEST_F(LinkWindow, ConnectWriteReadAndDisconnectThroughTheSimulator) {
     f.PageControl1->setCurrentIndex(1);
     f.Button1->click();
     ASSERT_EQ(prompts.Messages.size(), 2u);
-    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::WriteDone));
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::WriteDone) + "\n" + Text(msg::WriteVerified));
     EXPECT_EQ(prompts.Messages[1].Text, Text(msg::ReadDone));
     EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), written);
     EXPECT_EQ(sim.Memory(), written);

@@ -118,7 +118,7 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
     EXPECT_TRUE(f.CheckBox2->isChecked());
     EXPECT_EQ(f.CheckBox2->text(), QStringLiteral("Enable Page Write"));
     EXPECT_EQ(f.StaticText1->text(), QString());
-    EXPECT_TRUE(f.CurrentFileName.empty());
+    EXPECT_TRUE(f.CurrentFileName().empty());
 
     ASSERT_EQ(f.PageControl1->count(), 3);
     for (int n = 0; n < 3; ++n) {
@@ -170,7 +170,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
         SCOPED_TRACE(chip.ChipName);
         WritePageByte(f.Pages.ActivePage(), 0, 0x12);
         f.CheckBox2->setChecked(!f.CheckBox2->isChecked());
-        f.CurrentFileName = "/tmp/earlier.bin";
+        f.CurrentFileName() = "/tmp/earlier.bin";
         f.StaticText1->setText(QStringLiteral("/tmp/earlier.bin"));
 
         ChipAction(f, *line)->trigger();
@@ -184,7 +184,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
         EXPECT_EQ(f.Pages.Page(0).Text().substr(6, 2), "FF");
         EXPECT_EQ(f.CheckBox2->isChecked(), chip.PageWriteAllowed == 1);
         EXPECT_EQ(f.CheckBox2->isEnabled(), chip.PageWriteAllowed == 1);
-        EXPECT_TRUE(f.CurrentFileName.empty());
+        EXPECT_TRUE(f.CurrentFileName().empty());
         EXPECT_EQ(f.StaticText1->text(), QString());
     }
     EXPECT_TRUE(prompts.Messages.empty());

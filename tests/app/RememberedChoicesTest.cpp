@@ -70,7 +70,7 @@ TEST_F(RememberedChoices, SettingsRoundTripThroughTheUsersFile) {
     EXPECT_FALSE(Settings().VerifyAfterWrite(false));
 }
 
-TEST_F(RememberedChoices, NextRunStartsWithThePortLastConnectedAndTheDefaultChip) {
+TEST_F(RememberedChoices, NextRunStartsWithThePortLastConnectedAndTheChipLastChosen) {
     sim::PtySimulator sim(FindChip("AT24C02")->Chip, {});
     ASSERT_TRUE(sim.Start()) << sim.Error();
     {
@@ -85,7 +85,7 @@ TEST_F(RememberedChoices, NextRunStartsWithThePortLastConnectedAndTheDefaultChip
     }
     TForm1& next = StartForm();
     EXPECT_EQ(next.ComboBox1->currentText(), QString::fromStdString(sim.PortPath()));
-    EXPECT_EQ(next.Edit1->text(), QStringLiteral("AT24C02"));
+    EXPECT_EQ(next.Edit1->text(), QStringLiteral("AT24C512"));
 }
 
 TEST_F(RememberedChoices, RecentFilesNewestFirstAndMissingOnesDropped) {

@@ -70,9 +70,9 @@ TEST_F(SaveDialogOfTheWindow, TypedNameGetsTheExtensionOfTheSelectedEntry) {
         const char* written;
     };
     const Case cases[] = {
-        {2, "img3", "img3.hex"},   {1, "img4", "img4.bin"},   {2, "a.bin", "a.bin.hex"},
-        {1, "b.hex", "b.hex.bin"}, {2, "c.HEX", "c.HEX"},     {1, "d.txt", "d.txt.bin"},
-        {1, "img5", "img5.bin"},   {2, "img6.", "img6..hex"},
+        {2, "img3", "img3.hex"}, {1, "img4", "img4.bin"},   {2, "a.bin", "a.bin"},
+        {1, "b.hex", "b.hex"},   {2, "c.HEX", "c.HEX"},     {1, "d.txt", "d.txt"},
+        {1, "img5", "img5.bin"}, {2, "img6.", "img6..hex"}, {3, "e.dat", "e.dat"},
     };
     WriteBothPictures();
     form = std::make_unique<TForm1>(real);
@@ -81,7 +81,7 @@ TEST_F(SaveDialogOfTheWindow, TypedNameGetsTheExtensionOfTheSelectedEntry) {
         SaveAsTyping(c.entry, Path(QString::fromLatin1(c.typed)));
         const QString written = Path(QString::fromLatin1(c.written));
         EXPECT_TRUE(QFile::exists(written)) << c.typed;
-        EXPECT_EQ(form->CurrentFileName, written.toStdString()) << c.typed;
+        EXPECT_EQ(form->CurrentFileName(), written.toStdString()) << c.typed;
     }
 }
 

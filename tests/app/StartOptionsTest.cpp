@@ -56,7 +56,7 @@ TEST_F(StartWindow, PortAndChipFromTheCommandLine) {
     StartOptions unknown;
     unknown.Chip = QStringLiteral("AT24C03");
     const QString warning = ApplyStartOptions(f, unknown);
-    EXPECT_TRUE(warning.contains("AT24C03") && warning.contains("AT24C02"))
+    EXPECT_TRUE(warning.contains("AT24C03") && warning.contains("24E16/25E16"))
         << warning.toStdString();
     EXPECT_EQ(f.Edit1->text(), QStringLiteral("24E16/25E16")) << "an unknown chip changes nothing";
     EXPECT_TRUE(prompts.Messages.empty());

@@ -108,6 +108,7 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
         const std::string what = std::string(Name(c.way)) + (c.ok ? ", OK" : ", Cancel") +
                                  ", edit on " + std::to_string(static_cast<int>(c.edit));
         form.reset();
+        Settings().Clear(); // each case starts with the default chip
         prompts.Questions.clear();
         prompts.Messages.clear();
         prompts.DialogFilters.clear();
@@ -151,7 +152,7 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
             out.close();
             prompts.OpenAnswers.push_back({file, 0});
             f.Open1->trigger();
-            proceeded = f.CurrentFileName == file.toStdString();
+            proceeded = f.CurrentFileName() == file.toStdString();
             break;
         }
         }
@@ -165,6 +166,8 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
             EXPECT_EQ(f.Pages.Page(0).Text(), page0) << what;
             EXPECT_TRUE(f.Link->IsOpen()) << what;
             EXPECT_TRUE(f.isVisible()) << what;
+            // The title marks the shown page: the edited one.
+            f.PageControl1->setCurrentIndex(c.edit == EditOn::ActivePage ? 0 : 1);
             EXPECT_TRUE(Title().endsWith(QStringLiteral(" *"))) << what;
         }
     }
@@ -182,20 +185,24 @@ TEST_F(UnsavedEdits, TitleNamesTheFileAndMarksEdits) {
     f.Save1->trigger();
     EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
 
-    TypeInto(0);
+    TypeInto(0); // the same digit again: the page is as saved
+    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
+    TypeInto(0, Qt::Key_6);
     TypeInto(1);
     EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin *"));
-    // Saving one page leaves the other's edits at stake.
+    // Saving one page leaves the other's edits at stake; the title shows the shown page's.
     prompts.ConfirmAnswers = {true};
     f.Save2->trigger();
-    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin *"));
-    // Writing the other page into the chip makes it match the chip.
+    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
+    f.PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(Title(), QStringLiteral("Kestrin *"));
+    // Writing the other page into the chip, confirmed by the verify, makes it match the chip.
     f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
     f.Button3->click();
-    f.PageControl1->setCurrentIndex(1);
     f.Button2->click();
-    EXPECT_EQ(prompts.Messages.back().Text, QString::fromUtf8(msg::WriteDone));
-    EXPECT_EQ(Title(), QString::fromUtf8("Kestrin — image.bin"));
+    EXPECT_TRUE(prompts.Messages.back().Text.startsWith(QString::fromUtf8(msg::WriteDone)));
+    EXPECT_EQ(Title(), QStringLiteral("Kestrin"));
+    f.PageControl1->setCurrentIndex(0);
 
     // With nothing at stake, choosing a chip asks nothing and forgets the file.
     ChipAction("AT24C02")->trigger();

@@ -60,13 +60,18 @@ TEST(FileNames, SaveDialogExtensionRule) {
     const Case cases[] = {
         {"a.BIN", 1, "a.BIN", FileKind::Binary, false},
         {"a.bin", 1, "a.bin", FileKind::Binary, false},
-        {"a.txt", 1, "a.txt.bin", FileKind::Binary, true},
-        {"a.hex", 1, "a.hex.bin", FileKind::Binary, true},
+        {"a.txt", 1, "a.txt", FileKind::Binary, false},
+        {"a.hex", 1, "a.hex", FileKind::IntelHex, false},
         {"abin", 1, "abin", FileKind::Binary, false},
-        {"a.bin", 2, "a.bin.hex", FileKind::IntelHex, true},
+        {"/d.x/a", 1, "/d.x/a.bin", FileKind::Binary, true},
+        {".a", 1, ".a.bin", FileKind::Binary, true},
+        {"a.bin", 2, "a.bin", FileKind::Binary, false},
         {"a.HEX", 2, "a.HEX", FileKind::IntelHex, false},
         {"/d/a", 2, "/d/a.hex", FileKind::IntelHex, true},
-        {"a.eep", 3, "a.eep.hex", FileKind::IntelHex, true},
+        {"a.eep", 2, "a.eep", FileKind::IntelHex, false},
+        {"a.eep", 3, "a.eep", FileKind::Binary, false},
+        {"a", 3, "a", FileKind::Binary, false},
+        {"a.hex", 3, "a.hex", FileKind::IntelHex, false},
     };
     for (const Case& c : cases) {
         const SaveName name = SaveNameForChoice(c.chosen, c.filterEntry);

@@ -150,7 +150,7 @@ TEST(UndoJournal, UndoAndRedoRestoreThePageTextExactly) {
     std::vector<std::string> texts{page.Text()};
     const auto record = [&](auto&& edit) {
         const std::uint64_t revision = page.Revision();
-        journal.Record(page, revision, edit());
+        journal.Record(page, revision, edit(), EditKind::Fill);
         texts.push_back(page.Text());
     };
     record([&] { // typing over the lowercase pair
@@ -195,7 +195,7 @@ TEST(UndoJournal, ForgetsWhenThePageIsReplaced) {
     UndoJournal journal;
     const auto fill = [&](std::uint8_t value) {
         const std::uint64_t revision = page.Revision();
-        journal.Record(page, revision, FillBytes(page, 0, 7, value));
+        journal.Record(page, revision, FillBytes(page, 0, 7, value), EditKind::Fill);
     };
     fill(0x55);
     ASSERT_TRUE(journal.CanUndo(page));
@@ -223,7 +223,8 @@ TEST(UndoJournal, KeepsAThousandSteps) {
     for (std::int32_t n = 0; n < steps; ++n) {
         const std::uint64_t revision = page.Revision();
         journal.Record(page, revision,
-                       FillBytes(page, n, n, static_cast<std::uint8_t>('a' + n % 26)));
+                       FillBytes(page, n, n, static_cast<std::uint8_t>('a' + n % 26)),
+                       EditKind::Fill);
     }
     EXPECT_EQ(journal.UndoSteps(), UndoJournal::MaxSteps);
     while (journal.Undo(page)) {

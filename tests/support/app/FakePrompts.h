@@ -19,6 +19,7 @@ public:
         QString Text;
         QString Caption;
         bool OwnerVisible = false;
+        bool CancelFirst = false; // a question whose default button is Cancel
     };
 
     void Message(QWidget* owner, const QString& text, const QString& caption) override {
@@ -29,7 +30,16 @@ public:
     }
 
     bool Confirm(QWidget* owner, const QString& text, const QString& caption) override {
-        Questions.push_back({text, caption, owner != nullptr && owner->isVisible()});
+        return Ask(owner, text, caption, false);
+    }
+
+    bool ConfirmCancelFirst(QWidget* owner, const QString& text, const QString& caption) override {
+        return Ask(owner, text, caption, true);
+    }
+
+    // Records a question and takes the next scripted answer (none left: Cancel).
+    bool Ask(QWidget* owner, const QString& text, const QString& caption, bool cancelFirst) {
+        Questions.push_back({text, caption, owner != nullptr && owner->isVisible(), cancelFirst});
         const bool answer = ConfirmAnswers.empty() ? false : ConfirmAnswers.front();
         if (!ConfirmAnswers.empty()) {
             ConfirmAnswers.pop_front();
