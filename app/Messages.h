@@ -7,6 +7,7 @@ namespace kestrin::msg {
 // Captions.
 inline constexpr char CaptionError[] = "Error";
 inline constexpr char CaptionOk[] = "OK";
+inline constexpr char CaptionWarning[] = "Warning";
 inline constexpr char CaptionNone[] = "";
 
 // Chip selection. The maker's site address follows after one space.
@@ -97,6 +98,34 @@ inline constexpr char FileCreateFailed[] = "Не удалось создать �
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
 // A file far larger than any image of a chip; refused before it is read. The file's name follows.
 inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
+// Open takes regular files only (a FIFO could keep it waiting for ever, a device never ends):
+// %1 is what the file is instead, one of the four below. The file's name follows.
+inline constexpr char FileNotRegular[] = "Открыть можно только обычный файл, а это %1";
+inline constexpr char FileIsFolder[] = "папка";
+inline constexpr char FileIsFifo[] = "именованный канал (FIFO)";
+inline constexpr char FileIsDevice[] = "устройство";
+inline constexpr char FileIsSocket[] = "сокет";
+
+// Warnings after a file was opened, one box each: Intel HEX records with a wrong checksum (their
+// count, the line of the first), data for addresses past the chip (the count of bytes, the first
+// address in hex), a binary file longer than the chip (its size, the chip's).
+inline constexpr char HexBadChecksums[] =
+    "Неверная контрольная сумма в записях HEX-файла: %1, первая в строке %2. "
+    "Данные загружены как записаны.";
+inline constexpr char DataOutsideChip[] =
+    "Данные за пределами микросхемы пропущены: %1 байт, первый по адресу 0x%2";
+inline constexpr char FileLongerThanChip[] =
+    "Файл длиннее микросхемы: %1 байт, а в микросхеме %2. Загружены первые %2 байт.";
+
+// The settings file could not be locked or written: said once, then the run goes on without
+// saving its choices. The file's name and the reason follow, each on a line of its own.
+inline constexpr char SettingsNotSaved[] =
+    "Настройки не будут сохраняться до конца работы программы:";
+inline constexpr char SettingsLocked[] = "файл настроек занят (блокировку не удалось получить "
+                                         "за секунду)";
+inline constexpr char SettingsNotRegular[] =
+    "файл настроек не обычный файл (ссылка на устройство, канал или папку)";
+inline constexpr char SettingsWriteFailed[] = "файл настроек не удалось записать";
 
 // The status line's tooltip while connected through a USB adapter that holds every reply for
 // several milliseconds. The timer in milliseconds and the command that lowers it follow.

@@ -1,23 +1,101 @@
 #include "Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+
+#include <sys/stat.h>
+
+#include <optional>
+
 namespace kestrin {
 
 namespace {
 constexpr char Organization[] = "Kestrin";
 constexpr char Application[] = "kestrin";
+constexpr char LockSuffix[] = ".lock"; // the lock file QSettings takes beside the file
+constexpr char FileSuffix[] = ".conf";
+// Read in place of a settings file that is not a regular file: nothing.
+constexpr char NoFile[] = "/dev/null";
+
+// The file the store of the user's scope reads and writes.
+QString UserSettingsFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QLatin1Char('/') + QLatin1String(Organization) + QLatin1Char('/') +
+           QLatin1String(Application) + QLatin1String(FileSuffix);
+}
+
+// True when fileName, followed through links, is there and is not a regular file.
+bool NotRegular(const QString& fileName) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(fileName).constData(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
+// Why fileName cannot take the settings now, if it cannot. The file (followed through links)
+// must be a regular file or not be there yet, and its lock must be free within LockWaitMs: the
+// store's own lock waits for ever, and its writer would replace a device by a regular file.
+std::optional<SettingsTrouble> TroubleWith(const QString& fileName) {
+    if (NotRegular(fileName)) {
+        return SettingsTrouble::NotRegular;
+    }
+    // The lock file is made in the settings folder, which a first write creates.
+    QDir().mkpath(QFileInfo(fileName).absolutePath());
+    QLockFile lock(fileName + QLatin1String(LockSuffix));
+    if (!lock.tryLock(Settings::LockWaitMs)) {
+        return SettingsTrouble::Locked;
+    }
+    return std::nullopt; // the lock is let go here, for the store to take it
+}
 } // namespace
 
 Settings::Settings()
-    : Store(QSettings::NativeFormat, QSettings::UserScope, QString::fromLatin1(Organization),
-            QString::fromLatin1(Application)) {}
+    : FileName(UserSettingsFile()),
+      Refused(NotRegular(FileName) ? std::optional(SettingsTrouble::NotRegular) : std::nullopt),
+      Store(Refused
+                ? QSettings(QString::fromLatin1(NoFile), QSettings::IniFormat)
+                : QSettings(QSettings::NativeFormat, QSettings::UserScope,
+                            QString::fromLatin1(Organization), QString::fromLatin1(Application))) {}
 
 QString Settings::Text(const char* key) const {
     return Store.value(QString::fromLatin1(key)).toString();
 }
 
-void Settings::Put(const char* key, const QVariant& value) {
-    Store.setValue(QString::fromLatin1(key), value);
+bool Settings::MayWrite() {
+    if (GivenUp) {
+        return false;
+    }
+    if (Refused) {
+        GiveUp(*Refused);
+        return false;
+    }
+    if (const std::optional<SettingsTrouble> trouble = TroubleWith(FileName)) {
+        GiveUp(*trouble);
+        return false;
+    }
+    return true;
+}
+
+void Settings::GiveUp(SettingsTrouble why) {
+    GivenUp = true;
+    if (Trouble) {
+        Trouble(FileName, why);
+    }
+}
+
+void Settings::Flush() {
     Store.sync();
+    if (Store.status() != QSettings::NoError) {
+        GiveUp(SettingsTrouble::WriteFailed);
+    }
+}
+
+void Settings::Put(const char* key, const QVariant& value) {
+    if (!MayWrite()) {
+        return;
+    }
+    Store.setValue(QString::fromLatin1(key), value);
+    Flush();
 }
 
 QString Settings::LastPort() const {
@@ -103,8 +181,11 @@ void Settings::SetPageWrite(bool enabled) {
 }
 
 void Settings::Clear() {
+    if (!MayWrite()) {
+        return;
+    }
     Store.clear();
-    Store.sync();
+    Flush();
 }
 
 } // namespace kestrin

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace kestrin {
@@ -21,11 +23,28 @@ inline constexpr char Chip[] = "chip/name";                          // the chip
 inline constexpr char PageWrite[] = "write/pageWrite";               // "Enable Page Write"
 } // namespace settings_key
 
+// Why the settings file cannot take the choices.
+enum class SettingsTrouble : std::uint8_t {
+    Locked,     // its lock file could not be taken within LockWaitMs (held, or not a file at all)
+    NotRegular, // the name stands, through links or not, for something else than a regular file
+    WriteFailed // writing it failed
+};
+
 class Settings {
 public:
     static constexpr int RecentFileCount = 8;
+    // How long a write waits for the settings file's lock before the store is given up.
+    static constexpr int LockWaitMs = 1000;
+
+    // Told once, at the first write the settings file cannot take: the file's name and why.
+    // From then on this object skips every write.
+    using TroubleHandler = std::function<void(const QString& fileName, SettingsTrouble why)>;
 
     Settings();
+
+    void OnTrouble(TroubleHandler handler) { Trouble = std::move(handler); }
+    // True once a write was given up: the choices of this run are no longer saved.
+    bool GaveUp() const { return GivenUp; }
 
     // The port text of the last successful connect; empty when none was remembered.
     QString LastPort() const;
@@ -64,8 +83,21 @@ public:
 private:
     QString Text(const char* key) const;
     void Put(const char* key, const QVariant& value);
+    // True when the settings file may be written now; else gives the store up (once, telling the
+    // handler) and gives false.
+    bool MayWrite();
+    void GiveUp(SettingsTrouble why);
+    // Writes what was set into the file, giving up when that fails.
+    void Flush();
 
+    // Declared before the store, which is built from them.
+    QString FileName; // the user's settings file
+    // Why the file is not even read: one that is not a regular file (a FIFO would keep the
+    // reader waiting), refused at the first write.
+    std::optional<SettingsTrouble> Refused;
     QSettings Store;
+    TroubleHandler Trouble;
+    bool GivenUp = false;
 };
 
 } // namespace kestrin

@@ -92,6 +92,9 @@ QPushButton* MakeButton(QWidget* parent, const char* text, QRect geometry) {
 } // namespace
 
 TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) {
+    Remembered.OnTrouble([this](const QString& fileName, SettingsTrouble why) {
+        WarnSettingsTrouble(fileName, why);
+    });
     // Where the requested faces are missing, fontconfig's nearest match for "MS Sans Serif" is
     // wider; Liberation Sans keeps the captions inside their controls.
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));

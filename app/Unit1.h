@@ -325,6 +325,10 @@ private:
     static const CatalogueLine& StartChip(const Settings& remembered);
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
+    // The warnings on what an opened file held besides the image, one box each.
+    void ShowImageFindings(const ImageFileStatus& opened);
+    // The one warning of a run whose settings file cannot take its choices.
+    void WarnSettingsTrouble(const QString& fileName, SettingsTrouble why);
 
     QTimer* LinkWatch = nullptr; // polls the open port for a hang-up
 };

@@ -16,6 +16,7 @@ namespace {
 constexpr char OpenDialogFilter[] = "hex files|*.hex|binary files|*.bin|All files|*";
 constexpr char SaveDialogFilter[] = "*.bin|*.bin|*.hex|*.hex|All files|*";
 constexpr char SaveDialogDefaultExtension[] = "bin";
+constexpr int AddressDigits = 4; // at least, in the warnings
 
 // The error box text of a file that could not be opened or saved; the file's name and the
 // system's reason follow where the text calls for them.
@@ -34,6 +35,8 @@ FailureText FailureTextOf(ImageFailure failure) {
         return {msg::FileReadFailed, true};
     case ImageFailure::TooLarge:
         return {msg::FileTooLarge, true};
+    case ImageFailure::NotRegular:
+        return {msg::FileNotRegular, true};
     case ImageFailure::StartSegmentAddress:
         return {msg::Hex8086, false};
     case ImageFailure::StartLinearAddress:
@@ -56,6 +59,42 @@ QString OverwriteQuestion(const std::string& fileName) {
            QString::fromStdString(fileName);
 }
 
+// What a file that Open refuses is instead of a regular file.
+const char* FileTypeText(FileType type) {
+    switch (type) {
+    case FileType::Regular: // never refused
+    case FileType::Device:
+        return msg::FileIsDevice;
+    case FileType::Folder:
+        return msg::FileIsFolder;
+    case FileType::Fifo:
+        return msg::FileIsFifo;
+    case FileType::Socket:
+        return msg::FileIsSocket;
+    }
+    return msg::FileIsDevice;
+}
+
+// True when the file was read whole, whatever its records then did to the page.
+bool FileWasRead(ImageFailure failure) {
+    switch (failure) {
+    case ImageFailure::CannotOpen:
+    case ImageFailure::ReadError:
+    case ImageFailure::TooLarge:
+    case ImageFailure::NotRegular:
+    case ImageFailure::CannotCreate:
+    case ImageFailure::WriteError:
+        return false;
+    case ImageFailure::None:
+    case ImageFailure::StartSegmentAddress:
+    case ImageFailure::StartLinearAddress:
+    case ImageFailure::UnknownFormat:
+    case ImageFailure::NoEndRecord:
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void TForm1::Open1Click() {
@@ -74,11 +113,14 @@ void TForm1::LoadImageFile(const QString& path) {
     const std::string fileName = path.toStdString();
     CreateLBar();
     SetPagesVisible(false);
-    Pages.ActivePage().ClearMarks(); // they belong to the image the file replaces
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
+    // Regular files only: a FIFO could keep the window waiting for a writer, a device never ends.
     // Only a file that was read whole becomes the page's file.
-    const ImageFileStatus opened =
-        OpenDocumentFile(Pages.ActiveDocument(), CurrentChip.ChipSize, fileName, progress);
+    const ImageFileStatus opened = OpenDocumentFile(Pages.ActiveDocument(), CurrentChip.ChipSize,
+                                                    fileName, progress, FileSource::RegularOnly);
+    if (FileWasRead(opened.Failure)) {
+        Pages.ActivePage().ClearMarks(); // they belong to the image the file replaced
+    }
     if (opened.Ok()) {
         RememberFile();
     } else {
@@ -87,6 +129,38 @@ void TForm1::LoadImageFile(const QString& path) {
     ShowStatus();
     SetPagesVisible(true);
     FreeLBar();
+    if (opened.Ok()) {
+        ShowImageFindings(opened);
+    }
+}
+
+void TForm1::ShowImageFindings(const ImageFileStatus& opened) {
+    const ImportFindings& found = opened.Found;
+    const auto warn = [this](const QString& text) {
+        Ui.Message(this, text, QString::fromLatin1(msg::CaptionWarning));
+    };
+    if (found.BadChecksums > 0) {
+        warn(QString::fromUtf8(msg::HexBadChecksums)
+                 .arg(found.BadChecksums)
+                 .arg(found.FirstBadChecksumLine));
+    }
+    if (found.DroppedBytes == 0) {
+        return;
+    }
+    switch (opened.Kind) {
+    case FileKind::IntelHex:
+        warn(QString::fromUtf8(msg::DataOutsideChip)
+                 .arg(found.DroppedBytes)
+                 .arg(QStringLiteral("%1")
+                          .arg(found.FirstDroppedAddress, AddressDigits, 16, QLatin1Char('0'))
+                          .toUpper()));
+        break;
+    case FileKind::Binary:
+        warn(QString::fromUtf8(msg::FileLongerThanChip)
+                 .arg(opened.FileSize)
+                 .arg(CurrentChip.ChipSize));
+        break;
+    }
 }
 
 std::optional<SaveName> TForm1::ChooseSaveName() {
@@ -162,6 +236,9 @@ void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kin
 void TForm1::ShowImageError(const ImageFileStatus& status) {
     const FailureText failure = FailureTextOf(status.Failure);
     QString text = QString::fromUtf8(failure.Text);
+    if (status.Failure == ImageFailure::NotRegular) {
+        text = text.arg(QString::fromUtf8(FileTypeText(status.Type)));
+    }
     if (failure.NamesTheFile) {
         text += QLatin1Char('\n') + QString::fromStdString(status.FileName);
         if (!status.Reason.empty()) {

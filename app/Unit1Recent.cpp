@@ -1,4 +1,5 @@
-// File, Recent files: the files last opened or saved, newest first.
+// File, Recent files: the files last opened or saved, newest first; and the one warning when the
+// settings file that keeps them cannot be written.
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +37,25 @@ void TForm1::RecentFileClick(const QString& path) {
         return;
     }
     LoadImageFile(path);
+}
+
+void TForm1::WarnSettingsTrouble(const QString& fileName, SettingsTrouble why) {
+    const char* reason = msg::SettingsWriteFailed;
+    switch (why) {
+    case SettingsTrouble::Locked:
+        reason = msg::SettingsLocked;
+        break;
+    case SettingsTrouble::NotRegular:
+        reason = msg::SettingsNotRegular;
+        break;
+    case SettingsTrouble::WriteFailed:
+        reason = msg::SettingsWriteFailed;
+        break;
+    }
+    Ui.Message(this,
+               QString::fromUtf8(msg::SettingsNotSaved) + QLatin1Char('\n') + fileName +
+                   QLatin1Char('\n') + QString::fromUtf8(reason),
+               QString::fromLatin1(msg::CaptionWarning));
 }
 
 // The status line shows a file just opened or saved: it becomes the newest recent file.

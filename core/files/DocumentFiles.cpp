@@ -8,8 +8,9 @@
 namespace kestrin {
 
 ImageFileStatus OpenDocumentFile(PageDocument& document, std::int32_t chipSize,
-                                 const std::string& fileName, const FileProgress& progress) {
-    ImageFileStatus status = OpenImageFile(document.Text, chipSize, fileName, progress);
+                                 const std::string& fileName, const FileProgress& progress,
+                                 FileSource source) {
+    ImageFileStatus status = OpenImageFile(document.Text, chipSize, fileName, progress, source);
     if (status.Ok()) {
         document.MarkSavedAs(fileName);
     }

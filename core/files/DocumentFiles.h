@@ -13,7 +13,8 @@ namespace kestrin {
 
 // OpenImageFile into the document's page.
 ImageFileStatus OpenDocumentFile(PageDocument& document, std::int32_t chipSize,
-                                 const std::string& fileName, const FileProgress& progress);
+                                 const std::string& fileName, const FileProgress& progress,
+                                 FileSource source = FileSource::AnyFile);
 
 // SaveImageFile of the document's page.
 ImageFileStatus SaveDocumentFile(PageDocument& document, std::int32_t chipSize,

@@ -33,6 +33,20 @@ FileStatus Failed(FileResult result, int error) {
     return {result, ErrorText(error)};
 }
 
+// The kind of a file that is not regular, from its mode.
+FileType TypeOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return FileType::Folder;
+    }
+    if (S_ISFIFO(mode)) {
+        return FileType::Fifo;
+    }
+    if (S_ISSOCK(mode)) {
+        return FileType::Socket;
+    }
+    return S_ISREG(mode) ? FileType::Regular : FileType::Device;
+}
+
 bool IsStandardStream(const std::string& fileName) {
     return fileName == StandardStreamName;
 }
@@ -229,19 +243,26 @@ std::string ResolveTarget(const std::string& fileName) {
     return {};
 }
 
-ReadOnlyFile::ReadOnlyFile(const std::string& fileName) {
-    fd_ = IsStandardStream(fileName) ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
-                                     : ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+ReadOnlyFile::ReadOnlyFile(const std::string& fileName, bool regularOnly) {
+    fd_ = IsStandardStream(fileName) && !regularOnly
+              ? ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0)
+              : ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         status_ = Failed(FileResult::CannotOpen, errno);
         return;
     }
-    MakeBlocking(fd_);
     struct stat st {};
     if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) {
         regular_ = true;
         size_ = static_cast<std::uint64_t>(st.st_size);
     }
+    if (regularOnly && !regular_) {
+        status_ = {FileResult::NotRegular, {}, TypeOf(st.st_mode)};
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    MakeBlocking(fd_);
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
@@ -269,9 +290,9 @@ FileStatus ReadOnlyFile::Read(char* buffer, std::size_t size, std::size_t& count
     }
 }
 
-FileStatus ReadWholeFile(const std::string& fileName, std::string& text) {
+FileStatus ReadWholeFile(const std::string& fileName, std::string& text, bool regularOnly) {
     text.clear();
-    ReadOnlyFile file(fileName);
+    ReadOnlyFile file(fileName, regularOnly);
     if (!file.OpenStatus().Ok()) {
         return file.OpenStatus();
     }

@@ -19,10 +19,12 @@ inline constexpr std::uint64_t MaxImageFileSize = std::uint64_t{64} << 20;
 inline constexpr std::string_view StandardStreamName = "-";
 
 // A file opened for reading only; closed when it goes out of scope. Opening never waits (a FIFO
-// without a writer reads as empty); reading waits for data, so slow pipes are read whole.
+// without a writer reads as empty); reading waits for data, so slow pipes are read whole. With
+// regularOnly, any other kind of file is refused (NotRegular) before a byte is read: nothing can
+// make the reader wait.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::string& fileName);
+    explicit ReadOnlyFile(const std::string& fileName, bool regularOnly = false);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
@@ -52,8 +54,8 @@ std::string FolderOf(const std::string& path);
 std::string ResolveTarget(const std::string& fileName);
 
 // Reads the whole file into text; TooLarge, with text empty, for a file of more than
-// MaxImageFileSize bytes.
-FileStatus ReadWholeFile(const std::string& fileName, std::string& text);
+// MaxImageFileSize bytes. With regularOnly, NotRegular for any other kind of file.
+FileStatus ReadWholeFile(const std::string& fileName, std::string& text, bool regularOnly = false);
 
 // Makes a write past the process's file-size limit (ulimit -f) fail with EFBIG, so that it is
 // reported like any other write failure, instead of ending the program by SIGXFSZ. Every program

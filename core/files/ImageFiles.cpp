@@ -21,6 +21,8 @@ ImageFailure FailureOf(FileResult result) {
         return ImageFailure::ReadError;
     case FileResult::TooLarge:
         return ImageFailure::TooLarge;
+    case FileResult::NotRegular:
+        return ImageFailure::NotRegular;
     case FileResult::CannotCreate:
         return ImageFailure::CannotCreate;
     case FileResult::WriteError:
@@ -48,6 +50,7 @@ ImageFailure FailureOf(HexImportResult result) {
 void Take(ImageFileStatus& status, const FileStatus& file) {
     status.Failure = FailureOf(file.Result);
     status.Reason = file.ErrorText;
+    status.Type = file.Type;
 }
 
 std::string OutOfMemory() {
@@ -57,7 +60,7 @@ std::string OutOfMemory() {
 } // namespace
 
 ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                              const FileProgress& progress) {
+                              const FileProgress& progress, FileSource source) {
     ImageFileStatus status;
     status.FileName = fileName;
     status.Kind = KindForName(fileName);
@@ -65,7 +68,9 @@ ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::
         switch (status.Kind) {
         case FileKind::IntelHex: {
             LineStore lines;
-            if (const FileStatus loaded = lines.LoadFromFile(fileName); !loaded.Ok()) {
+            if (const FileStatus loaded =
+                    lines.LoadFromFile(fileName, source == FileSource::RegularOnly);
+                !loaded.Ok()) {
                 Take(status, loaded);
                 return status;
             }
@@ -73,12 +78,15 @@ ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::
                 ImportHexLines(page, chipSize, lines.Lines(), progress);
             status.Failure = FailureOf(outcome.Result);
             status.Line = outcome.Line;
+            status.Found = outcome.Found;
             break;
         }
         case FileKind::Binary: {
-            const BinaryImportStatus read = ImportBinaryFile(page, chipSize, fileName, progress);
+            const BinaryImportStatus read =
+                ImportBinaryFile(page, chipSize, fileName, progress, source);
             Take(status, read);
             status.FileSize = read.FileSize;
+            status.Found = read.Found;
             break;
         }
         }

@@ -18,6 +18,7 @@ enum class ImageFailure : std::uint8_t {
     CannotOpen,          // the file could not be opened for reading
     ReadError,           // reading failed part-way
     TooLarge,            // the file is far larger than any image of a chip; nothing was read
+    NotRegular,          // not a regular file (Type says what it is), where only one is taken
     StartSegmentAddress, // Intel HEX: a type-03 record, a file for the 8086/80186
     StartLinearAddress,  // Intel HEX: a type-05 record, a file for the 80386
     UnknownFormat,       // Intel HEX: a record type above 05, or a malformed line
@@ -34,14 +35,19 @@ struct [[nodiscard]] ImageFileStatus {
     std::size_t Line = 0;       // Intel HEX: the line (from 1) that ended the import, or the count
                                 // of lines when no end record came
     std::uint64_t FileSize = 0; // an opened binary file: the bytes it held
+    FileType Type = FileType::Regular; // NotRegular: what the file is instead
+    ImportFindings Found;              // an opened file: what it held besides the image
 
     bool Ok() const { return Failure == ImageFailure::None; }
 };
 
 // Opens fileName into the page as "Open..." does: a name whose suffix is "HEX" as Intel HEX
-// lines, any other as a raw binary image (see ImageImport.h). Bytes placed before a failure stay.
+// lines, any other as a raw binary image (see ImageImport.h). The file is read whole before the
+// page is touched, so a file that cannot be opened or read leaves the page as it was; records of
+// an Intel HEX file placed before a record that ends the import stay.
 ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                              const FileProgress& progress);
+                              const FileProgress& progress,
+                              FileSource source = FileSource::AnyFile);
 
 // Saves the page as fileName, in the given kind or, without one, in the kind its name gives
 // (KindForName, as Open reads it back).

@@ -62,12 +62,27 @@ void PlaceHexPair(PageText& page, std::int32_t a, std::string_view pair, std::ui
     page.SetSelStart(HexCellPos(0));
 }
 
+// True when the record's bytes, from the byte count through the checksum after N data bytes,
+// add up to 0 modulo 256, as the record's writer made them.
+bool ChecksumRight(std::string_view line, std::size_t dataBytes) {
+    const std::size_t pairs = (HexDataColumn - HexCountColumn) / 2 + dataBytes + 1;
+    if (!DigitPairsAt(line, HexCountColumn, pairs)) {
+        return false;
+    }
+    unsigned sum = 0;
+    for (std::size_t k = 0; k < pairs; ++k) {
+        sum += *PairAt(line, HexCountColumn + 2 * k);
+    }
+    return sum % 256 == 0;
+}
+
 } // namespace
 
 BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
-                                    const std::string& fileName, const FileProgress& progress) {
+                                    const std::string& fileName, const FileProgress& progress,
+                                    FileSource source) {
     BinaryImportStatus status;
-    ReadOnlyFile file(fileName);
+    ReadOnlyFile file(fileName, source == FileSource::RegularOnly);
     if (!file.OpenStatus().Ok()) {
         static_cast<FileStatus&>(status) = file.OpenStatus();
         return status;
@@ -76,41 +91,51 @@ BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
         status.Result = FileResult::TooLarge;
         return status;
     }
+    // The bytes for the chip are kept; the rest of a pipe or device is only counted.
+    const auto chipBytes = static_cast<std::size_t>(chipSize);
+    std::string image;
+    image.reserve(chipBytes);
     std::array<char, ReadChunk> buffer{};
-    std::int32_t i = 0;
     std::uint64_t total = 0;
     for (;;) {
         // A regular file is never read past the chip: the rest of it is not touched.
-        const std::size_t wanted =
-            i < chipSize ? std::min(buffer.size(), static_cast<std::size_t>(chipSize - i))
-                         : buffer.size();
-        if (i == chipSize && file.Regular()) {
-            status.FileSize = file.Size();
+        if (image.size() == chipBytes && file.Regular()) {
+            total = file.Size();
             break;
         }
+        const std::size_t wanted = image.size() < chipBytes
+                                       ? std::min(buffer.size(), chipBytes - image.size())
+                                       : buffer.size();
         std::size_t count = 0;
         if (FileStatus read = file.Read(buffer.data(), wanted, count); !read.Ok()) {
             static_cast<FileStatus&>(status) = read;
             return status;
+        }
+        if (count == 0) {
+            break;
         }
         total += count;
         if (total > MaxImageFileSize) {
             status.Result = FileResult::TooLarge;
             return status;
         }
-        if (count == 0) {
-            if (i < chipSize) {
-                ReportProgress(progress, chipSize, chipSize);
-            }
-            status.FileSize = total;
-            break;
+        image.append(buffer.data(), std::min(count, chipBytes - image.size()));
+    }
+    status.FileSize = total;
+    status.Found.PlacedBytes = image.size();
+    if (total > chipBytes) {
+        status.Found.DroppedBytes = total - chipBytes;
+        status.Found.FirstDroppedAddress = chipBytes;
+    }
+    const auto placed = static_cast<std::int32_t>(image.size());
+    for (std::int32_t i = 0; i < placed; ++i) {
+        WritePageByte(page, i, static_cast<std::uint8_t>(image[static_cast<std::size_t>(i)]));
+        if (i % ProgressStride == 0) {
+            ReportProgress(progress, i, chipSize);
         }
-        for (std::size_t k = 0; k < count && i < chipSize; ++k, ++i) {
-            WritePageByte(page, i, static_cast<std::uint8_t>(buffer[k]));
-            if (i % ProgressStride == 0) {
-                ReportProgress(progress, i, chipSize);
-            }
-        }
+    }
+    if (placed < chipSize) {
+        ReportProgress(progress, chipSize, chipSize);
     }
     return status;
 }
@@ -121,8 +146,14 @@ HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const Lin
     std::uint64_t segmentBase = 0;
     const auto count = static_cast<std::int64_t>(lines.Count());
     std::int64_t n = 0;
-    const auto stop = [&n](HexImportResult result) {
-        return HexImportOutcome{result, static_cast<std::size_t>(n) + 1};
+    ImportFindings found;
+    const auto stop = [&n, &found](HexImportResult result) {
+        return HexImportOutcome{result, static_cast<std::size_t>(n) + 1, found};
+    };
+    const auto checkSum = [&n, &found](std::string_view line, std::size_t dataBytes) {
+        if (!ChecksumRight(line, dataBytes) && found.BadChecksums++ == 0) {
+            found.FirstBadChecksumLine = static_cast<std::size_t>(n) + 1;
+        }
     };
     for (auto it = lines.begin(); it != lines.end(); ++it, ++n) {
         std::string_view line = *it;
@@ -144,11 +175,16 @@ HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const Lin
             if (!DigitPairsAt(line, HexDataColumn, byteCount)) {
                 return stop(HexImportResult::UnknownFormat);
             }
+            checkSum(line, byteCount);
             for (std::size_t k = 0; k < byteCount; ++k) {
                 const std::uint64_t a = linearBase + segmentBase + offset + k;
                 if (a >= static_cast<std::uint64_t>(chipSize)) {
+                    if (found.DroppedBytes++ == 0 || a < found.FirstDroppedAddress) {
+                        found.FirstDroppedAddress = a;
+                    }
                     continue;
                 }
+                ++found.PlacedBytes;
                 const std::size_t column = HexDataColumn + 2 * k;
                 PlaceHexPair(page, static_cast<std::int32_t>(a), line.substr(column, 2),
                              *PairAt(line, column));
@@ -156,12 +192,14 @@ HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const Lin
             break;
         }
         case HexRecordType::EndOfFile:
+            checkSum(line, byteCount);
             return stop(HexImportResult::EndRecord);
         case HexRecordType::ExtendedSegmentAddress:
         case HexRecordType::ExtendedLinearAddress: {
             if (!DigitPairsAt(line, HexDataColumn, HexAddressValueLength / 2)) {
                 return stop(HexImportResult::UnknownFormat);
             }
+            checkSum(line, byteCount);
             const std::uint64_t value = WordAt(line, HexDataColumn);
             if (static_cast<HexRecordType>(type) == HexRecordType::ExtendedSegmentAddress) {
                 segmentBase = value * SegmentBaseScale;
@@ -179,7 +217,7 @@ HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const Lin
         }
         ReportProgress(progress, n, count);
     }
-    return {HexImportResult::NoEndRecord, lines.Count()};
+    return {HexImportResult::NoEndRecord, lines.Count(), found};
 }
 
 } // namespace kestrin

@@ -53,9 +53,9 @@ void LineStore::SetText(std::string text) {
     lines_ = LineRange(text_);
 }
 
-FileStatus LineStore::LoadFromFile(const std::string& fileName) {
+FileStatus LineStore::LoadFromFile(const std::string& fileName, bool regularOnly) {
     Clear();
-    FileStatus status = ReadWholeFile(fileName, text_);
+    FileStatus status = ReadWholeFile(fileName, text_, regularOnly);
     if (!status.Ok()) {
         Clear();
         return status;

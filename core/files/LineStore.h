@@ -65,8 +65,9 @@ public:
 
     // Replaces the lines by those of text.
     void SetText(std::string text);
-    // Replaces the lines by those of the file; on failure the store is left empty.
-    FileStatus LoadFromFile(const std::string& fileName);
+    // Replaces the lines by those of the file (with regularOnly, of a regular file only); on
+    // failure the store is left empty.
+    FileStatus LoadFromFile(const std::string& fileName, bool regularOnly = false);
     void Clear();
 
     std::size_t Count() const { return lines_.Count(); }

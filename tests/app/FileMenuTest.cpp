@@ -187,8 +187,9 @@ TEST_F(FileMenu, OpenFailuresNameTheFileAndWindUp) {
     const Case cases[] = {
         {"none.hex", Make::Nothing, msg::FileOpenFailed, "No such file or directory"},
         {"none.bin", Make::Nothing, msg::FileOpenFailed, "No such file or directory"},
-        {"folder.bin", Make::Folder, msg::FileReadFailed, "Is a directory"},
-        {"folder.hex", Make::Folder, msg::FileReadFailed, "Is a directory"},
+        // Regular files only: a folder is refused before it is read.
+        {"folder.bin", Make::Folder, msg::FileNotRegular, ""},
+        {"folder.hex", Make::Folder, msg::FileNotRegular, ""},
         {"huge.hex", Make::HugeFile, msg::FileTooLarge, ""},
         {"huge.bin", Make::HugeFile, msg::FileTooLarge, ""},
     };
@@ -206,7 +207,9 @@ TEST_F(FileMenu, OpenFailuresNameTheFileAndWindUp) {
         BoxesOverProgress.clear();
         Open(path);
         const QString reason = QString::fromLatin1(c.reason);
-        ExpectOneError(Utf8(c.message) + '\n' + path +
+        const QString message =
+            c.make == Make::Folder ? Utf8(c.message).arg(Utf8(msg::FileIsFolder)) : Utf8(c.message);
+        ExpectOneError(message + '\n' + path +
                        (reason.isEmpty() ? QString() : QLatin1Char('\n') + reason));
         EXPECT_TRUE(f.CurrentFileName().empty());
         EXPECT_EQ(Status(), QString());
@@ -446,7 +449,7 @@ TEST_F(FileMenu, SavedHexOpensBackToTheSamePage) {
     WriteBytes(source, RandomBytes(65536, 3));
     Open(source);
     const QString lower = Path(QStringLiteral("lower.hex"));
-    WriteBytes(lower, ":04FFF000abcdef0179\n:00000001FF");
+    WriteBytes(lower, ":04FFF000abcdef01A5\n:00000001FF");
     Open(lower);
     const std::string page = f.Pages.Page(0).Text();
 

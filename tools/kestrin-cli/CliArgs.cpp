@@ -21,6 +21,7 @@ enum class Opt : std::uint8_t {
     Format,
     ByteMode,
     AllowEmpty,
+    IgnoreChecksums,
     NoVerify,
     ReadAhead,
     Quiet
@@ -38,13 +39,14 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 9> OptionTable = {{
+constexpr std::array<OptionEntry, 10> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
     {Opt::Format, "--format", "", true, msg::FormatOptionHelp},
     {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
     {Opt::AllowEmpty, "--allow-empty", "", false, msg::AllowEmptyOptionHelp},
+    {Opt::IgnoreChecksums, "--ignore-checksums", "", false, msg::IgnoreChecksumsOptionHelp},
     {Opt::NoVerify, "--no-verify", "", false, msg::NoVerifyOptionHelp},
     {Opt::ReadAhead, "--read-ahead", "", true, msg::ReadAheadOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
@@ -70,8 +72,9 @@ constexpr std::array<CommandEntry, 8> CommandTable = {{
     {Command::Read, "read", msg::ReadHelp, Reading | Bit(Opt::Output) | Bit(Opt::Format),
      PortChip | Bit(Opt::Output), 0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp,
-     Reading | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::NoVerify), PortChip, 1,
-     msg::OneFile},
+     Reading | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::IgnoreChecksums) |
+         Bit(Opt::NoVerify),
+     PortChip, 1, msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, Reading, PortChip, 1, msg::OneFile},
     {Command::Erase, "erase", msg::EraseHelp, Reading | Bit(Opt::ByteMode) | Bit(Opt::NoVerify),
      PortChip, 0, msg::NoFiles},
@@ -130,6 +133,9 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     case Opt::AllowEmpty:
         options.AllowEmpty = true;
         return true;
+    case Opt::IgnoreChecksums:
+        options.IgnoreChecksums = true;
+        return true;
     case Opt::NoVerify:
         options.NoVerify = true;
         return true;
@@ -164,6 +170,8 @@ bool Given(const CliOptions& options, Opt o) {
         return options.ByteMode;
     case Opt::AllowEmpty:
         return options.AllowEmpty;
+    case Opt::IgnoreChecksums:
+        return options.IgnoreChecksums;
     case Opt::NoVerify:
         return options.NoVerify;
     case Opt::ReadAhead:

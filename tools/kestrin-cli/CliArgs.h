@@ -22,7 +22,8 @@ struct CliOptions {
     std::optional<std::string> Output;
     std::optional<FileKind> Format;
     bool ByteMode = false;
-    bool AllowEmpty = false; // write: an empty image file is taken (an all-FF image)
+    bool AllowEmpty = false;      // write: an empty image file is taken (an all-FF image)
+    bool IgnoreChecksums = false; // write: an Intel HEX file with wrong checksums is taken
     bool NoVerify = false;
     // Read commands in flight; the link's default when absent.
     std::optional<std::int32_t> ReadAhead;

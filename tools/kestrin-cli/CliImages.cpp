@@ -7,6 +7,8 @@ namespace kestrin::cli {
 
 namespace {
 
+constexpr int AddressDigits = 4; // at least
+
 // The reason after "<file>: " of a failure that is the file's as a whole.
 std::string_view FileFailureText(ImageFailure failure) {
     switch (failure) {
@@ -16,6 +18,8 @@ std::string_view FileFailureText(ImageFailure failure) {
         return msg::FileReadError;
     case ImageFailure::TooLarge:
         return msg::FileTooLarge;
+    case ImageFailure::NotRegular:
+        return msg::FileNotRegular;
     case ImageFailure::CannotCreate:
         return msg::FileCannotCreate;
     default:
@@ -36,6 +40,25 @@ std::optional<std::string> SizeNote(const ImageFileStatus& opened, const ChipPar
     }
     return Fill(msg::NoteLongFile, opened.FileName, opened.FileSize, chip.ChipName, chip.ChipSize,
                 chip.ChipSize);
+}
+
+// The notes on what an opened file held besides the image.
+std::vector<std::string> FindingNotes(const ImageFileStatus& opened, const ChipParams& chip) {
+    std::vector<std::string> notes;
+    const ImportFindings& found = opened.Found;
+    if (found.BadChecksums > 0) {
+        notes.push_back(Fill(msg::NoteBadChecksums, opened.FileName, found.BadChecksums,
+                             found.FirstBadChecksumLine));
+    }
+    if (opened.Kind == FileKind::IntelHex && found.DroppedBytes > 0) {
+        notes.push_back(Fill(msg::NoteDataOutside, opened.FileName, found.DroppedBytes,
+                             chip.ChipName, chip.ChipSize,
+                             HexNumber(found.FirstDroppedAddress, AddressDigits)));
+    }
+    if (std::optional<std::string> note = SizeNote(opened, chip)) {
+        notes.push_back(std::move(*note));
+    }
+    return notes;
 }
 
 } // namespace
@@ -80,10 +103,11 @@ OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string&
         outcome.Message = FailureMessage(opened);
         return outcome;
     }
-    if (std::optional<std::string> note = SizeNote(opened, chip)) {
-        outcome.Notes.push_back(std::move(*note));
-    }
-    outcome.Empty = opened.Kind == FileKind::Binary && opened.FileSize == 0;
+    outcome.Notes = FindingNotes(opened, chip);
+    outcome.Empty = opened.Found.PlacedBytes == 0;
+    outcome.EmptyFile = opened.Kind == FileKind::Binary && opened.FileSize == 0;
+    outcome.BadChecksums = opened.Found.BadChecksums;
+    outcome.FirstBadChecksumLine = opened.Found.FirstBadChecksumLine;
     outcome.Ok = true;
     return outcome;
 }

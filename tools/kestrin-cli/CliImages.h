@@ -18,8 +18,13 @@ namespace kestrin::cli {
 struct OpenOutcome {
     bool Ok = false;
     std::string Message;
-    std::vector<std::string> Notes; // remarks on a success (a binary file of another size)
-    bool Empty = false;             // a binary file without a single byte
+    // Remarks on a success: Intel HEX records with wrong checksums, data for addresses past the
+    // chip, a binary file of another size.
+    std::vector<std::string> Notes;
+    bool Empty = false;                   // the file put no byte into the chip's image
+    bool EmptyFile = false;               // and it is a binary file without a single byte
+    std::size_t BadChecksums = 0;         // Intel HEX records with a wrong or missing checksum
+    std::size_t FirstBadChecksumLine = 0; // the line of the first of them
 };
 
 // Opens fileName onto the page as "Open..." does: a name whose suffix is "HEX" as Intel HEX

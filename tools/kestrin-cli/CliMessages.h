@@ -52,11 +52,13 @@ inline constexpr std::string_view ReadHelp =
 
 inline constexpr std::string_view WriteHelp =
     "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty]\n"
-    "       [--no-verify] [--read-ahead N] [--quiet] FILE\n"
+    "       [--ignore-checksums] [--no-verify] [--read-ahead N] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
-    "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. An\n"
-    "empty FILE is refused unless --allow-empty is given. Then reads the chip back and\n"
+    "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. A\n"
+    "FILE that puts no byte into the chip (an empty file, an Intel HEX file with no data for\n"
+    "the chip's addresses) is refused unless --allow-empty is given, an Intel HEX file with\n"
+    "wrong checksums unless --ignore-checksums is given. Then reads the chip back and\n"
     "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
     "--no-verify is given.\n";
 
@@ -98,6 +100,8 @@ inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
 inline constexpr std::string_view AllowEmptyOptionHelp =
     "  --allow-empty   take an empty FILE (the chip becomes all FF)\n";
+inline constexpr std::string_view IgnoreChecksumsOptionHelp =
+    "  --ignore-checksums  take an Intel HEX FILE with wrong checksums, its data as written\n";
 inline constexpr std::string_view NoVerifyOptionHelp =
     "  --no-verify     do not read the chip back after writing it\n";
 inline constexpr std::string_view ReadAheadOptionHelp =
@@ -175,8 +179,17 @@ inline constexpr std::string_view FileReadError = "cannot read";
 inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
 inline constexpr std::string_view FileTooLarge = "the file is too large for an image of this chip";
+inline constexpr std::string_view FileNotRegular = "not a regular file";
 inline constexpr std::string_view EmptyImage =
     "{}: the image file is empty (--allow-empty writes it: the chip becomes all FF)";
+// An Intel HEX file that puts no byte into the chip: file, chip.
+inline constexpr std::string_view NothingForChip =
+    "{}: the image file holds no data for the {} (--allow-empty writes it: the chip becomes all "
+    "FF)";
+// Intel HEX records with wrong or missing checksums: file, count, line of the first.
+inline constexpr std::string_view BadChecksumsRefused =
+    "{}: {} Intel HEX records have wrong checksums, the first on line {} (--ignore-checksums "
+    "writes the data as written)";
 
 // Intel HEX imports that end before an end record: file, line number.
 inline constexpr std::string_view HexStartSegment =
@@ -187,6 +200,14 @@ inline constexpr std::string_view HexMalformed =
     "{} line {}: malformed Intel HEX record or unknown record type";
 inline constexpr std::string_view HexNoEndRecord = "{}: no end record (type 01) in its {} lines";
 
+// Notes on what an opened file held besides the image. Intel HEX records with wrong or missing
+// checksums: file, count, line of the first. Data for addresses past the chip: file, count of
+// bytes, chip, chip size, the lowest of those addresses.
+inline constexpr std::string_view NoteBadChecksums =
+    "note: {}: {} Intel HEX records have wrong checksums, the first on line {}; their data is "
+    "taken as written";
+inline constexpr std::string_view NoteDataOutside =
+    "note: {} holds {} bytes for addresses past the {} {}, the first at {}; they are left out";
 // Notes on binary files whose size is not the chip's: file, file size, chip, chip size.
 inline constexpr std::string_view NoteShortFile =
     "note: {} holds {} bytes, the {} {}; the rest of the image is FF";

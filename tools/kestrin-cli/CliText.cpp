@@ -24,7 +24,7 @@ std::string FillParts(std::string_view pattern, std::span<const std::string> par
     }
 }
 
-std::string HexNumber(std::uint32_t value, int digits) {
+std::string HexNumber(std::uint64_t value, int digits) {
     std::string hex;
     do {
         hex.insert(hex.begin(), HexPair(static_cast<std::uint8_t>(value & 0xFF))[1]);

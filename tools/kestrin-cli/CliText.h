@@ -30,7 +30,7 @@ template <typename... Parts> std::string Fill(std::string_view pattern, const Pa
 }
 
 // "0x" and the value as uppercase hexadecimal digits, at least digits of them.
-std::string HexNumber(std::uint32_t value, int digits);
+std::string HexNumber(std::uint64_t value, int digits);
 
 // s padded with spaces on the left or on the right to width characters.
 std::string PadLeft(std::string s, std::size_t width);

@@ -106,6 +106,12 @@ void ReportUsageError(std::ostream& err, std::string_view command, const std::st
         << (command.empty() ? std::string(msg::SeeMainHelp) : Fill(msg::SeeHelp, command)) << '\n';
 }
 
+// What a command takes from an image file besides a good image.
+struct OpenRules {
+    bool TakeEmpty = true;        // a file that puts no byte into the chip
+    bool TakeBadChecksums = true; // an Intel HEX file with wrong checksums
+};
+
 // One run of a command: its options, streams and the chip chosen.
 class Session {
 public:
@@ -166,10 +172,10 @@ private:
                    ? ExitStatus::Terminated
                    : ExitStatus::Interrupted;
     }
-    // Opens the file onto the active page; false after reporting why not. An empty file is
-    // refused when it would erase a chip.
-    enum class IfEmpty { Take, Refuse };
-    bool Open(const std::string& fileName, IfEmpty ifEmpty = IfEmpty::Take);
+    // Opens the file onto the active page; false after reporting why not. For a write, a file
+    // that puts nothing into the chip is refused (it would erase the chip), and so is an Intel
+    // HEX file with wrong checksums, unless the options take them.
+    bool Open(const std::string& fileName, OpenRules rules = {});
 
     void Fail(const std::string& message) { err_ << msg::ProgramName << ": " << message << '\n'; }
     void Note(const std::string& message) {
@@ -357,15 +363,22 @@ ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::i
     return result == TransferResult::Cancelled ? StopStatus() : ExitStatus::LinkFailure;
 }
 
-bool Session::Open(const std::string& fileName, IfEmpty ifEmpty) {
+bool Session::Open(const std::string& fileName, OpenRules rules) {
     const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName);
     if (!opened.Ok) {
         Fail(opened.Message);
         return false;
     }
-    // An empty file (or a FIFO nobody writes) would erase the chip: only on request.
-    if (ifEmpty == IfEmpty::Refuse && opened.Empty) {
-        Fail(Fill(msg::EmptyImage, fileName));
+    if (!rules.TakeBadChecksums && opened.BadChecksums > 0) {
+        Fail(Fill(msg::BadChecksumsRefused, fileName, opened.BadChecksums,
+                  opened.FirstBadChecksumLine));
+        return false;
+    }
+    // A file that puts nothing into the chip (or a FIFO nobody writes) would erase it: only on
+    // request.
+    if (!rules.TakeEmpty && opened.Empty) {
+        Fail(opened.EmptyFile ? Fill(msg::EmptyImage, fileName)
+                              : Fill(msg::NothingForChip, fileName, chip_->ChipName));
         return false;
     }
     for (const std::string& note : opened.Notes) {
@@ -403,7 +416,8 @@ ExitStatus Session::Write() {
     const std::string& fileName = options_.Files.front();
     const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
-    if (!Open(fileName, options_.AllowEmpty ? IfEmpty::Take : IfEmpty::Refuse)) {
+    if (!Open(fileName,
+              {.TakeEmpty = options_.AllowEmpty, .TakeBadChecksums = options_.IgnoreChecksums})) {
         return ExitStatus::FileError;
     }
     if (!Connect()) {
