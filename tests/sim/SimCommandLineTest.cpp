@@ -274,7 +274,7 @@ TEST(SimProgram, LinkReplacesOnlyALinkToAPseudoTerminal) {
         SimProcess sim({"--link", link.string()});
         const std::string path = sim.FirstLine();
         EXPECT_EQ(std::filesystem::read_symlink(link), c.Replaced ? path : c.Target) << c.Target;
-        const int status = sim.StopWith(c.Replaced ? SIGTERM : 0);
+        const int status = sim.StopWith(path.empty() ? 0 : SIGTERM); // 0: it ended by itself
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.Replaced ? 0 : 1))
             << c.Target << ": " << status;
         EXPECT_EQ(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), !c.Replaced)
