@@ -9,6 +9,7 @@ inline constexpr char CaptionError[] = "Error";
 inline constexpr char CaptionOk[] = "OK";
 inline constexpr char CaptionWarning[] = "Warning";
 inline constexpr char CaptionNone[] = "";
+inline constexpr char CaptionWarning[] = "Warning";
 
 // Chip selection. The maker's site address follows after one space.
 inline constexpr char MissingPicture[] =
@@ -30,6 +31,10 @@ inline constexpr char PortReasonPermissionDenied[] =
     "Нет доступа к порту. Добавьте себя в группу dialout: "
     "sudo usermod -aG dialout $USER, затем войдите в систему заново";
 inline constexpr char PortReasonNotSerial[] = "Это не последовательный порт";
+inline constexpr char PortReasonTerminal[] =
+    "Это консоль или терминал другой программы, а не линия к шлюзу; порт не изменён";
+inline constexpr char PortReasonTerminalOf[] =
+    "Это терминал другой программы (PID %1), а не линия к шлюзу; порт не изменён";
 inline constexpr char PortReasonBadName[] = "Имя порта пустое или длиннее %1 символов";
 // The adapter went away while connected (its cable pulled).
 inline constexpr char LinkLost[] = "Связь с адаптером потеряна";
@@ -38,6 +43,11 @@ inline constexpr char LinkLost[] = "Связь с адаптером потер�
 inline constexpr char SendFailed[] = "Ошибка передачи";
 inline constexpr char ReceiveFailed[] = "Ошибка приёма";
 inline constexpr char ReadDone[] = "Чтение завершено";
+// After it, when the image read is copies of a smaller kind: %1 the period in bytes, %2 those
+// kinds, %3 the chip chosen.
+inline constexpr char ReadLooksSmaller[] =
+    "Прочитанные данные повторяются через каждые %1 байт: вероятно, в панели микросхема "
+    "меньшего объёма (%2), а не %3. Данные оставлены как прочитаны";
 inline constexpr char WriteDone[] = "Запись завершена";
 // The second line under WriteDone: whether the chip was read back and matched the page.
 inline constexpr char WriteVerified[] = "Проверка: микросхема совпадает со страницей";

@@ -282,6 +282,8 @@ private:
     // The end of a transfer: its message box, the progress window freed, a failed link closed;
     // a cancelled transfer says where it stopped and keeps the link.
     void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);
+    // After a whole read: a warning when the page is copies of a smaller kind of chip.
+    void WarnIfSmallerChip();
 
     bool dropAsked_ = false; // Exit asked already; the window closes without asking again
 

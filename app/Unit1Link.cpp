@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 #include "Messages.h"
 #include "Prompts.h"
@@ -11,6 +12,7 @@
 #include "Unit2.h"
 #include "bridge/PosixSerialPort.h"
 #include "transfer/DocumentTransfer.h"
+#include "chips/SmallerChip.h"
 
 namespace kestrin {
 
@@ -82,6 +84,29 @@ void TForm1::Button1Click() {
         ReadChipIntoDocument(*Link, CurrentChip, Pages.ActiveDocument(), LBarProgress(), &control);
     ShowStatus();
     FinishTransfer(result, control.StoppedAt, msg::ReadDone);
+    if (result == TransferResult::Done) {
+        WarnIfSmallerChip();
+    }
+}
+
+void TForm1::WarnIfSmallerChip() {
+    const std::optional<SmallerChipGuess> guess =
+        GuessSmallerChip(CurrentChip, PageBytes(Pages.ActivePage(), CurrentChip.ChipSize));
+    if (!guess) {
+        return;
+    }
+    QStringList kinds;
+    for (const ChipParams* kind : guess->Kinds) {
+        kinds << QString::fromLatin1(kind->ChipName.data(),
+                                     static_cast<int>(kind->ChipName.size()));
+    }
+    Ui.Message(this,
+               QString::fromUtf8(msg::ReadLooksSmaller)
+                   .arg(guess->Period)
+                   .arg(kinds.join(QStringLiteral(", ")))
+                   .arg(QString::fromLatin1(CurrentChip.ChipName.data(),
+                                            static_cast<int>(CurrentChip.ChipName.size()))),
+               QString::fromLatin1(msg::CaptionWarning));
 }
 
 void TForm1::Button2Click() {

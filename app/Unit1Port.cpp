@@ -35,6 +35,10 @@ QString ReasonText(const PortFailure& failure) {
         return QString::fromUtf8(msg::PortReasonPermissionDenied);
     case PortFailureKind::NotSerial:
         return QString::fromUtf8(msg::PortReasonNotSerial);
+    case PortFailureKind::Terminal:
+        return failure.HolderPid
+                   ? QString::fromUtf8(msg::PortReasonTerminalOf).arg(*failure.HolderPid)
+                   : QString::fromUtf8(msg::PortReasonTerminal);
     case PortFailureKind::Other:
         return QString::fromLocal8Bit(failure.SystemText);
     }

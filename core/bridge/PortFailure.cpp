@@ -1,7 +1,13 @@
 #include "bridge/PortFailure.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <vector>
 
 #include <cerrno>
 #include <charconv>
@@ -26,6 +32,93 @@ std::optional<int> PidOf(const std::string& name) {
         return std::nullopt;
     }
     return pid;
+}
+
+// A device number from its major and minor parts as text, in base 10 or 16; nothing when the
+// text is not "major:minor".
+std::optional<dev_t> DeviceOf(std::string_view major, std::string_view minor, int base) {
+    unsigned int ma = 0;
+    unsigned int mi = 0;
+    const auto [endMajor, errorMajor] =
+        std::from_chars(major.data(), major.data() + major.size(), ma, base);
+    const auto [endMinor, errorMinor] =
+        std::from_chars(minor.data(), minor.data() + minor.size(), mi, base);
+    if (errorMajor != std::errc{} || errorMinor != std::errc{} ||
+        endMajor != major.data() + major.size() || endMinor != minor.data() + minor.size()) {
+        return std::nullopt;
+    }
+    return makedev(ma, mi);
+}
+
+std::vector<std::string_view> Words(std::string_view line) {
+    std::vector<std::string_view> words;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t start = line.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+        words.push_back(line.substr(start, end - start));
+        at = end;
+    }
+    return words;
+}
+
+// The devices of the system consoles: "ttyS0 -W- (EC p a) 4:64", the number last.
+bool ListedAsConsole(dev_t rdev, const std::filesystem::path& procRoot) {
+    std::ifstream consoles(procRoot / "consoles");
+    std::string line;
+    while (std::getline(consoles, line)) {
+        const std::vector<std::string_view> words = Words(line);
+        if (words.empty()) {
+            continue;
+        }
+        const std::string_view number = words.back();
+        const std::size_t colon = number.find(':');
+        if (colon != std::string_view::npos &&
+            DeviceOf(number.substr(0, colon), number.substr(colon + 1), 10) == rdev) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The controlling terminal of a process from procRoot/<pid>/stat ("pid (name) state ppid pgrp
+// session tty_nr ..."); nothing when it has none or the file cannot be read.
+std::optional<dev_t> ControllingTerminalOf(const std::filesystem::path& processDir) {
+    std::ifstream file(processDir / "stat");
+    std::string stat;
+    std::getline(file, stat);
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> words = Words(std::string_view(stat).substr(nameEnd + 1));
+    constexpr std::size_t TtyField = 4; // after state, ppid, pgrp and session
+    unsigned int tty = 0;
+    if (words.size() <= TtyField ||
+        std::from_chars(words[TtyField].data(), words[TtyField].data() + words[TtyField].size(),
+                        tty)
+                .ec != std::errc{} ||
+        tty == 0) {
+        return std::nullopt;
+    }
+    // The kernel's encoding: minor bits 0-7, major bits 8-19, the minor's higher bits above.
+    return makedev((tty >> 8) & 0xfff, (tty & 0xff) | ((tty >> 12) & 0xfff00));
+}
+
+constexpr unsigned int TtyMajor = 4;         // virtual consoles below minor 64, then ttyS
+constexpr unsigned int VirtualConsoles = 64; // tty0 to tty63
+constexpr unsigned int TtyAuxMajor = 5;      // /dev/tty, /dev/console, /dev/ptmx
+constexpr unsigned int CurrentTtyMinor = 0;  // /dev/tty
+constexpr unsigned int ConsoleMinor = 1;     // /dev/console
+
+bool IsConsoleDevice(dev_t rdev) {
+    const unsigned int ma = major(rdev);
+    const unsigned int mi = minor(rdev);
+    return (ma == TtyMajor && mi < VirtualConsoles) ||
+           (ma == TtyAuxMajor && (mi == CurrentTtyMinor || mi == ConsoleMinor));
 }
 
 } // namespace
@@ -78,6 +171,61 @@ std::optional<int> FindPortHolder(const std::filesystem::path& devicePath,
     return std::nullopt;
 }
 
+std::optional<int> FindLockHolder(const std::filesystem::path& devicePath,
+                                  const std::filesystem::path& procRoot) {
+    struct stat device {};
+    if (::stat(devicePath.c_str(), &device) != 0) {
+        return std::nullopt;
+    }
+    // "1: FLOCK  ADVISORY  WRITE 1234 00:19:5 0 EOF": the holder's pid, then the file as the
+    // major and minor number of its file system (in hex) and its inode; "1: -> FLOCK ..." is a
+    // process waiting for the lock.
+    constexpr std::size_t PidField = 4;
+    constexpr std::size_t FileField = 5;
+    std::ifstream locks(procRoot / "locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        const std::vector<std::string_view> words = Words(line);
+        if (words.size() <= FileField || words[1] != "FLOCK") {
+            continue;
+        }
+        const std::string_view file = words[FileField];
+        const std::size_t first = file.find(':');
+        const std::size_t second = file.find(':', first + 1);
+        if (first == std::string_view::npos || second == std::string_view::npos) {
+            continue;
+        }
+        std::uint64_t inode = 0;
+        const std::string_view inodeText = file.substr(second + 1);
+        if (std::from_chars(inodeText.data(), inodeText.data() + inodeText.size(), inode).ec !=
+                std::errc{} ||
+            inode != device.st_ino ||
+            DeviceOf(file.substr(0, first), file.substr(first + 1, second - first - 1), 16) !=
+                device.st_dev) {
+            continue;
+        }
+        if (const std::optional<int> pid = PidOf(std::string(words[PidField]));
+            pid && *pid != static_cast<int>(::getpid())) {
+            return pid;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TerminalUse> FindTerminalUse(dev_t rdev, const std::filesystem::path& procRoot) {
+    if (IsConsoleDevice(rdev) || ListedAsConsole(rdev, procRoot)) {
+        return TerminalUse{};
+    }
+    std::error_code error;
+    for (const auto& process : std::filesystem::directory_iterator(procRoot, error)) {
+        const std::optional<int> pid = PidOf(process.path().filename().string());
+        if (pid && ControllingTerminalOf(process.path()) == rdev) {
+            return TerminalUse{pid};
+        }
+    }
+    return std::nullopt;
+}
+
 PortFailure DescribePortFailure(int error, const std::filesystem::path& devicePath,
                                 const std::filesystem::path& procRoot) {
     PortFailure failure;
@@ -87,7 +235,20 @@ PortFailure DescribePortFailure(int error, const std::filesystem::path& devicePa
         failure.SystemText = std::strerror(error);
     }
     if (failure.Kind == PortFailureKind::InUse) {
-        failure.HolderPid = FindPortHolder(devicePath, procRoot);
+        struct stat device {};
+        if (::stat(devicePath.c_str(), &device) == 0 && S_ISCHR(device.st_mode)) {
+            if (const std::optional<TerminalUse> use = FindTerminalUse(device.st_rdev, procRoot)) {
+                failure.Kind = PortFailureKind::Terminal;
+                failure.HolderPid = use->Pid;
+                return failure;
+            }
+        }
+        // The lock's holder first: others may have the device open too (a simulator holds
+        // both sides of its pseudo-terminal).
+        failure.HolderPid = FindLockHolder(devicePath, procRoot);
+        if (!failure.HolderPid) {
+            failure.HolderPid = FindPortHolder(devicePath, procRoot);
+        }
     }
     return failure;
 }

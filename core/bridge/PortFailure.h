@@ -2,6 +2,8 @@
 // error number of the failed call, classified, and for a busy port the process that holds it.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,13 +17,15 @@ enum class PortFailureKind {
     InUse,            // another program has it open
     PermissionDenied, // the user may not open it (not in the dialout group)
     NotSerial,        // a file or device without serial line settings
+    Terminal,         // a console, or a process's controlling terminal: never a bridge's line
     Other,            // any other error: SystemText says what
 };
 
 struct PortFailure {
     PortFailureKind Kind = PortFailureKind::None;
     int Error = 0;                // the errno of the failed call, 0 when there was none
-    std::optional<int> HolderPid; // InUse: a process that has the device open, when one is seen
+    std::optional<int> HolderPid; // InUse: the process that holds the device, when one is seen;
+                                  // Terminal: the process whose terminal it is
     std::string SystemText;       // the system's text of Error
 
     friend bool operator==(const PortFailure&, const PortFailure&) = default;
@@ -34,6 +38,20 @@ PortFailureKind ClassifyPortError(int error);
 // when none is visible (another user's processes are hidden from an unprivileged user).
 std::optional<int> FindPortHolder(const std::filesystem::path& devicePath,
                                   const std::filesystem::path& procRoot = "/proc");
+
+// The process holding an flock on devicePath, as procRoot/locks lists it; nothing when none is
+// listed.
+std::optional<int> FindLockHolder(const std::filesystem::path& devicePath,
+                                  const std::filesystem::path& procRoot = "/proc");
+
+// Whether the terminal device rdev (st_rdev) must not be taken as a port: a console (/dev/tty,
+// /dev/console, a virtual console, or a device procRoot/consoles lists) or the controlling
+// terminal of a process, this one included. Pid: that process, when one is seen.
+struct TerminalUse {
+    std::optional<int> Pid;
+};
+std::optional<TerminalUse> FindTerminalUse(dev_t rdev,
+                                           const std::filesystem::path& procRoot = "/proc");
 
 // The whole reason for error on devicePath: its kind, its text, and the holder of a busy port.
 PortFailure DescribePortFailure(int error, const std::filesystem::path& devicePath,

@@ -5,10 +5,13 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+
+#include "bridge/PortFailure.h"
 
 namespace kestrin {
 
@@ -108,6 +111,14 @@ bool PosixSerialPort::Open(const std::string& path) {
         LastErrno = errno;
         return false;
     }
+    // A console or another program's terminal is refused before anything of it changes: its
+    // settings and its typed input are that program's (the reason is found from the errno).
+    struct stat device {};
+    if (::isatty(fd) != 0 && ::fstat(fd, &device) == 0 && FindTerminalUse(device.st_rdev)) {
+        LastErrno = EBUSY;
+        ::close(fd);
+        return false;
+    }
     // The advisory lock keeps out every program that locks serial ports the same way; the
     // terminal's exclusive mode keeps out any other opener without administrator rights.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -115,6 +126,7 @@ bool PosixSerialPort::Open(const std::string& path) {
         ::close(fd);
         return false;
     }
+    HaveFoundTermios = ::tcgetattr(fd, &FoundTermios) == 0;
     if (::isatty(fd) != 0) {
         ::ioctl(fd, TIOCEXCL);
     }
@@ -126,6 +138,12 @@ bool PosixSerialPort::Open(const std::string& path) {
 void PosixSerialPort::Close() {
     if (PortHandle == InvalidPortHandle) {
         return;
+    }
+    if (HaveFoundTermios) {
+        // The line as it was found, once what was sent has gone out at the bridge's settings.
+        while (::tcsetattr(PortHandle, TCSADRAIN, &FoundTermios) != 0 && errno == EINTR) {
+        }
+        HaveFoundTermios = false;
     }
     if (::isatty(PortHandle) != 0) {
         // The exclusive mode belongs to the terminal, not to this descriptor: lift it, or the

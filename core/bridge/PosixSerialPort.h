@@ -44,6 +44,8 @@ private:
     int PortHandle = InvalidPortHandle;
     termios PortTermios{}; // as read by the last GetSettings; SetSettings changes only its fields
     bool HaveTermios = false;
+    termios FoundTermios{}; // as the terminal was when opened; put back when it is closed
+    bool HaveFoundTermios = false;
     int LastErrno = 0;
 };
 

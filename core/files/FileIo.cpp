@@ -1,5 +1,7 @@
 #include "files/FileIo.h"
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -24,6 +26,9 @@ constexpr int MaxLinkSteps = 40; // as the system's own limit on nested symbolic
 constexpr int WaitForever = -1;
 // The signals that end a program on the user's request; held back while a temporary file exists.
 constexpr int InterruptingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// See SetReadStopDescriptor.
+std::atomic<int> ReadStopDescriptor{-1};
 
 std::string ErrorText(int error) {
     return std::system_category().message(error);
@@ -107,6 +112,23 @@ void MakeBlocking(int fd) {
 void WaitReady(int fd, short events) {
     pollfd p{fd, events, 0};
     while (::poll(&p, 1, WaitForever) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits until fd has data or the stop descriptor is readable; false when the stop came first.
+bool WaitForDataOrStop(int fd) {
+    const int stop = ReadStopDescriptor.load();
+    if (stop < 0) {
+        return true;
+    }
+    std::array<pollfd, 2> p{{{fd, POLLIN, 0}, {stop, POLLIN, 0}}};
+    for (;;) {
+        const int ready = ::poll(p.data(), p.size(), WaitForever);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        // A stop wins over data waiting at the same time; a failed poll lets read() tell why.
+        return ready < 0 || (p[1].revents & POLLIN) == 0;
     }
 }
 
@@ -277,6 +299,9 @@ FileStatus ReadOnlyFile::Read(char* buffer, std::size_t size, std::size_t& count
         return status_;
     }
     for (;;) {
+        if (!regular_ && !WaitForDataOrStop(fd_)) {
+            return Failed(FileResult::ReadError, EINTR);
+        }
         const ssize_t n = ::read(fd_, buffer, size);
         if (n >= 0) {
             count = static_cast<std::size_t>(n);
@@ -327,6 +352,10 @@ FileStatus ReadWholeFile(const std::string& fileName, std::string& text, bool re
         text.shrink_to_fit();
         return Failed(FileResult::ReadError, ENOMEM);
     }
+}
+
+void SetReadStopDescriptor(int fd) {
+    ReadStopDescriptor.store(fd);
 }
 
 void IgnoreFileSizeSignal() {

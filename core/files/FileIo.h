@@ -53,6 +53,12 @@ std::string FolderOf(const std::string& path);
 // yet. Gives an empty name, with errno ELOOP, when the links go round in circles.
 std::string ResolveTarget(const std::string& fileName);
 
+// A descriptor that becomes readable once the program is asked to stop (its signal handlers write
+// into a pipe): from then on a read that would wait for data (from a pipe, a FIFO, a terminal)
+// ends with ReadError and the reason EINTR instead. One per process, as signals are; -1, the
+// default: such reads wait for data as long as it takes.
+void SetReadStopDescriptor(int fd);
+
 // Reads the whole file into text; TooLarge, with text empty, for a file of more than
 // MaxImageFileSize bytes. With regularOnly, NotRegular for any other kind of file.
 FileStatus ReadWholeFile(const std::string& fileName, std::string& text, bool regularOnly = false);

@@ -217,6 +217,37 @@ TEST_F(LinkWindow, ReadChipFillsThePageOfTheSelectedTab) {
     EXPECT_EQ(Buttons(f), ConnectedButtons);
 }
 
+TEST_F(LinkWindow, ReadOfCopiesOfASmallerChipWarnsAfterTheCompletion) {
+    TForm1& f = StartOnFakePort();
+    Connect(f, QStringLiteral("COM1"));
+    std::vector<std::uint8_t> copies = Image(128);
+    copies.insert(copies.end(), copies.begin(), copies.end());
+    struct Case {
+        const char* Name;
+        std::vector<std::uint8_t> Chip;
+        bool Warned;
+    };
+    for (const Case& c : {Case{"two copies of 128 bytes", copies, true},
+                          Case{"blank", std::vector<std::uint8_t>(256, 0xFF), false}}) {
+        bridge->Chip().Load(c.Chip);
+        prompts.Messages.clear();
+        f.Button1->click();
+        ASSERT_EQ(prompts.Messages.size(), c.Warned ? 2u : 1u) << c.Name;
+        EXPECT_EQ(prompts.Messages[0].Text, Text(msg::ReadDone)) << c.Name;
+        if (c.Warned) {
+            EXPECT_EQ(
+                prompts.Messages[1].Text,
+                Text(msg::ReadLooksSmaller)
+                    .arg(128)
+                    .arg(QStringLiteral("X24C01, AT24C01A, SDA2516"), QStringLiteral("AT24C02")))
+                << c.Name;
+            EXPECT_EQ(prompts.Messages[1].Caption, QStringLiteral("Warning"));
+        }
+        // The page keeps what was read.
+        EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(0), 256), c.Chip) << c.Name;
+    }
+}
+
 TEST_F(LinkWindow, ReadWithoutAReplyReportsAndDisconnects) {
     TForm1& f = StartOnFakePort({.StopAnsweringAfter = 10});
     Connect(f, QStringLiteral("COM1"));

@@ -88,6 +88,17 @@ TEST(CliFiles, StandardInputAndOutputThroughPipes) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
 }
 
+TEST(CliFiles, ImageToDevStdoutIsTheDataAlone) {
+    TempFolder folder;
+    const std::string bytes = kestrin::testing::RandomBytes(65536, 12);
+    const ProgramRun run =
+        RunOnPipes(folder, {"convert", "--chip", "AT24C512", "-", "/dev/stdout"}, bytes);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out.size(), bytes.size());
+    EXPECT_TRUE(run.Out == bytes);
+    EXPECT_EQ(run.Err, "converted - into /dev/stdout (raw binary, 65536 bytes)\n");
+}
+
 TEST(CliFiles, FileSizeLimitIsAFileErrorThatLeavesTheOldFile) {
     TempFolder folder;
     WriteFileBytes(folder.File("in.bin"), kestrin::testing::RandomBytes(65536, 12));

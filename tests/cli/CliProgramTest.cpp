@@ -27,8 +27,8 @@ TEST_F(CliFixture, ProgramWritesAndReadsAChipWithRealPauses) {
         RunProgram(folder, {"write", "--port", Port(), "--chip", "X24C01", File("in.bin")});
     ASSERT_EQ(written.Status, 0) << written.Err;
     Settle();
-    EXPECT_EQ(written.Err, "");
-    EXPECT_EQ(written.Out, "wrote 128 bytes of " + File("in.bin") + " into X24C01 on port " +
+    EXPECT_EQ(written.Out, "");
+    EXPECT_EQ(written.Err, "wrote 128 bytes of " + File("in.bin") + " into X24C01 on port " +
                                Port() + " (page mode)\nX24C01 on port " + Port() + " matches " +
                                File("in.bin") + " (128 bytes)\n");
     EXPECT_EQ(testing::Bytes(sim->Memory()), image);
@@ -36,7 +36,9 @@ TEST_F(CliFixture, ProgramWritesAndReadsAChipWithRealPauses) {
     const ProgramRun read =
         RunProgram(folder, {"read", "--port", Port(), "--chip", "X24C01", "-o", File("out.BIN")});
     ASSERT_EQ(read.Status, 0) << read.Err;
-    EXPECT_EQ(read.Err, "");
+    EXPECT_EQ(read.Out, "");
+    EXPECT_EQ(read.Err, "read 128 bytes of X24C01 from port " + Port() + " into " +
+                            File("out.BIN") + " (raw binary)\n");
     EXPECT_EQ(ReadFileBytes(File("out.BIN")), image);
 }
 

@@ -1,5 +1,9 @@
 // kestrin-cli's read-back after write, and a command stopped from outside: in-process with a stop
 // request, and the program itself with SIGINT and SIGTERM.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -96,6 +100,43 @@ TEST_F(CliFixture, SigintDuringAReadLeavesTheOlderOutputAndTheNextCommandWorks) 
         testing::RunProgram(folder, {"read", "--port", Port(), "--chip", "AT24C32", "-o", next});
     EXPECT_EQ(again.Status, 0) << again.Err;
     EXPECT_EQ(ReadFileBytes(next), std::string(4096, '\0'));
+}
+
+TEST_F(CliFixture, SignalWhileAnImageComesThroughAPipeEndsTheCommandAndWritesNothing) {
+    StartSim("AT24C02");
+    const std::string output = File("out.bin");
+    struct Case {
+        std::vector<std::string> Args;
+        int Signal;
+        int Status;
+    };
+    const Case cases[] = {
+        {{"convert", "--chip", "AT24C512", "-", output}, SIGINT, 130},
+        {{"convert", "--chip", "AT24C512", "-", output}, SIGTERM, 143},
+        {{"write", "--port", Port(), "--chip", "AT24C02", "-"}, SIGINT, 130},
+    };
+    for (const Case& c : cases) {
+        WriteFileBytes(output, "older contents");
+        std::array<int, 2> input{};
+        ASSERT_EQ(::pipe2(input.data(), O_CLOEXEC), 0);
+        testing::Program program(folder, c.Args, input[0]);
+        ::close(input[0]);
+        // The writer stays: once the program has taken these bytes it waits for more.
+        ASSERT_EQ(::write(input[1], "\x01\x02\x03", 3), 3);
+        int unread = 1;
+        while (::ioctl(input[1], FIONREAD, &unread) == 0 && unread > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        program.Signal(c.Signal);
+        const testing::ProgramRun run = program.Finish(std::chrono::seconds(60));
+        ::close(input[1]);
+        EXPECT_EQ(run.Status, c.Status) << c.Args[0] << ": " << run.Err;
+        EXPECT_EQ(run.Err, "kestrin-cli: interrupted while reading -; nothing was written\n");
+        EXPECT_EQ(run.Out, "");
+        EXPECT_EQ(ReadFileBytes(output), "older contents");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+    }
+    EXPECT_EQ(frames.load(), 0) << "the write connected to the bridge";
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -56,13 +58,16 @@ inline std::vector<char*> ProgramArguments(std::vector<std::string>& args) {
 }
 
 // The kestrin-cli program started with args, its standard output and error going to files in
-// folder; Finish waits for it.
+// folder, its standard input from input when given; Finish waits for it.
 class Program {
 public:
-    Program(const TempFolder& folder, std::vector<std::string> args)
+    Program(const TempFolder& folder, std::vector<std::string> args, int input = -1)
         : outFile_(folder.File("stdout.txt")), errFile_(folder.File("stderr.txt")) {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
+        if (input >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+        }
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile_.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile_.c_str(),
@@ -81,14 +86,23 @@ public:
         }
     }
 
-    // Waits for the program to end; its output files are removed.
-    ProgramRun Finish() {
+    // Waits for the program to end; its output files are removed. A program still running
+    // after limit is killed (and reported as ended by SIGKILL).
+    ProgramRun Finish(std::chrono::seconds limit = std::chrono::seconds(600)) {
         ProgramRun run;
         if (pid_ <= 0) {
             return run;
         }
         int status = 0;
-        ::waitpid(pid_, &status, 0);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         pid_ = -1;
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
         run.Out = ReadFileBytes(outFile_);

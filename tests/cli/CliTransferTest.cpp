@@ -46,8 +46,8 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     const testing::CliRun written = RunWrite(write);
     ASSERT_EQ(written.Status, ExitStatus::Done) << written.Err;
     EXPECT_EQ(sim->Memory(), image);
-    EXPECT_NE(written.Out.find(c.ModeShown), std::string::npos) << written.Out;
-    EXPECT_EQ(written.Err, "");
+    EXPECT_NE(written.Err.find(c.ModeShown), std::string::npos) << written.Err;
+    EXPECT_EQ(written.Out, "");
 
     // Read back with read commands sent ahead, verified with one at a time.
     const std::string out = File(std::string(c.OutName));
@@ -59,7 +59,7 @@ TEST_P(RoundTrip, WriteReadAndVerifyAgreeWithTheChipAndTheWindowsFiles) {
     const testing::CliRun verified =
         RunWith({"verify", "--port", Port(), "--chip", std::string(c.Chip), out});
     EXPECT_EQ(verified.Status, ExitStatus::Done) << verified.Out << verified.Err;
-    EXPECT_NE(verified.Out.find("matches"), std::string::npos) << verified.Out;
+    EXPECT_NE(verified.Err.find("matches"), std::string::npos) << verified.Err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,7 +149,27 @@ TEST_F(CliFixture, BlankTellsTheFirstBytesThatAreNotFFAndEraseMakesTheChipBlank)
     }
     const testing::CliRun after = RunWith(blank());
     EXPECT_EQ(after.Status, ExitStatus::Done);
-    EXPECT_EQ(after.Out, "AT24C02 on port " + Port() + " is blank (256 bytes of FF)\n");
+    EXPECT_EQ(after.Err, "AT24C02 on port " + Port() + " is blank (256 bytes of FF)\n");
+}
+
+TEST_F(CliFixture, ReadOfCopiesOfASmallerChipIsNotedAndKept) {
+    const std::vector<std::uint8_t> chip = kestrin::testing::RandomImage(31, 128);
+    StartSim("AT24C01A", {}, chip);
+    const std::string copies = Bytes(chip) + Bytes(chip);
+    const std::string out = File("out.bin");
+    const std::string note = "kestrin-cli: note: the 256 bytes read repeat every 128 bytes: the "
+                             "chip is probably a smaller X24C01 or AT24C01A or SDA2516, not the "
+                             "AT24C02 chosen; the image is kept as read\n";
+    for (const bool quiet : {false, true}) {
+        std::vector<std::string> read = {"read", "--port", Port(), "--chip", "AT24C02", "-o", out};
+        if (quiet) {
+            read.push_back("--quiet");
+        }
+        const testing::CliRun run = RunWith(read);
+        EXPECT_EQ(run.Status, ExitStatus::Done) << run.Err;
+        EXPECT_EQ(run.Err.find(note) != std::string::npos, !quiet) << run.Err;
+        EXPECT_TRUE(ReadFileBytes(out) == copies);
+    }
 }
 
 TEST_F(CliFixture, ShortBinaryFileIsWrittenOntoAnAllFFImageWithANote) {
@@ -161,8 +181,12 @@ TEST_F(CliFixture, ShortBinaryFileIsWrittenOntoAnAllFFImageWithANote) {
     std::vector<std::uint8_t> expected(256, 0xFF);
     std::fill(expected.begin(), expected.begin() + 100, 0x41);
     EXPECT_EQ(sim->Memory(), expected);
-    EXPECT_EQ(written.Err, "kestrin-cli: note: " + in +
-                               " holds 100 bytes, the AT24C02 256; the rest of the image is FF\n");
+    EXPECT_EQ(written.Err.rfind("kestrin-cli: note: " + in +
+                                    " holds 100 bytes, the AT24C02 256; the rest of the image "
+                                    "is FF\nwrote 256 bytes of ",
+                                0),
+              0u)
+        << written.Err;
 }
 
 TEST_F(CliFixture, ReadThatStopsIsALinkFailureAndSavesNothing) {
@@ -281,9 +305,13 @@ TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
     EXPECT_NE(onTerminal.Err.find("[##############################] 256/256 bytes"),
               std::string::npos)
         << onTerminal.Err;
-    EXPECT_FALSE(onTerminal.Out.empty());
+    EXPECT_NE(onTerminal.Err.find("\nread 256 bytes of AT24C02"), std::string::npos)
+        << onTerminal.Err;
+    EXPECT_EQ(onTerminal.Out, "");
 
-    EXPECT_EQ(RunWith(read, false).Err, "");
+    const testing::CliRun offTerminal = RunWith(read, false);
+    EXPECT_EQ(offTerminal.Err.find('\r'), std::string::npos) << offTerminal.Err;
+    EXPECT_EQ(offTerminal.Out, "");
     std::vector<std::string> quiet = read;
     quiet.push_back("--quiet");
     const testing::CliRun quietRun = RunWith(quiet, true);

@@ -277,5 +277,30 @@ TEST(SimProgram, WrongCommandLineExitsWithAHint) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
 }
 
+TEST(SimProgram, LinkReplacesOnlyALinkToAPseudoTerminal) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrin-sim-link-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path link = dir / "tolvane";
+    struct Case {
+        std::string Target;
+        bool Replaced;
+    };
+    for (const Case& c : {Case{(dir / "notes.txt").string(), false}, Case{"/dev/pts", false},
+                          Case{"/dev/pts/ptmx", false}, Case{"/dev/pts/987654", true}}) {
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(c.Target, link);
+        SimProcess sim({"--link", link.string()});
+        const std::string path = sim.FirstLine();
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.Replaced ? path : c.Target) << c.Target;
+        const int status = sim.StopWith(path.empty() ? 0 : SIGTERM); // 0: it ended by itself
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == (c.Replaced ? 0 : 1))
+            << c.Target << ": " << status;
+        EXPECT_EQ(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), !c.Replaced)
+            << c.Target;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace
 } // namespace kestrin::sim

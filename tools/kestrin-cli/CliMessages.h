@@ -152,6 +152,10 @@ inline constexpr std::string_view ReasonPermissionDenied =
     "permission denied; add yourself to the dialout group: sudo usermod -aG dialout $USER, "
     "then log in again";
 inline constexpr std::string_view ReasonNotSerial = "not a serial device";
+inline constexpr std::string_view ReasonTerminal =
+    "a console or another program's terminal, not a line to the bridge; left as it was";
+inline constexpr std::string_view ReasonTerminalOf =
+    "the terminal of another program (PID {}), not a line to the bridge; left as it was";
 inline constexpr std::string_view BridgeSetupFailed =
     "port {} ({}) did not take the bridge set-up frame";
 
@@ -180,6 +184,9 @@ inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
 inline constexpr std::string_view FileTooLarge = "the file is too large for an image of this chip";
 inline constexpr std::string_view FileNotRegular = "not a regular file";
+// A stop asked for while a file was read: the file.
+inline constexpr std::string_view InterruptedReading =
+    "interrupted while reading {}; nothing was written";
 inline constexpr std::string_view EmptyImage =
     "{}: the image file is empty (--allow-empty writes it: the chip becomes all FF)";
 // An Intel HEX file that puts no byte into the chip: file, chip.
@@ -214,7 +221,12 @@ inline constexpr std::string_view NoteShortFile =
 inline constexpr std::string_view NoteLongFile =
     "note: {} holds {} bytes, the {} {}; only the first {} are used";
 
-// Summaries on standard output.
+// A read that repeats with the size of a smaller kind: chip size, period, kinds, chip.
+inline constexpr std::string_view NoteSmallerChip =
+    "note: the {} bytes read repeat every {} bytes: the chip is probably a smaller {}, not the "
+    "{} chosen; the image is kept as read";
+
+// Summaries on standard error; the lists of differences on standard output.
 inline constexpr std::string_view ReadDone = "read {} bytes of {} from port {} into {} ({})";
 inline constexpr std::string_view WriteDone = "wrote {} bytes of {} into {} on port {} ({})";
 inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} bytes)";

@@ -17,6 +17,7 @@
 #include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
+#include "chips/SmallerChip.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
@@ -73,6 +74,9 @@ std::string ReasonText(const PortFailure& failure) {
         return std::string(msg::ReasonPermissionDenied);
     case PortFailureKind::NotSerial:
         return std::string(msg::ReasonNotSerial);
+    case PortFailureKind::Terminal:
+        return failure.HolderPid ? Fill(msg::ReasonTerminalOf, *failure.HolderPid)
+                                 : std::string(msg::ReasonTerminal);
     case PortFailureKind::Other:
         return failure.SystemText;
     }
@@ -172,10 +176,11 @@ private:
                    ? ExitStatus::Terminated
                    : ExitStatus::Interrupted;
     }
-    // Opens the file onto the active page; false after reporting why not. For a write, a file
-    // that puts nothing into the chip is refused (it would erase the chip), and so is an Intel
-    // HEX file with wrong checksums, unless the options take them.
-    bool Open(const std::string& fileName, OpenRules rules = {});
+    // Opens the file onto the active page; the exit status after reporting why not, also when
+    // a stop was asked for meanwhile. For a write, a file that puts nothing into the chip is
+    // refused (it would erase the chip), and so is an Intel HEX file with wrong checksums,
+    // unless the options take them.
+    std::optional<ExitStatus> Open(const std::string& fileName, OpenRules rules = {});
 
     void Fail(const std::string& message) { err_ << msg::ProgramName << ": " << message << '\n'; }
     void Note(const std::string& message) {
@@ -183,17 +188,12 @@ private:
             err_ << msg::ProgramName << ": " << message << '\n';
         }
     }
-    // On standard output, unless the image goes there: then on standard error.
+    // On standard error, as the notes: an image may go to standard output under any of its
+    // names (-, /dev/stdout, /dev/fd/1, a file it was redirected into).
     void Summary(const std::string& message) {
         if (!options_.Quiet) {
-            (ImageOnStandardOutput() ? err_ : out_) << message << '\n';
+            err_ << message << '\n';
         }
-    }
-    bool ImageOnStandardOutput() const {
-        const std::string* output = options_.Cmd == Command::Read      ? &*options_.Output
-                                    : options_.Cmd == Command::Convert ? &options_.Files[1]
-                                                                       : nullptr;
-        return output != nullptr && *output == StandardStreamName;
     }
     bool ShowProgress() const { return environment_.ErrIsTerminal && !options_.Quiet; }
 
@@ -363,28 +363,33 @@ ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::i
     return result == TransferResult::Cancelled ? StopStatus() : ExitStatus::LinkFailure;
 }
 
-bool Session::Open(const std::string& fileName, OpenRules rules) {
+std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules rules) {
     const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName);
+    // A stop ends a read from a pipe at once; a file read whole is not used either.
+    if (StopRequested()) {
+        Fail(Fill(msg::InterruptedReading, fileName));
+        return StopStatus();
+    }
     if (!opened.Ok) {
         Fail(opened.Message);
-        return false;
+        return ExitStatus::FileError;
     }
     if (!rules.TakeBadChecksums && opened.BadChecksums > 0) {
         Fail(Fill(msg::BadChecksumsRefused, fileName, opened.BadChecksums,
                   opened.FirstBadChecksumLine));
-        return false;
+        return ExitStatus::FileError;
     }
     // A file that puts nothing into the chip (or a FIFO nobody writes) would erase it: only on
     // request.
     if (!rules.TakeEmpty && opened.Empty) {
         Fail(opened.EmptyFile ? Fill(msg::EmptyImage, fileName)
                               : Fill(msg::NothingForChip, fileName, chip_->ChipName));
-        return false;
+        return ExitStatus::FileError;
     }
     for (const std::string& note : opened.Notes) {
         Note(note);
     }
-    return true;
+    return std::nullopt;
 }
 
 ExitStatus Session::Read() {
@@ -409,6 +414,14 @@ ExitStatus Session::Read() {
     }
     Summary(Fill(msg::ReadDone, chip_->ChipSize, chip_->ChipName, *options_.Port, fileName,
                  KindName(kind)));
+    if (const std::optional<SmallerChipGuess> guess =
+            GuessSmallerChip(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize))) {
+        std::string kinds;
+        for (const ChipParams* k : guess->Kinds) {
+            kinds += (kinds.empty() ? "" : " or ") + std::string(k->ChipName);
+        }
+        Note(Fill(msg::NoteSmallerChip, chip_->ChipSize, guess->Period, kinds, chip_->ChipName));
+    }
     return ExitStatus::Done;
 }
 
@@ -416,9 +429,10 @@ ExitStatus Session::Write() {
     const std::string& fileName = options_.Files.front();
     const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
-    if (!Open(fileName,
-              {.TakeEmpty = options_.AllowEmpty, .TakeBadChecksums = options_.IgnoreChecksums})) {
-        return ExitStatus::FileError;
+    if (const std::optional<ExitStatus> failed =
+            Open(fileName,
+                 {.TakeEmpty = options_.AllowEmpty, .TakeBadChecksums = options_.IgnoreChecksums})) {
+        return *failed;
     }
     if (!Connect()) {
         return ExitStatus::LinkFailure;
@@ -444,8 +458,8 @@ ExitStatus Session::Write() {
 ExitStatus Session::Verify() {
     const std::string& fileName = options_.Files.front();
     pages_.SetTabIndex(FileTab);
-    if (!Open(fileName)) {
-        return ExitStatus::FileError;
+    if (const std::optional<ExitStatus> failed = Open(fileName)) {
+        return *failed;
     }
     if (!Connect()) {
         return ExitStatus::LinkFailure;
@@ -515,8 +529,8 @@ ExitStatus Session::Convert() {
     const std::string& out = options_.Files[1];
     const FileKind kind = options_.Format.value_or(KindForName(out));
     pages_.SetTabIndex(FileTab);
-    if (!Open(in)) {
-        return ExitStatus::FileError;
+    if (const std::optional<ExitStatus> failed = Open(in)) {
+        return *failed;
     }
     if (const std::string failed = SaveImage(pages_.ActivePage(), *chip_, out, kind);
         !failed.empty()) {

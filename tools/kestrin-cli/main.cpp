@@ -1,4 +1,5 @@
 // kestrin-cli: see RunCli.h.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,15 +14,26 @@
 namespace {
 
 kestrin::cli::StopRequest TheStopRequest;
+// The pipe the handler writes into, so that a read from a pipe or terminal that waits for data
+// ends too (see SetReadStopDescriptor).
+int StopPipe[2] = {-1, -1};
 
 extern "C" void RequestStop(int signal) {
     TheStopRequest.Signal.store(signal);
     TheStopRequest.Flag.Request();
+    if (StopPipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t written = ::write(StopPipe[1], &byte, 1);
+    }
 }
 
 // SIGINT and SIGTERM end a transfer between two bytes rather than at once, so that the bus
-// transaction under way is ended and the port released. A second one ends the program at once.
+// transaction under way is ended and the port released, and a read of an input file at once.
+// A second one ends the program at once.
 void CatchStopSignals() {
+    if (::pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+        kestrin::SetReadStopDescriptor(StopPipe[0]);
+    }
     struct sigaction action {};
     action.sa_handler = RequestStop;
     sigemptyset(&action.sa_mask);

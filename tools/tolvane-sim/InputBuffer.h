@@ -4,8 +4,10 @@
 // that arrives while that many wait is lost (an overrun). It works through the bytes in order:
 // a byte without a reply at once, a read command once it can hand its reply to its transmitter,
 // that is once the previous reply has gone from the transmitter onto the wire
-// (LineClock::TransmitterFree). Bytes that arrive at the same time arrive together, before any
-// of them is worked through.
+// (LineClock::TransmitterFree). Bytes that arrive at the same time (one piece without line
+// timing) arrive one after the other: a byte without a reply with nothing ahead of it is worked
+// through before the next arrives and takes no room, a read command stays until after that
+// time, and so does every byte behind it.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +32,11 @@ public:
 
 private:
     std::size_t capacity_;
-    std::deque<SimTime> waiting_; // when the bytes held are worked through, in order
+    struct Held {
+        SimTime Worked; // when it is worked through
+        bool Read;      // a read command: still held at that time
+    };
+    std::deque<Held> waiting_; // the bytes held, in order
     SimTime lastWorked_{};
     bool readyDue_ = false; // the byte held last has no time of its own yet
     std::uint64_t overruns_ = 0;

@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -31,12 +32,31 @@ void Complain(const std::string& text) {
     std::cerr << "tolvane-sim: " << text << '\n';
 }
 
+// A link the simulator makes points at a pseudo-terminal, /dev/pts/N: one left behind by an
+// earlier run (ended by SIGKILL) is replaced, any other link is someone else's.
+bool PointsAtPseudoTerminal(const std::filesystem::path& link) {
+    std::error_code error;
+    const std::string target = std::filesystem::read_symlink(link, error).string();
+    constexpr std::string_view Folder = "/dev/pts/";
+    if (error || !target.starts_with(Folder) || target.size() == Folder.size()) {
+        return false;
+    }
+    return std::all_of(target.begin() + static_cast<long>(Folder.size()), target.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool MakeLink(const std::string& link, const std::string& target) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(link, error);
-    if (std::filesystem::exists(status)) {
+    if (std::filesystem::exists(status) || std::filesystem::is_symlink(status)) {
         if (!std::filesystem::is_symlink(status)) {
             Complain(link + " exists and is not a symbolic link: not replaced");
+            return false;
+        }
+        if (!PointsAtPseudoTerminal(link)) {
+            Complain(link + " is a symbolic link to " +
+                     std::filesystem::read_symlink(link, error).string() +
+                     ", not to a pseudo-terminal: not replaced");
             return false;
         }
         std::filesystem::remove(link, error);
@@ -153,8 +173,9 @@ int Run(int argc, char** argv) {
         std::cerr << "tolvane-sim: line dropped as asked (--hang-up-after)\n";
     }
     sim.Stop();
-    if (linked) {
-        std::error_code error;
+    // The link goes only while it still points at this run's terminal.
+    std::error_code error;
+    if (linked && std::filesystem::read_symlink(*options.LinkPath, error) == sim.PortPath()) {
         std::filesystem::remove(*options.LinkPath, error);
     }
     if (image) {
