@@ -82,6 +82,16 @@ void Settings::SetReadAhead(int commands) {
     Put(settings_key::ReadAhead, commands);
 }
 
+std::optional<int> Settings::BusAddress() const {
+    bool number = false;
+    const int address = Store.value(QString::fromLatin1(settings_key::BusAddress)).toInt(&number);
+    return number ? std::optional<int>(address) : std::nullopt;
+}
+
+void Settings::SetBusAddress(int address) {
+    Put(settings_key::BusAddress, address);
+}
+
 void Settings::Clear() {
     Store.clear();
     Store.sync();

@@ -3,6 +3,8 @@
 // every run starts with the default chip.
 #pragma once
 
+#include <optional>
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@ inline constexpr char SaveFolder[] = "dialogs/saveFolder";           // folder o
 inline constexpr char RecentFiles[] = "files/recent";                // newest first
 inline constexpr char VerifyAfterWrite[] = "write/verifyAfterWrite"; // Chip menu check
 inline constexpr char ReadAhead[] = "read/readAhead";                // Chip, Read-ahead choice
+inline constexpr char BusAddress[] = "chip/busAddress"; // Chip, Bus address: the 7-bit address
 } // namespace settings_key
 
 class Settings {
@@ -46,6 +49,10 @@ public:
     // Read commands a read keeps in flight; byDefault when none, or no number, was remembered.
     int ReadAhead(int byDefault) const;
     void SetReadAhead(int commands);
+
+    // The 7-bit bus address last chosen; nothing when none, or no number, was remembered.
+    std::optional<int> BusAddress() const;
+    void SetBusAddress(int address);
 
     // Forgets everything remembered.
     void Clear();

@@ -212,6 +212,7 @@ void TForm1::SelectChip(const CatalogueLine& entry) {
     }
     check(entry);
     CurrentChip = entry.Chip;
+    FillBusAddressMenu();
     ResetPages();
     LoadPicture(entry.Picture);
 }

@@ -198,12 +198,14 @@ public:
     QMenu* ChipSelect1 = nullptr;
     QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Chip1 = nullptr;
-    QAction* Verify1 = nullptr;             // Ctrl+E, while connected
-    QAction* VerifyAfterWrite1 = nullptr;   // checkable, checked at start
-    QMenu* ReadAhead1 = nullptr;            // 1, 4, 16 or 64 read commands in flight
-    QActionGroup* ReadAheadGroup = nullptr; // the choice: the one in use is checked
-    QAction* Erase1 = nullptr;              // while connected
-    QAction* Blank1 = nullptr;              // while connected
+    QAction* Verify1 = nullptr;              // Ctrl+E, while connected
+    QAction* VerifyAfterWrite1 = nullptr;    // checkable, checked at start
+    QMenu* ReadAhead1 = nullptr;             // 1, 4, 16 or 64 read commands in flight
+    QActionGroup* ReadAheadGroup = nullptr;  // the choice: the one in use is checked
+    QMenu* BusAddress1 = nullptr;            // the addresses the chosen kind's free pins allow
+    QActionGroup* BusAddressGroup = nullptr; // the one in use is checked
+    QAction* Erase1 = nullptr;               // while connected
+    QAction* Blank1 = nullptr;               // while connected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -242,6 +244,10 @@ private:
     void RememberFile();
     void BuildChipMenu();
     void BuildReadAheadMenu();
+    // Chip, Bus address: the addresses of the current chip's kind, the remembered one checked
+    // and put into CurrentChip when its kind can have it, the kind's default otherwise.
+    void BuildBusAddressMenu();
+    void FillBusAddressMenu();
     // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
     // Uppercase hexadecimal digits of value, at least digits of them.

@@ -8,6 +8,7 @@
 
 #include "AppFixture.h"
 #include "ChipMenu.h"
+#include "bridge/Frames.h"
 
 namespace kestrin::test {
 namespace {
@@ -61,6 +62,53 @@ TEST_F(ChipSelectMenu, ChipBoxShowsEveryNameWhole) {
         EXPECT_EQ(f.Edit1->text(), name);
         EXPECT_EQ(f.Edit1->cursorPosition(), 0) << "the start of the name is shown";
     }
+}
+
+// The Bus address choices of the chosen kind, as the menu shows them, and the checked one.
+std::pair<QStringList, QString> BusAddressChoices(const TForm1& f) {
+    QStringList shown;
+    QString checked;
+    for (const QAction* action : f.BusAddress1->actions()) {
+        shown << action->text();
+        if (action->isChecked()) {
+            checked = action->text();
+        }
+    }
+    return {shown, checked};
+}
+
+// Chip, Bus address: the addresses the kind's free pins allow; the one chosen goes into the
+// frames, is remembered for the next run, and gives way to the kind's default where the kind
+// cannot have it.
+TEST_F(ChipSelectMenu, BusAddressFollowsTheKindAndIsRemembered) {
+    WriteBothPictures();
+    {
+        TForm1& f = StartForm();
+        const QStringList all = {"0x50 (0xA0)", "0x51 (0xA2)", "0x52 (0xA4)", "0x53 (0xA6)",
+                                 "0x54 (0xA8)", "0x55 (0xAA)", "0x56 (0xAC)", "0x57 (0xAE)"};
+        EXPECT_EQ(BusAddressChoices(f), std::make_pair(all, QStringLiteral("0x50 (0xA0)")));
+        EXPECT_EQ(DeviceWriteAddress(f.CurrentChip, 0), 0xA0);
+        f.BusAddress1->actions()[3]->trigger();
+        EXPECT_EQ(BusAddressChoices(f).second, QStringLiteral("0x53 (0xA6)"));
+        EXPECT_EQ(DeviceWriteAddress(f.CurrentChip, 0), 0xA6);
+
+        f.SelectChip(*FindChip("AT24C04")); // 0x53 is a block of another address there
+        EXPECT_EQ(BusAddressChoices(f), std::make_pair(QStringList{"0x50 (0xA0)", "0x52 (0xA4)",
+                                                                   "0x54 (0xA8)", "0x56 (0xAC)"},
+                                                       QStringLiteral("0x50 (0xA0)")));
+        EXPECT_EQ(DeviceWriteAddress(f.CurrentChip, 1), 0xA2);
+        f.SelectChip(*FindChip("24xx1025"));
+        EXPECT_EQ(BusAddressChoices(f), std::make_pair(QStringList{"0x50 (0xA0)", "0x51 (0xA2)",
+                                                                   "0x52 (0xA4)", "0x53 (0xA6)"},
+                                                       QStringLiteral("0x53 (0xA6)")));
+        EXPECT_EQ(DeviceWriteAddress(f.CurrentChip, 1), 0xAE);
+        f.SelectChip(*FindChip("X24C01"));
+        EXPECT_TRUE(f.BusAddress1->actions().isEmpty());
+        EXPECT_FALSE(f.BusAddress1->isEnabled());
+    }
+    TForm1& next = StartForm(); // the next run
+    EXPECT_EQ(BusAddressChoices(next).second, QStringLiteral("0x53 (0xA6)"));
+    EXPECT_EQ(DeviceWriteAddress(next.CurrentChip, 0), 0xA6);
 }
 
 } // namespace

@@ -69,12 +69,48 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"AT24C02", "in.eep", "out.hex", true, "byte mode"},
                       RoundTripCase{"SDA2546", "in.hex", "out.bin", false, "byte mode"},
                       RoundTripCase{"24E16/25E16", "in.bin", "out.hex", false, "page mode"},
-                      RoundTripCase{"PCF8594-C2", "in.hex", "out.hex", false, "page mode"}),
+                      RoundTripCase{"PCF8594-C2", "in.hex", "out.hex", false, "page mode"},
+                      RoundTripCase{"AT24CM02", "in.hex", "out.hex", false, "page mode"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) {
         std::string name(info.param.Chip);
         std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
         return name + (info.param.ByteMode ? "_Byte" : "");
     });
+
+// A chip whose pins put it at another bus address answers there only: --address reaches it.
+TEST_F(CliFixture, AddressReachesAChipWhosePinsAreNotAllLow) {
+    const struct {
+        std::string_view chip;
+        int address;
+    } cases[] = {{"AT24C32", 0x53}, {"AT24C04", 0x56}, {"24xx1025", 0x52}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chip));
+        chip = FindChip(c.chip)->Chip;
+        sim::ChipModelParams model = sim::DataSheetOf(chip);
+        model.Pins = sim::PinsFor(model, c.address).value();
+        sim::SimSettings settings;
+        settings.WriteCycle = std::chrono::microseconds(0);
+        sim.reset();
+        sim = std::make_unique<sim::PtySimulator>(model, settings);
+        const std::vector<std::uint8_t> image =
+            kestrin::testing::RandomImage(static_cast<std::uint32_t>(c.address), chip.ChipSize);
+        sim->Load(image);
+        ASSERT_TRUE(sim->Start()) << sim->Error();
+        char address[8];
+        std::snprintf(address, sizeof address, "0x%02x", c.address);
+        const std::string out = File("at.bin");
+        const testing::CliRun read =
+            RunWith({"read", "--port", Port(), "--chip", std::string(c.chip), "--address", address,
+                     "-o", out});
+        ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
+        EXPECT_EQ(ReadFileBytes(out), Bytes(image));
+        // At the default address nobody answers: the idle bus reads as all FF.
+        const testing::CliRun missed =
+            RunWith({"verify", "--port", Port(), "--chip", std::string(c.chip), out});
+        EXPECT_NE(missed.Status, ExitStatus::Done) << missed.Out;
+        EXPECT_EQ(sim->Memory(), image);
+    }
+}
 
 TEST_F(CliFixture, FormatOptionOverridesTheNameOfTheOutput) {
     const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(3, 128);

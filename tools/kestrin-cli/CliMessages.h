@@ -91,6 +91,9 @@ inline constexpr std::string_view PortOptionHelp =
     "                  or a path\n";
 inline constexpr std::string_view ChipOptionHelp =
     "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n";
+inline constexpr std::string_view AddressOptionHelp =
+    "  --address ADDR  the chip's 7-bit bus address as its pins set it, 0x50 to 0x57\n"
+    "                  (default 0x50: device address 0xA0); the kind must allow it\n";
 inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE  - is standard output\n";
 inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
@@ -124,6 +127,12 @@ inline constexpr std::string_view NoFilesButOutput = "no file names besides -o";
 inline constexpr std::string_view OneFile = "one file";
 inline constexpr std::string_view InAndOut = "two files, IN and OUT";
 inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli chips' lists them";
+inline constexpr std::string_view BadAddressValue =
+    "--address takes a 7-bit bus address from 0x50 to 0x57, not '{}'";
+inline constexpr std::string_view BadBusAddress =
+    "the {} cannot be at bus address {}; its pins allow {}";
+inline constexpr std::string_view NoBusAddress =
+    "the {} has no device address, so no bus address ({} given)";
 inline constexpr std::string_view BadPortName =
     "port name '{}' is empty or longer than {} characters";
 inline constexpr std::string_view SeeHelp = " (see kestrin-cli {} --help)";

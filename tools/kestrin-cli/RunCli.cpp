@@ -17,6 +17,7 @@
 #include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
+#include "chips/BusAddress.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
@@ -56,6 +57,21 @@ const ChipParams* ChipNamed(std::string_view name) {
         }
     }
     return nullptr;
+}
+
+// Why the kind cannot sit at the bus address: the addresses its pins allow, or that it has
+// none.
+std::string BusAddressRefusal(const ChipParams& chip, std::uint8_t address) {
+    const std::vector<std::uint8_t> allowed = BusAddresses(chip);
+    const std::string given = "0x" + HexNumber(address, ByteDigits);
+    if (allowed.empty()) {
+        return Fill(msg::NoBusAddress, chip.ChipName, given);
+    }
+    std::string list;
+    for (const std::uint8_t a : allowed) {
+        list += (list.empty() ? "" : ", ") + ("0x" + HexNumber(a, ByteDigits));
+    }
+    return Fill(msg::BadBusAddress, chip.ChipName, given, list);
 }
 
 // Why a port could not be opened or configured; empty when the port gave no reason.
@@ -195,7 +211,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const CliEnvironment& environment_;
-    const ChipParams* chip_ = nullptr;
+    const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
+    ChipParams chosen_;                // the named kind at the bus address given
     std::string portPath_;
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
@@ -232,9 +249,14 @@ std::optional<ExitStatus> Session::Prepare() {
         return ExitStatus::UsageError;
     };
     if (options_.Chip) {
-        chip_ = ChipNamed(*options_.Chip);
-        if (chip_ == nullptr) {
+        const ChipParams* named = ChipNamed(*options_.Chip);
+        if (named == nullptr) {
             return usage(Fill(msg::UnknownChip, *options_.Chip));
+        }
+        chosen_ = *named;
+        chip_ = &chosen_;
+        if (options_.Address && !SetBusAddress(chosen_, *options_.Address)) {
+            return usage(BusAddressRefusal(chosen_, *options_.Address));
         }
     }
     if (options_.Port) {

@@ -31,6 +31,26 @@ std::optional<std::chrono::microseconds> Milliseconds(std::string_view text) {
     return std::chrono::microseconds(std::llround(ms * 1000));
 }
 
+// A 7-bit bus address written as i2c tools write it, 0x00 to 0x7F.
+std::optional<int> BusAddress(std::string_view text) {
+    if (text.size() < 3 || text.size() > 4 ||
+        (!text.starts_with("0x") && !text.starts_with("0X"))) {
+        return std::nullopt;
+    }
+    int a = 0;
+    const auto [end, failure] = std::from_chars(text.data() + 2, text.data() + text.size(), a, 16);
+    if (failure != std::errc{} || end != text.data() + text.size() || a > 0x7F) {
+        return std::nullopt;
+    }
+    return a;
+}
+
+std::string HexAddress(int address) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", address);
+    return text;
+}
+
 std::string ChipNames() {
     std::string names;
     for (const DataSheet& sheet : DataSheets) {
@@ -66,8 +86,8 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             options.StrictWriteCycle = true;
             continue;
         }
-        const bool takesValue = arg == "--chip" || arg == "--image" || arg == "--link" ||
-                                arg == "--log" || arg == "--write-cycle" ||
+        const bool takesValue = arg == "--chip" || arg == "--address" || arg == "--image" ||
+                                arg == "--link" || arg == "--log" || arg == "--write-cycle" ||
                                 arg == "--stop-answering-after" || arg == "--hang-up-after" ||
                                 arg == "--extra-byte-after" || arg == "--answer-late-after" ||
                                 arg == "--usb-latency" || arg == "--input-buffer";
@@ -84,6 +104,12 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
                         "unknown chip " + std::string(value) + "; known chips: " + ChipNames()};
             }
             options.ChipName = value;
+        } else if (arg == "--address") {
+            const std::optional<int> address = BusAddress(value);
+            if (!address) {
+                return {std::nullopt, "--address takes a 7-bit bus address such as 0x50"};
+            }
+            options.Address = *address;
         } else if (arg == "--image") {
             options.ImagePath = value;
         } else if (arg == "--link") {
@@ -123,6 +149,10 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             }
         }
     }
+    if (options.Address && !PinsFor(*FindDataSheet(options.ChipName), *options.Address)) {
+        return {std::nullopt, "the " + options.ChipName + "'s pins cannot set the bus address " +
+                                  HexAddress(*options.Address)};
+    }
     return {options, {}};
 }
 
@@ -141,6 +171,10 @@ std::string SimHelpText() {
            "                       " +
            ChipNames() +
            "\n"
+           "  --address ADDR       the 7-bit bus address the chip's pins set, as i2c tools\n"
+           "                       write it (default 0x50, device address 0xA0): only the\n"
+           "                       device-address bits that do not select a block are pins,\n"
+           "                       and the X24C01 and the SDA parts have none\n"
            "  --image FILE         the chip's contents: loaded at start when the file exists\n"
            "                       (all FF otherwise), saved back into it on exit, Ctrl+C or\n"
            "                       SIGTERM, by a temporary file renamed over it. It must be a\n"

@@ -15,6 +15,7 @@ namespace kestrin::sim {
 
 struct SimCommandLine {
     std::string ChipName{DefaultSimChip};
+    std::optional<int> Address;           // the 7-bit bus address the chip's pins set
     std::optional<std::string> ImagePath; // loaded at start, saved back at exit
     bool ResizeImage = false;             // take an image file of another size than the chip
     std::optional<std::string> LinkPath;  // symbolic link to the pseudo-terminal

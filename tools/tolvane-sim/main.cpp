@@ -62,7 +62,10 @@ int Run(int argc, char** argv) {
         std::cout << SimHelpText();
         return 0;
     }
-    const ChipModelParams chip = *FindDataSheet(options.ChipName);
+    ChipModelParams chip = *FindDataSheet(options.ChipName);
+    if (options.Address) {
+        chip.Pins = *PinsFor(chip, *options.Address);
+    }
 
     // The image is checked before anything starts: a file that cannot be taken is not touched.
     std::optional<ImageFile> image;
