@@ -13,6 +13,7 @@
 
 #include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
+#include "chips/ChipFile.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 #include "dump/PageEdits.h"
@@ -132,6 +133,8 @@ public:
 
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
+    // The kinds of the chip files, after the built-in ones in the Chip Select menu.
+    UserChips UserKinds;
     DumpPages Pages;
     CellEditor Editor;                           // EraseMode
     std::array<UndoJournal, PageCount> Journals; // undo and redo of each page
@@ -243,6 +246,10 @@ private:
     void FillRecentFilesMenu();
     void RememberFile();
     void BuildChipMenu();
+    // Adds a Chip Select entry for the line (a built-in kind or one of UserKinds).
+    void AddChipEntry(const CatalogueLine& line, const QString& objectName);
+    // One box for each chip file with refused entries.
+    void ReportChipFileProblems();
     void BuildReadAheadMenu();
     // Chip, Bus address: the addresses of the current chip's kind, the remembered one checked
     // and put into CurrentChip when its kind can have it, the kind's default otherwise.

@@ -1,6 +1,8 @@
 // The Chip Select menu marks the current chip, and the chip box shows every name whole.
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QStyle>
@@ -8,7 +10,9 @@
 
 #include "AppFixture.h"
 #include "ChipMenu.h"
+
 #include "bridge/Frames.h"
+#include <fstream>
 
 namespace kestrin::test {
 namespace {
@@ -109,6 +113,39 @@ TEST_F(ChipSelectMenu, BusAddressFollowsTheKindAndIsRemembered) {
     TForm1& next = StartForm(); // the next run
     EXPECT_EQ(BusAddressChoices(next).second, QStringLiteral("0x53 (0xA6)"));
     EXPECT_EQ(DeviceWriteAddress(next.CurrentChip, 0), 0xA6);
+}
+
+// The user's chip file: its kinds follow the built-in ones after a separator and are chosen like
+// them; its refused entries are told in one box at start naming the file.
+TEST_F(ChipSelectMenu, KindsOfTheUsersChipFileFollowTheBuiltInOnes) {
+    WriteBothPictures();
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Kestrin");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/chips.conf");
+    {
+        std::ofstream out(file.toStdString());
+        out << "[24LC32A]\nlike = AT24C32\n[M24C02]\nlike = AT24C02\npage = 16\n"
+               "[BAD]\nsize = 3000\naddress-bytes = 2\n[BAD2]\nlike = AT24C03\n";
+    }
+    TForm1& f = StartForm();
+    QFile::remove(file);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text,
+              QString::fromUtf8("В файле типов микросхем %1 не приняты записи:\n"
+                                "строка 7: size 3000: нужна степень двойки от 128 до 262144\n"
+                                "строка 10: like = AT24C03: нет такого типа микросхемы")
+                  .arg(file));
+    const QList<QAction*> actions = f.ChipSelect1->actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_TRUE(actions[actions.size() - 3]->isSeparator());
+    EXPECT_EQ(actions[actions.size() - 2]->text(), QStringLiteral("24LC32A"));
+    EXPECT_EQ(actions.back()->text(), QStringLiteral("M24C02"));
+    actions.back()->trigger();
+    EXPECT_EQ(CheckedChips(f), QStringList{QStringLiteral("M24C02")});
+    EXPECT_EQ(f.CurrentChip.ChipName, "M24C02");
+    EXPECT_EQ(f.CurrentChip.PageSize, 16);
+    EXPECT_EQ(f.Edit1->text(), QStringLiteral("M24C02"));
+    EXPECT_EQ(f.Pages.ActivePage().Length(), PageLength(256));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "SimCommandLine.h"
+#include "chips/ChipFile.h"
 #include "files/ImageExport.h"
 
 namespace kestrin::cli::testing {
@@ -110,6 +112,45 @@ TEST_F(CliFixture, AddressReachesAChipWhosePinsAreNotAllLow) {
         EXPECT_NE(missed.Status, ExitStatus::Done) << missed.Out;
         EXPECT_EQ(sim->Memory(), image);
     }
+}
+
+// The program reads the user's chip file: its kinds are listed after the built-in ones and can
+// be named, and a malformed entry is told on standard error with its line while the rest load.
+// The kind goes over the wire to the simulator, which models it from the same definition.
+TEST_F(CliFixture, KindsOfTheUsersChipFileAreListedAndUsed) {
+    const std::string config = File("config");
+    std::filesystem::create_directories(config + "/Kestrin");
+    const std::string chipFile = config + "/Kestrin/chips.conf";
+    WriteFileBytes(chipFile, "[24LC32A]\nlike = AT24C32\n"
+                             "[BAD]\nsize = 3000\naddress-bytes = 2\n"
+                             "[CAT24C08]\nsize = 1024\naddress-bytes = 1\npage = 16\n"
+                             "block-bits = 1 2\nwrite-cycle = 6\n");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const ProgramRun chips = RunProgram(folder, {"chips"});
+    EXPECT_EQ(chips.Status, 0);
+    EXPECT_NE(chips.Out.find("AT24CM02"), std::string::npos);
+    EXPECT_TRUE(chips.Out.ends_with(
+        "24LC32A        4096 bytes  2 address bytes  page  32  1 block   page write yes\n"
+        "CAT24C08       1024 bytes  1 address byte   page  16  4 blocks  page write yes\n"))
+        << chips.Out;
+    EXPECT_EQ(chips.Err, "kestrin-cli: " + chipFile +
+                             " line 4: entry refused: size 3000: give a power of two from 128 to "
+                             "262144\n");
+
+    UserChips kinds;
+    kinds.AddFile(chipFile);
+    const ChipParams kind = kinds.Find("CAT24C08")->Chip;
+    sim::SimSettings settings;
+    settings.WriteCycle = std::chrono::microseconds(0);
+    sim = std::make_unique<sim::PtySimulator>(sim::ModelOfDefinition(kind), settings);
+    ASSERT_TRUE(sim->Start()) << sim->Error();
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(8, 1024);
+    WriteFileBytes(File("in.bin"), Bytes(image));
+    const ProgramRun written = RunProgram(
+        folder, {"write", "--quiet", "--port", Port(), "--chip", "cat24c08", File("in.bin")});
+    EXPECT_EQ(written.Status, 0) << written.Err;
+    EXPECT_EQ(sim->Memory(), image);
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(CliFixture, FormatOptionOverridesTheNameOfTheOutput) {

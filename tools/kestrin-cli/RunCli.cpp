@@ -18,6 +18,7 @@
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "chips/BusAddress.h"
+#include "chips/ChipFile.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
@@ -37,26 +38,56 @@ constexpr std::size_t ListedDifferences = 16;
 // The tab the images go to.
 constexpr int FileTab = 0;
 
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
-// The catalogue entry of a chip name as typed: the exact menu caption, or one that differs
-// only in letter case.
-const ChipParams* ChipNamed(std::string_view name) {
-    if (const CatalogueLine* line = FindChip(name)) {
-        return &line->Chip;
+// A problem of a chip file, worded.
+std::string ChipFileProblemText(const ChipFileProblem& p) {
+    std::string reason;
+    switch (p.Fault) {
+    case ChipFileFault::NotALine:
+        reason = std::string(msg::ChipFileNotALine);
+        break;
+    case ChipFileFault::OutsideAnEntry:
+        reason = std::string(msg::ChipFileOutsideAnEntry);
+        break;
+    case ChipFileFault::BadName:
+        reason = Fill(msg::ChipFileBadName, p.Detail);
+        break;
+    case ChipFileFault::NameTaken:
+        reason = Fill(msg::ChipFileNameTaken, p.Detail);
+        break;
+    case ChipFileFault::UnknownKey:
+        reason = Fill(msg::ChipFileUnknownKey, p.Detail);
+        break;
+    case ChipFileFault::KeyTwice:
+        reason = Fill(msg::ChipFileKeyTwice, p.Detail);
+        break;
+    case ChipFileFault::UnknownLike:
+        reason = Fill(msg::ChipFileUnknownLike, p.Detail);
+        break;
+    case ChipFileFault::BadSize:
+        reason = Fill(msg::ChipFileBadSize, p.Detail);
+        break;
+    case ChipFileFault::BadAddressBytes:
+        reason = Fill(msg::ChipFileBadAddressBytes, p.Detail);
+        break;
+    case ChipFileFault::BadPage:
+        reason = Fill(msg::ChipFileBadPage, p.Detail);
+        break;
+    case ChipFileFault::BadBlockBits:
+        reason = Fill(msg::ChipFileBadBlockBits, p.Detail);
+        break;
+    case ChipFileFault::BadWriteCycle:
+        reason = Fill(msg::ChipFileBadWriteCycle, p.Detail);
+        break;
+    case ChipFileFault::MissingKey:
+        reason = Fill(msg::ChipFileMissingKey, p.Detail);
+        break;
+    case ChipFileFault::BlocksDoNotFit:
+        reason = std::string(msg::ChipFileBlocksDoNotFit);
+        break;
+    case ChipFileFault::CannotRead:
+        return Fill(msg::ChipFileUnreadable, p.File, p.Detail);
     }
-    for (const CatalogueLine* line : CatalogueChips()) {
-        if (EqualIgnoringCase(line->Chip.ChipName, name)) {
-            return &line->Chip;
-        }
-    }
-    return nullptr;
+    return Fill(msg::ChipFileRefused, p.File, p.Line, reason);
 }
 
 // Why the kind cannot sit at the bus address: the addresses its pins allow, or that it has
@@ -127,7 +158,15 @@ class Session {
 public:
     Session(const CliOptions& options, std::ostream& out, std::ostream& err,
             const CliEnvironment& environment)
-        : options_(options), out_(out), err_(err), environment_(environment) {}
+        : options_(options), out_(out), err_(err), environment_(environment) {
+        for (const std::string& file : environment.ChipFiles) {
+            userChips_.AddFile(file);
+        }
+        // A user's file with a mistake is told on every run, --quiet or not.
+        for (const ChipFileProblem& problem : userChips_.Problems()) {
+            Fail(ChipFileProblemText(problem));
+        }
+    }
 
     ExitStatus Run();
 
@@ -211,6 +250,7 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const CliEnvironment& environment_;
+    UserChips userChips_;              // the kinds of the chip files
     const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
     ChipParams chosen_;                // the named kind at the bus address given
     std::string portPath_;
@@ -249,7 +289,8 @@ std::optional<ExitStatus> Session::Prepare() {
         return ExitStatus::UsageError;
     };
     if (options_.Chip) {
-        const ChipParams* named = ChipNamed(*options_.Chip);
+        const CatalogueLine* line = userChips_.Find(*options_.Chip);
+        const ChipParams* named = line != nullptr ? &line->Chip : nullptr;
         if (named == nullptr) {
             return usage(Fill(msg::UnknownChip, *options_.Chip));
         }
@@ -273,7 +314,11 @@ std::optional<ExitStatus> Session::Prepare() {
 }
 
 ExitStatus Session::Chips() {
-    for (const CatalogueLine* line : CatalogueChips()) {
+    std::vector<const CatalogueLine*> lines(CatalogueChips().begin(), CatalogueChips().end());
+    for (const CatalogueLine& line : userChips_.Lines()) {
+        lines.push_back(&line);
+    }
+    for (const CatalogueLine* line : lines) {
         const ChipParams& c = line->Chip;
         out_ << Fill(msg::ChipLine, PadRight(std::string(c.ChipName), ChipNameWidth),
                      PadLeft(Text(c.ChipSize), ChipSizeWidth), c.AddrBytes,

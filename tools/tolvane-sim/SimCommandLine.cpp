@@ -1,5 +1,7 @@
 #include "SimCommandLine.h"
 
+#include "chips/ChipFile.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +53,43 @@ std::string HexAddress(int address) {
     return text;
 }
 
+// A short English name of why a chip file's entry was refused.
+std::string_view ChipFileFaultName(ChipFileFault fault) {
+    switch (fault) {
+    case ChipFileFault::NotALine:
+        return "not a [name], key = value or comment line";
+    case ChipFileFault::OutsideAnEntry:
+        return "a key before the first [name]";
+    case ChipFileFault::BadName:
+        return "bad name";
+    case ChipFileFault::NameTaken:
+        return "name taken:";
+    case ChipFileFault::UnknownKey:
+        return "unknown key";
+    case ChipFileFault::KeyTwice:
+        return "key given twice:";
+    case ChipFileFault::UnknownLike:
+        return "like names no chip kind:";
+    case ChipFileFault::BadSize:
+        return "bad size";
+    case ChipFileFault::BadAddressBytes:
+        return "bad address-bytes";
+    case ChipFileFault::BadPage:
+        return "bad page";
+    case ChipFileFault::BadBlockBits:
+        return "bad block-bits";
+    case ChipFileFault::BadWriteCycle:
+        return "bad write-cycle";
+    case ChipFileFault::MissingKey:
+        return "missing";
+    case ChipFileFault::BlocksDoNotFit:
+        return "a block beyond the word address's reach";
+    case ChipFileFault::CannotRead:
+        return "cannot read the file:";
+    }
+    return {};
+}
+
 std::string ChipNames() {
     std::string names;
     for (const DataSheet& sheet : DataSheets) {
@@ -61,6 +100,30 @@ std::string ChipNames() {
 }
 
 } // namespace
+
+ChipModelParams ModelOfDefinition(const ChipParams& kind) {
+    ChipModelParams chip;
+    switch (KindGroupOf(kind)) {
+    case KindGroup::X24C01:
+        chip.Scheme = AddressScheme::WordInFirstByte;
+        break;
+    case KindGroup::Sda:
+        chip.Scheme = AddressScheme::Sda;
+        break;
+    case KindGroup::OneByte24C:
+    case KindGroup::TwoByte:
+    case KindGroup::Pcf:
+        chip.Scheme = AddressScheme::Standard;
+        break;
+    }
+    chip.MemorySize = kind.ChipSize;
+    chip.AddrBytes = kind.AddrBytes;
+    chip.PageBuffer = std::max<int>(1, kind.PageSize);
+    chip.BlockMask = kind.BlockBits;
+    const auto pause = std::min(kind.PageCycle, kind.ByteCycle);
+    chip.WriteCycle = std::min<std::chrono::microseconds>(DefaultWriteCycle, pause / 2);
+    return chip;
+}
 
 ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
     SimCommandLine options;
@@ -86,11 +149,12 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             options.StrictWriteCycle = true;
             continue;
         }
-        const bool takesValue = arg == "--chip" || arg == "--address" || arg == "--image" ||
-                                arg == "--link" || arg == "--log" || arg == "--write-cycle" ||
-                                arg == "--stop-answering-after" || arg == "--hang-up-after" ||
-                                arg == "--extra-byte-after" || arg == "--answer-late-after" ||
-                                arg == "--usb-latency" || arg == "--input-buffer";
+        const bool takesValue = arg == "--chip" || arg == "--chip-file" || arg == "--address" ||
+                                arg == "--image" || arg == "--link" || arg == "--log" ||
+                                arg == "--write-cycle" || arg == "--stop-answering-after" ||
+                                arg == "--hang-up-after" || arg == "--extra-byte-after" ||
+                                arg == "--answer-late-after" || arg == "--usb-latency" ||
+                                arg == "--input-buffer";
         if (!takesValue) {
             return {std::nullopt, "unknown option " + std::string(arg)};
         }
@@ -99,11 +163,9 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
         }
         const std::string_view value = args[++k];
         if (arg == "--chip") {
-            if (!FindDataSheet(value)) {
-                return {std::nullopt,
-                        "unknown chip " + std::string(value) + "; known chips: " + ChipNames()};
-            }
             options.ChipName = value;
+        } else if (arg == "--chip-file") {
+            options.ChipFile = value;
         } else if (arg == "--address") {
             const std::optional<int> address = BusAddress(value);
             if (!address) {
@@ -149,9 +211,40 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             }
         }
     }
-    if (options.Address && !PinsFor(*FindDataSheet(options.ChipName), *options.Address)) {
+    if (options.Help) {
+        return {options, {}};
+    }
+    // The chip: from the data sheets, else from the chip file, whose refused entries are told
+    // and passed over.
+    UserChips userChips;
+    if (options.ChipFile) {
+        userChips.AddFile(*options.ChipFile);
+        for (const ChipFileProblem& problem : userChips.Problems()) {
+            options.Notes.push_back(
+                problem.File + (problem.Line > 0 ? " line " + std::to_string(problem.Line) : "") +
+                ": entry refused (" + std::string(ChipFileFaultName(problem.Fault)) +
+                (problem.Detail.empty() ? "" : " " + problem.Detail) + ")");
+        }
+    }
+    if (const std::optional<ChipModelParams> sheet = FindDataSheet(options.ChipName)) {
+        options.Chip = *sheet;
+    } else if (const CatalogueLine* line = userChips.Find(options.ChipName);
+               line != nullptr && FindChip(options.ChipName) == nullptr) {
+        options.Chip = ModelOfDefinition(line->Chip);
+        options.ChipName = line->Chip.ChipName;
+    } else {
+        std::string known = ChipNames();
+        for (const CatalogueLine& user : userChips.Lines()) {
+            known += ", " + std::string(user.Chip.ChipName);
+        }
+        return {std::nullopt, "unknown chip " + options.ChipName + "; known chips: " + known};
+    }
+    if (options.Address && !PinsFor(options.Chip, *options.Address)) {
         return {std::nullopt, "the " + options.ChipName + "'s pins cannot set the bus address " +
                                   HexAddress(*options.Address)};
+    }
+    if (options.Address) {
+        options.Chip.Pins = *PinsFor(options.Chip, *options.Address);
     }
     return {options, {}};
 }
@@ -171,6 +264,9 @@ std::string SimHelpText() {
            "                       " +
            ChipNames() +
            "\n"
+           "  --chip-file FILE     kinds of one's own, as Kestrin reads them from chips.conf\n"
+           "                       (see kestrin(1)); --chip may name one of them. Refused\n"
+           "                       entries are told and passed over\n"
            "  --address ADDR       the 7-bit bus address the chip's pins set, as i2c tools\n"
            "                       write it (default 0x50, device address 0xA0): only the\n"
            "                       device-address bits that do not select a block are pins,\n"
