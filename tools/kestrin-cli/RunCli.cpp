@@ -94,13 +94,13 @@ std::string ChipFileProblemText(const ChipFileProblem& p) {
 // none.
 std::string BusAddressRefusal(const ChipParams& chip, std::uint8_t address) {
     const std::vector<std::uint8_t> allowed = BusAddresses(chip);
-    const std::string given = "0x" + HexNumber(address, ByteDigits);
+    const std::string given = HexNumber(address, ByteDigits);
     if (allowed.empty()) {
         return Fill(msg::NoBusAddress, chip.ChipName, given);
     }
     std::string list;
     for (const std::uint8_t a : allowed) {
-        list += (list.empty() ? "" : ", ") + ("0x" + HexNumber(a, ByteDigits));
+        list += (list.empty() ? "" : ", ") + HexNumber(a, ByteDigits);
     }
     return Fill(msg::BadBusAddress, chip.ChipName, given, list);
 }
