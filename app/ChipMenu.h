@@ -39,6 +39,10 @@ inline constexpr std::array<ChipMenuNames, CatalogueLineCount> ChipMenuLines = {
     {"PCF8582C21", "PCF8582C21Click"},
     {"PCF8594C21", "PCF8594C21Click"},
     {"PCF8598C21", "PCF8598C21Click"},
+    {"N6", {}},
+    {"AT24CM011", "AT24CM011Click"},
+    {"N24xx10251", "N24xx10251Click"},
+    {"AT24CM021", "AT24CM021Click"},
 }};
 
 // The names of one line of ChipCatalogue.

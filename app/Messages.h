@@ -17,6 +17,31 @@ inline constexpr char MissingPicture[] =
     "картинки). Или подключайте\nпо даташиту, или скачайте "
     "полную версию\nпрограммы с сайта";
 
+// Chip files with kinds of the user's own: one box at start for each file with refused entries,
+// %1 the file, then one line per entry: its line (%1) and the reason; %1 in a reason is the
+// value or key it names.
+inline constexpr char ChipFileRefused[] = "В файле типов микросхем %1 не приняты записи:";
+inline constexpr char ChipFileUnreadable[] = "Не удалось прочитать файл типов микросхем %1 (%2)";
+inline constexpr char ChipFileLine[] = "строка %1: %2";
+inline constexpr char ChipFileNotALine[] =
+    "строка не похожа на [имя], ключ = значение или комментарий";
+inline constexpr char ChipFileOutsideAnEntry[] = "ключ до первого [имени]";
+inline constexpr char ChipFileBadName[] =
+    "имя «%1» пустое, длиннее 24 символов или не из печатных символов ASCII";
+inline constexpr char ChipFileNameTaken[] = "тип микросхемы «%1» уже есть";
+inline constexpr char ChipFileUnknownKey[] = "неизвестный ключ «%1»";
+inline constexpr char ChipFileKeyTwice[] = "ключ «%1» задан дважды";
+inline constexpr char ChipFileUnknownLike[] = "like = %1: нет такого типа микросхемы";
+inline constexpr char ChipFileBadSize[] = "size %1: нужна степень двойки от 128 до 262144";
+inline constexpr char ChipFileBadAddressBytes[] = "address-bytes %1: нужно 1 или 2";
+inline constexpr char ChipFileBadPage[] =
+    "page %1: нужно 0 или 1 (запись по байтам) или степень двойки до 256 в пределах блока";
+inline constexpr char ChipFileBadBlockBits[] = "block-bits %1: нужно none или биты 1–3";
+inline constexpr char ChipFileBadWriteCycle[] = "write-cycle %1: нужно от 1 до 1000 мс";
+inline constexpr char ChipFileMissingKey[] = "нет ключа %1 (или like = тип микросхемы)";
+inline constexpr char ChipFileBlocksDoNotFit[] =
+    "блок больше, чем охватывает адрес слова: нужно больше block-bits";
+
 // Bridge link.
 inline constexpr char PortOpenFailed[] = "Ошибка открытия порта";
 inline constexpr char PortGetStateFailed[] = "Ошибка получения параметров порта";

@@ -180,6 +180,16 @@ void Settings::SetPageWrite(bool enabled) {
     Put(settings_key::PageWrite, enabled);
 }
 
+std::optional<int> Settings::BusAddress() const {
+    bool number = false;
+    const int address = Store.value(QString::fromLatin1(settings_key::BusAddress)).toInt(&number);
+    return number ? std::optional<int>(address) : std::nullopt;
+}
+
+void Settings::SetBusAddress(int address) {
+    Put(settings_key::BusAddress, address);
+}
+
 void Settings::Clear() {
     if (!MayWrite()) {
         return;

@@ -2,6 +2,8 @@
 // (~/.config/Kestrin/kestrin.conf, or under $XDG_CONFIG_HOME).
 #pragma once
 
+#include <optional>
+
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,7 @@ inline constexpr char VerifyAfterWrite[] = "write/verifyAfterWrite"; // Chip men
 inline constexpr char ReadAhead[] = "read/readAhead";                // Chip, Read-ahead choice
 inline constexpr char Chip[] = "chip/name";                          // the chip last chosen
 inline constexpr char PageWrite[] = "write/pageWrite";               // "Enable Page Write"
+inline constexpr char BusAddress[] = "chip/busAddress"; // Chip, Bus address: the 7-bit address
 } // namespace settings_key
 
 // Why the settings file cannot take the choices.
@@ -76,6 +79,9 @@ public:
     // Whether "Enable Page Write" was checked; none when it was never remembered.
     std::optional<bool> PageWrite() const;
     void SetPageWrite(bool enabled);
+    // The 7-bit bus address last chosen; nothing when none, or no number, was remembered.
+    std::optional<int> BusAddress() const;
+    void SetBusAddress(int address);
 
     // Forgets everything remembered.
     void Clear();

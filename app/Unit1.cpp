@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFrame>
 #include <QImage>
@@ -91,7 +92,9 @@ QPushButton* MakeButton(QWidget* parent, const char* text, QRect geometry) {
 
 } // namespace
 
-TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) {
+TForm1::TForm1(Prompts& prompts)
+    : UserKinds(LoadUserChips(QCoreApplication::applicationDirPath().toStdString())),
+      PictureSearch(PictureFolders()), Ui(prompts) {
     Remembered.OnTrouble([this](const QString& fileName, SettingsTrouble why) {
         WarnSettingsTrouble(fileName, why);
     });
@@ -120,8 +123,9 @@ TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) 
     }
 
     SetDisconnectedButtons();
+    ReportChipFileProblems();
     const std::optional<bool> pageWrite = Remembered.PageWrite();
-    SelectChip(StartChip(Remembered));
+    SelectChip(StartChip());
     if (pageWrite && CheckBox2->isEnabled()) {
         CheckBox2->setChecked(*pageWrite);
     }
@@ -133,9 +137,9 @@ TForm1::TForm1(Prompts& prompts) : PictureSearch(PictureFolders()), Ui(prompts) 
     });
 }
 
-const CatalogueLine& TForm1::StartChip(const Settings& remembered) {
-    const std::string name = remembered.Chip().toStdString();
-    if (const CatalogueLine* line = name.empty() ? nullptr : FindChip(name)) {
+const CatalogueLine& TForm1::StartChip() const {
+    const std::string name = Remembered.Chip().toStdString();
+    if (const CatalogueLine* line = name.empty() ? nullptr : UserKinds.Find(name)) {
         return *line;
     }
     return *FindChip(DefaultChipName);
@@ -255,15 +259,20 @@ void TForm1::BuildMenus() {
     ChipGroup = new QActionGroup(ChipSelect1);
     ChipGroup->setExclusive(true);
     for (const CatalogueLine& line : ChipCatalogue) {
-        QAction* action = line.Kind == LineKind::Separator
-                              ? ChipSelect1->addSeparator()
-                              : ChipSelect1->addAction(QString::fromLatin1(line.Chip.ChipName));
-        action->setObjectName(QString::fromLatin1(ChipMenuNamesOf(line).MenuItem));
-        if (line.Kind == LineKind::Chip) {
-            action->setCheckable(true);
-            ChipGroup->addAction(action);
-            connect(action, &QAction::triggered, this, [this, &line] { SelectChip(line); });
+        const QString name = QString::fromLatin1(ChipMenuNamesOf(line).MenuItem);
+        if (line.Kind == LineKind::Separator) {
+            ChipSelect1->addSeparator()->setObjectName(name);
+        } else {
+            AddChipEntry(line, name);
         }
+    }
+    // The chip files' kinds after a separator of their own.
+    if (!UserKinds.Lines().empty()) {
+        ChipSelect1->addSeparator()->setObjectName(QStringLiteral("UserChipsSeparator"));
+    }
+    int n = 0;
+    for (const CatalogueLine& line : UserKinds.Lines()) {
+        AddChipEntry(line, QStringLiteral("UserChip%1").arg(++n));
     }
 
     BuildChipMenu();
@@ -273,21 +282,91 @@ void TForm1::BuildMenus() {
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
 }
 
+void TForm1::AddChipEntry(const CatalogueLine& line, const QString& objectName) {
+    QAction* action = ChipSelect1->addAction(QString::fromLatin1(line.Chip.ChipName));
+    action->setObjectName(objectName);
+    action->setCheckable(true);
+    action->setData(QVariant::fromValue(reinterpret_cast<quintptr>(&line)));
+    ChipGroup->addAction(action);
+    connect(action, &QAction::triggered, this, [this, &line] { SelectChip(line); });
+}
+
+void TForm1::ReportChipFileProblems() {
+    const auto reason = [](const ChipFileProblem& p) {
+        const QString detail = QString::fromStdString(p.Detail);
+        switch (p.Fault) {
+        case ChipFileFault::NotALine:
+            return QString::fromUtf8(msg::ChipFileNotALine);
+        case ChipFileFault::OutsideAnEntry:
+            return QString::fromUtf8(msg::ChipFileOutsideAnEntry);
+        case ChipFileFault::BadName:
+            return QString::fromUtf8(msg::ChipFileBadName).arg(detail);
+        case ChipFileFault::NameTaken:
+            return QString::fromUtf8(msg::ChipFileNameTaken).arg(detail);
+        case ChipFileFault::UnknownKey:
+            return QString::fromUtf8(msg::ChipFileUnknownKey).arg(detail);
+        case ChipFileFault::KeyTwice:
+            return QString::fromUtf8(msg::ChipFileKeyTwice).arg(detail);
+        case ChipFileFault::UnknownLike:
+            return QString::fromUtf8(msg::ChipFileUnknownLike).arg(detail);
+        case ChipFileFault::BadSize:
+            return QString::fromUtf8(msg::ChipFileBadSize).arg(detail);
+        case ChipFileFault::BadAddressBytes:
+            return QString::fromUtf8(msg::ChipFileBadAddressBytes).arg(detail);
+        case ChipFileFault::BadPage:
+            return QString::fromUtf8(msg::ChipFileBadPage).arg(detail);
+        case ChipFileFault::BadBlockBits:
+            return QString::fromUtf8(msg::ChipFileBadBlockBits).arg(detail);
+        case ChipFileFault::BadWriteCycle:
+            return QString::fromUtf8(msg::ChipFileBadWriteCycle).arg(detail);
+        case ChipFileFault::MissingKey:
+            return QString::fromUtf8(msg::ChipFileMissingKey).arg(detail);
+        case ChipFileFault::BlocksDoNotFit:
+            return QString::fromUtf8(msg::ChipFileBlocksDoNotFit);
+        case ChipFileFault::CannotRead:
+            return detail;
+        }
+        return detail;
+    };
+    // The problems come file by file; one box for each file.
+    const std::vector<ChipFileProblem>& problems = UserKinds.Problems();
+    for (std::size_t k = 0; k < problems.size();) {
+        const std::string& file = problems[k].File;
+        const QString name = QString::fromStdString(file);
+        QString text;
+        if (problems[k].Fault == ChipFileFault::CannotRead) {
+            text = QString::fromUtf8(msg::ChipFileUnreadable).arg(name, reason(problems[k]));
+            ++k;
+        } else {
+            text = QString::fromUtf8(msg::ChipFileRefused).arg(name);
+            for (; k < problems.size() && problems[k].File == file &&
+                   problems[k].Fault != ChipFileFault::CannotRead;
+                 ++k) {
+                text += QLatin1Char('\n') + QString::fromUtf8(msg::ChipFileLine)
+                                                .arg(problems[k].Line)
+                                                .arg(reason(problems[k]));
+            }
+        }
+        Ui.Message(this, text, QString::fromLatin1(msg::CaptionError));
+    }
+}
+
 void TForm1::SelectChip(const CatalogueLine& entry) {
     // The group is exclusive: checking the entry unchecks the one before.
-    const auto check = [this](const CatalogueLine& line) {
+    const auto check = [this](const CatalogueLine* line) {
         for (QAction* action : ChipGroup->actions()) {
-            if (action->objectName() == QLatin1String(ChipMenuNamesOf(line).MenuItem)) {
+            if (action->data().value<quintptr>() == reinterpret_cast<quintptr>(line)) {
                 action->setChecked(true);
             }
         }
     };
     if (!MayDropEdits(EditsAt::AnyPage)) {
-        check(*FindChip(CurrentChip.ChipName)); // the chip that stays
+        check(UserKinds.Find(CurrentChip.ChipName)); // the chip that stays
         return;
     }
-    check(entry);
+    check(&entry);
     CurrentChip = entry.Chip;
+    FillBusAddressMenu();
     ResetPages();
     Remembered.SetChip(QString::fromLatin1(CurrentChip.ChipName));
     LoadPicture(entry.Picture);

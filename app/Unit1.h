@@ -13,6 +13,7 @@
 
 #include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
+#include "chips/ChipFile.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
 #include "dump/PageKeys.h"
@@ -133,6 +134,8 @@ public:
 
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
+    // The kinds of the chip files, after the built-in ones in the Chip Select menu.
+    UserChips UserKinds;
     DumpPages Pages;   // the three page documents: text, undo history, file, search
     CellEditor Editor; // EraseMode
     // The file of the page of the selected tab (UTF-8 path; empty when it has none).
@@ -200,12 +203,14 @@ public:
     QMenu* ChipSelect1 = nullptr;
     QActionGroup* ChipGroup = nullptr; // the chip entries: the current one is checked
     QMenu* Chip1 = nullptr;
-    QAction* Verify1 = nullptr;             // Ctrl+E, while connected
-    QAction* VerifyAfterWrite1 = nullptr;   // checkable, checked at start
-    QMenu* ReadAhead1 = nullptr;            // 1, 4, 16 or 64 read commands in flight
-    QActionGroup* ReadAheadGroup = nullptr; // the choice: the one in use is checked
-    QAction* Erase1 = nullptr;              // while connected
-    QAction* Blank1 = nullptr;              // while connected
+    QAction* Verify1 = nullptr;              // Ctrl+E, while connected
+    QAction* VerifyAfterWrite1 = nullptr;    // checkable, checked at start
+    QMenu* ReadAhead1 = nullptr;             // 1, 4, 16 or 64 read commands in flight
+    QActionGroup* ReadAheadGroup = nullptr;  // the choice: the one in use is checked
+    QMenu* BusAddress1 = nullptr;            // the addresses the chosen kind's free pins allow
+    QActionGroup* BusAddressGroup = nullptr; // the one in use is checked
+    QAction* Erase1 = nullptr;               // while connected
+    QAction* Blank1 = nullptr;               // while connected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -254,7 +259,15 @@ private:
     void FillRecentFilesMenu();
     void RememberFile();
     void BuildChipMenu();
+    // Adds a Chip Select entry for the line (a built-in kind or one of UserKinds).
+    void AddChipEntry(const CatalogueLine& line, const QString& objectName);
+    // One box for each chip file with refused entries.
+    void ReportChipFileProblems();
     void BuildReadAheadMenu();
+    // Chip, Bus address: the addresses of the current chip's kind, the remembered one checked
+    // and put into CurrentChip when its kind can have it, the kind's default otherwise.
+    void BuildBusAddressMenu();
+    void FillBusAddressMenu();
     // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
     // Uppercase hexadecimal digits of value, at least digits of them.
@@ -324,7 +337,7 @@ private:
     // true to go on.
     bool MayShortenFile(const std::string& fileName, std::optional<FileKind> kind);
     // The first chip of a run: the one remembered, or the default.
-    static const CatalogueLine& StartChip(const Settings& remembered);
+    const CatalogueLine& StartChip() const;
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
     // The warnings on what an opened file held besides the image, one box each.

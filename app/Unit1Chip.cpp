@@ -13,6 +13,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "dump/AddressText.h"
+#include "chips/BusAddress.h"
 
 namespace kestrin {
 
@@ -52,6 +53,7 @@ void TForm1::BuildChipMenu() {
     connect(VerifyAfterWrite1, &QAction::toggled, this,
             [this](bool checked) { Remembered.SetVerifyAfterWrite(checked); });
     BuildReadAheadMenu();
+    BuildBusAddressMenu();
     Chip1->addSeparator();
     Erase1 = Chip1->addAction(QStringLiteral("Erase chip"));
     Erase1->setObjectName(QStringLiteral("Erase1"));
@@ -76,6 +78,43 @@ void TForm1::BuildReadAheadMenu() {
     }
     connect(ReadAheadGroup, &QActionGroup::triggered, this,
             [this](QAction* choice) { Remembered.SetReadAhead(choice->data().toInt()); });
+}
+
+void TForm1::BuildBusAddressMenu() {
+    BusAddress1 = Chip1->addMenu(QStringLiteral("Bus address"));
+    BusAddress1->setObjectName(QStringLiteral("BusAddress1"));
+    BusAddressGroup = new QActionGroup(this);
+    connect(BusAddressGroup, &QActionGroup::triggered, this, [this](QAction* choice) {
+        const int address = choice->data().toInt();
+        if (SetBusAddress(CurrentChip, static_cast<std::uint8_t>(address))) {
+            Remembered.SetBusAddress(address);
+        }
+    });
+}
+
+void TForm1::FillBusAddressMenu() {
+    for (QAction* old : BusAddressGroup->actions()) {
+        BusAddressGroup->removeAction(old);
+        delete old;
+    }
+    const std::vector<std::uint8_t> addresses = BusAddresses(CurrentChip);
+    const std::optional<int> remembered = Remembered.BusAddress();
+    if (!remembered || !SetBusAddress(CurrentChip, static_cast<std::uint8_t>(*remembered))) {
+        CurrentChip.BusPins = 0; // the kind's default
+    }
+    const std::optional<std::uint8_t> current = BusAddressOf(CurrentChip);
+    for (const std::uint8_t address : addresses) {
+        // The 7-bit address, and the device-address byte the frames carry.
+        QAction* choice = BusAddress1->addAction(QStringLiteral("0x%1 (0x%2)")
+                                                     .arg(HexDigits(address, ByteDigits))
+                                                     .arg(HexDigits(address << 1, ByteDigits)));
+        choice->setData(address);
+        choice->setCheckable(true);
+        choice->setChecked(current == address);
+        BusAddressGroup->addAction(choice);
+    }
+    // The X24C01 has no device address.
+    BusAddress1->setEnabled(!addresses.empty());
 }
 
 std::int32_t TForm1::CheckedReadAhead() const {

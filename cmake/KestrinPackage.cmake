@@ -1,6 +1,6 @@
 # The installed program and its Debian package:
 #   bin/                         kestrin, kestrin-cli, tolvane-sim
-#   share/kestrin/               the wiring pictures
+#   share/kestrin/               the wiring pictures, chips.conf (kinds beyond the built-in ones)
 #   share/applications/          kestrin.desktop
 #   share/icons/hicolor/         the icon at 48 and 128 pixels and scalable
 #   share/man/man1/              the three manual pages, compressed
@@ -15,7 +15,8 @@ endforeach()
 
 set(KESTRIN_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 file(GLOB KESTRIN_PICTURE_FILES CONFIGURE_DEPENDS ${KESTRIN_RESOURCES}/*.jpg)
-install(FILES ${KESTRIN_PICTURE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrin)
+install(FILES ${KESTRIN_PICTURE_FILES} ${KESTRIN_RESOURCES}/chips.conf
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrin)
 install(FILES ${KESTRIN_RESOURCES}/kestrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48x48 128x128)
   install(FILES ${KESTRIN_RESOURCES}/icons/${size}/kestrin.png
@@ -47,14 +48,15 @@ set(CPACK_PACKAGE_CONTACT "Kestrin team <team@kestrin.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "read, edit and write I2C serial EEPROMs through the Tolvane bridge")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Kestrin reads twenty kinds of I2C serial EEPROM (128 bytes to 64 KiB) through the\n\
-Tolvane serial-to-I2C bridge into a hex-and-character dump, edits it in place and\n\
+    "Kestrin reads twenty-three kinds of I2C serial EEPROM (128 bytes to 256 KiB), and\n\
+kinds of the user's own, through the Tolvane serial-to-I2C bridge into a hex-and-character dump, edits it in place and\n\
 writes it back, and loads and saves raw binary and Intel HEX images. The package\n\
 holds the window program, the kestrin-cli command-line companion and tolvane-sim,\n\
 a simulated bridge on a pseudo-terminal.")
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The runtime libraries (Qt 6 widgets, libjpeg, the C++ library) as dpkg-shlibdeps finds them.
+# The runtime libraries (Qt 6 widgets, libjpeg, zlib, inih for the chip files, the C++ library)
+# as dpkg-shlibdeps finds them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

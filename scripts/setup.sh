@@ -5,7 +5,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libjpeg62-turbo-dev fonts-liberation
-  zlib1g-dev
+  zlib1g-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   binutils srecord

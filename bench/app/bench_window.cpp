@@ -1,7 +1,9 @@
-// The main window's own figures, offscreen: choosing the 64 KiB chip (three pages of 8192 lines
-// built behind the progress window and shown again), and the resident memory afterwards; a
-// 64 KiB Read Chip against the simulator beside the engine's own read on the same simulator, and
-// how often the event loop runs (and so how late a paint or expose event is handled) meanwhile.
+// The main window's own figures, offscreen: choosing the largest chip, 256 KiB (three pages of
+// 32768 lines built behind the progress window and shown again; goal at most 250 ms), and the
+// resident memory afterwards; one paint of its page (goal at most 2 ms) and a byte stored into it
+// (goal at most 100 ns); a 64 KiB Read Chip against the simulator beside the engine's own read on
+// the same simulator, and how often the event loop runs (and so how late a paint or expose event is
+// handled) meanwhile.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -38,6 +40,8 @@ long ResidentKiB() {
     return 0;
 }
 
+constexpr std::string_view LargestChipName = "AT24CM02";
+
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -47,7 +51,7 @@ void SelectLargestChip(benchmark::State& state) {
     test::FakePrompts prompts;
     TForm1 form(prompts);
     form.show();
-    const CatalogueLine& largest = *FindChip("AT24C512");
+    const CatalogueLine& largest = *FindChip(LargestChipName);
     for (auto _ : state) {
         form.SelectChip(largest);
     }
@@ -56,11 +60,11 @@ void SelectLargestChip(benchmark::State& state) {
 }
 BENCHMARK(SelectLargestChip)->Unit(benchmark::kMillisecond);
 
-// The shown window with the 64 KiB chip chosen.
+// The shown window with the 256 KiB chip chosen.
 struct LargestChipWindow {
     LargestChipWindow() {
         form.show();
-        form.SelectChip(*FindChip("AT24C512"));
+        form.SelectChip(*FindChip(LargestChipName));
     }
     test::FakePrompts prompts;
     TForm1 form{prompts};
@@ -92,7 +96,7 @@ void StoreBytesInShownPage(benchmark::State& state) {
     std::int32_t i = 0;
     for (auto _ : state) {
         WritePageByte(page, i, static_cast<std::uint8_t>(i * 7));
-        i = (i + 1) % 65536;
+        i = (i + 1) % FindChip(LargestChipName)->Chip.ChipSize;
     }
 }
 BENCHMARK(StoreBytesInShownPage)->Unit(benchmark::kNanosecond);

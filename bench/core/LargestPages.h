@@ -7,7 +7,7 @@
 
 namespace kestrin::bench {
 
-inline constexpr std::int32_t LargestChip = 65536; // 64 KiB, 8192 lines a page
+inline constexpr std::int32_t LargestChip = 262144; // 256 KiB, 32768 lines a page
 
 inline DumpPages LargestPages() {
     DumpPages pages;

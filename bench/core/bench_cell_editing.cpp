@@ -1,4 +1,4 @@
-// Keystrokes on the largest page (64 KiB, 8192 lines): typing in the hex and character areas,
+// Keystrokes on the largest page (256 KiB, 32768 lines): typing in the hex and character areas,
 // holding Backspace, and the arrow keys, each through the whole key chain of a page.
 #include "dump/CellEditor.h"
 #include "dump/PageKeys.h"

@@ -1,4 +1,4 @@
-// The Edit commands on the largest page (64 KiB, 8192 lines): a find that scans the whole page
+// The Edit commands on the largest page (256 KiB, 32768 lines): a find that scans the whole page
 // and fails, a fill of the whole page, the undo of that fill, a compare of two pages and the
 // CRC-32 of a page. Goals: under 5, 20, 20, 5 and 2 ms.
 #include "dump/PageEdit.h"

@@ -1,4 +1,4 @@
-// Page model figures: building three blank 64 KiB pages, and a write-then-read sweep of one.
+// Page model figures: building three blank 256 KiB pages, and a write-then-read sweep of one.
 #include <benchmark/benchmark.h>
 
 #include "LargestPages.h"

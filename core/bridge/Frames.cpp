@@ -1,5 +1,7 @@
 #include "bridge/Frames.h"
 
+#include "chips/BusAddress.h"
+
 namespace kestrin {
 
 std::uint8_t DeviceWriteAddress(const ChipParams& chip, std::uint8_t b) {
@@ -7,11 +9,11 @@ std::uint8_t DeviceWriteAddress(const ChipParams& chip, std::uint8_t b) {
     case KindGroup::X24C01:
         return X24C01AddressByte(0, false);
     case KindGroup::Sda:
-        return static_cast<std::uint8_t>(SdaAddressWrite | (b << SdaBlockShift));
     case KindGroup::OneByte24C:
     case KindGroup::TwoByte:
     case KindGroup::Pcf:
-        return static_cast<std::uint8_t>(DeviceAddressWrite | (b << BlockShift));
+        return static_cast<std::uint8_t>(BaseDeviceAddress(chip) | chip.BusPins |
+                                         DepositBlock(b, chip.BlockBits));
     }
     return DeviceAddressWrite;
 }

@@ -24,12 +24,10 @@ inline constexpr std::array<std::uint8_t, 2> WriteFrame(std::uint8_t b) {
     return {CMD_WRITE, b};
 }
 
-// Device-address bytes: bit 0 is the direction.
-inline constexpr std::uint8_t DeviceAddressWrite = 0xA0; // 24C, PCF and two-address-byte kinds
-inline constexpr std::uint8_t SdaAddressWrite = 0xA2;    // SDA group: bit 1 always set
+// Device-address bytes: bit 0 is the direction. The block number goes into the kind's
+// `BlockBits` and the chip-select pins into its `BusPins` (chips/BusAddress.h).
+inline constexpr std::uint8_t DeviceAddressWrite = 0xA0; // block 0, all pins low
 inline constexpr std::uint8_t ReadBit = 0x01;
-inline constexpr int BlockShift = 1;    // block number in bits 1 to 3
-inline constexpr int SdaBlockShift = 2; // SDA group: block number in bits 2 and 3
 
 // The X24C01 has no device address: the first byte after a start is its word address shifted
 // left by one, with the direction in bit 0.
@@ -37,8 +35,8 @@ constexpr std::uint8_t X24C01AddressByte(std::int32_t wordAddress, bool read) {
     return static_cast<std::uint8_t>(((wordAddress << 1) & 0xFE) | (read ? ReadBit : 0));
 }
 
-// The byte after a start that addresses block b of the chip for writing. For the X24C01 it is
-// the word address 0 of its single block.
+// The byte after a start that addresses block b of the chip, at its bus address, for writing. For
+// the X24C01 it is the word address 0 of its single block.
 std::uint8_t DeviceWriteAddress(const ChipParams& chip, std::uint8_t b);
 // The byte after a (repeated) start that begins reading block b. For the X24C01 it is the word
 // address 0 with the read bit.

@@ -8,7 +8,8 @@ namespace {
 
 constexpr CatalogueLine Chip(KindGroup group, ChipParams chip,
                              WiringPicture picture = WiringPicture::Standard) {
-    return {.Kind = LineKind::Chip, .Chip = chip, .Group = group, .Picture = picture};
+    chip.Group = group;
+    return {.Kind = LineKind::Chip, .Chip = chip, .Picture = picture};
 }
 
 constexpr CatalogueLine Separator() {
@@ -48,21 +49,24 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
                                  .AddrBytes = 1,
                                  .PageSize = 16,
                                  .BlockCount = 2,
-                                 .PageWriteAllowed = 1}),
+                                 .PageWriteAllowed = 1,
+                                 .BlockBits = 0x02}),
     Chip(KindGroup::OneByte24C, {.ChipName = "AT24C08A",
                                  .ChipKind = 4,
                                  .ChipSize = 1024,
                                  .AddrBytes = 1,
                                  .PageSize = 16,
                                  .BlockCount = 4,
-                                 .PageWriteAllowed = 1}),
+                                 .PageWriteAllowed = 1,
+                                 .BlockBits = 0x06}),
     Chip(KindGroup::OneByte24C, {.ChipName = "AT24C16A",
                                  .ChipKind = 5,
                                  .ChipSize = 2048,
                                  .AddrBytes = 1,
                                  .PageSize = 16,
                                  .BlockCount = 8,
-                                 .PageWriteAllowed = 1}),
+                                 .PageWriteAllowed = 1,
+                                 .BlockBits = 0x0E}),
     Separator(),
     Chip(KindGroup::Sda,
          {.ChipName = "SDA2516",
@@ -89,7 +93,8 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .AddrBytes = 1,
           .PageSize = 1,
           .BlockCount = 2,
-          .PageWriteAllowed = 0},
+          .PageWriteAllowed = 0,
+          .BlockBits = 0x04},
          WiringPicture::Sda),
     Chip(KindGroup::Sda,
          {.ChipName = "SDA2586",
@@ -98,7 +103,8 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
           .AddrBytes = 1,
           .PageSize = 1,
           .BlockCount = 4,
-          .PageWriteAllowed = 0},
+          .PageWriteAllowed = 0,
+          .BlockBits = 0x0C},
          WiringPicture::Sda),
     Chip(KindGroup::Sda,
          {.ChipName = "SDA3526",
@@ -159,21 +165,53 @@ constexpr std::array<CatalogueLine, CatalogueLineCount> ChipCatalogueTable = {
                           .AddrBytes = 1,
                           .PageSize = 8,
                           .BlockCount = 1,
-                          .PageWriteAllowed = 1}),
+                          .PageWriteAllowed = 1,
+                          .PageCycle = PcfPageDelay}),
     Chip(KindGroup::Pcf, {.ChipName = "PCF8594-C2",
                           .ChipKind = 17,
                           .ChipSize = 512,
                           .AddrBytes = 1,
                           .PageSize = 8,
                           .BlockCount = 2,
-                          .PageWriteAllowed = 1}),
+                          .PageWriteAllowed = 1,
+                          .BlockBits = 0x02,
+                          .PageCycle = PcfPageDelay}),
     Chip(KindGroup::Pcf, {.ChipName = "PCF8598-C2",
                           .ChipKind = 18,
                           .ChipSize = 1024,
                           .AddrBytes = 1,
                           .PageSize = 8,
                           .BlockCount = 4,
-                          .PageWriteAllowed = 1}),
+                          .PageWriteAllowed = 1,
+                          .BlockBits = 0x06,
+                          .PageCycle = PcfPageDelay}),
+    Separator(),
+    // Beyond 64 KiB the high address bits go into the device address, in the bits the data
+    // sheets name: A16 in bit 1, A16 in bit 3 (the 1025s), A17 and A16 in bits 2 and 1.
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24CM01",
+                              .ChipKind = 20,
+                              .ChipSize = 131072,
+                              .AddrBytes = 2,
+                              .PageSize = 256,
+                              .BlockCount = 2,
+                              .PageWriteAllowed = 1,
+                              .BlockBits = 0x02}),
+    Chip(KindGroup::TwoByte, {.ChipName = "24xx1025",
+                              .ChipKind = 21,
+                              .ChipSize = 131072,
+                              .AddrBytes = 2,
+                              .PageSize = 128,
+                              .BlockCount = 2,
+                              .PageWriteAllowed = 1,
+                              .BlockBits = 0x08}),
+    Chip(KindGroup::TwoByte, {.ChipName = "AT24CM02",
+                              .ChipKind = 22,
+                              .ChipSize = 262144,
+                              .AddrBytes = 2,
+                              .PageSize = 256,
+                              .BlockCount = 4,
+                              .PageWriteAllowed = 1,
+                              .BlockBits = 0x06}),
 };
 
 // One storage: the lines of CatalogueChips() and FindChip() are lines of ChipCatalogue.
@@ -194,17 +232,6 @@ constexpr std::array<const CatalogueLine*, ChipCount> CollectChips() {
 
 constexpr std::array<const CatalogueLine*, ChipCount> ChipLines = CollectChips();
 
-// The group of each kind number, read from the catalogue's rows.
-constexpr std::array<KindGroup, ChipCount> CollectGroups() {
-    std::array<KindGroup, ChipCount> groups{};
-    for (const CatalogueLine& line : ChipCatalogueTable) {
-        if (line.Kind == LineKind::Chip) {
-            groups[static_cast<std::size_t>(line.Chip.ChipKind)] = line.Group;
-        }
-    }
-    return groups;
-}
-
 // Every kind number from 0 to ChipCount - 1 names exactly one row.
 constexpr bool EachKindOnce() {
     std::array<int, ChipCount> rows{};
@@ -220,8 +247,6 @@ constexpr bool EachKindOnce() {
 }
 static_assert(EachKindOnce(), "each kind number names exactly one catalogue row");
 
-constexpr std::array<KindGroup, ChipCount> GroupOfKind = CollectGroups();
-
 } // namespace
 
 std::span<const CatalogueLine* const> CatalogueChips() {
@@ -235,25 +260,8 @@ const CatalogueLine* FindChip(std::string_view chipName) {
     return it == ChipLines.end() ? nullptr : *it;
 }
 
-KindGroup KindGroupOf(const ChipParams& chip) {
-    return GroupOfKind.at(static_cast<std::size_t>(chip.ChipKind));
-}
-
 std::int32_t BlockLength(const ChipParams& chip) {
     return chip.ChipSize / chip.BlockCount;
-}
-
-std::chrono::milliseconds PageDelay(const ChipParams& chip) {
-    switch (KindGroupOf(chip)) {
-    case KindGroup::Pcf:
-        return PcfPageDelay;
-    case KindGroup::X24C01:
-    case KindGroup::OneByte24C:
-    case KindGroup::Sda:
-    case KindGroup::TwoByte:
-        return StandardPageDelay;
-    }
-    return StandardPageDelay;
 }
 
 std::string_view PictureFileName(WiringPicture picture) {

@@ -46,11 +46,19 @@ std::optional<std::int32_t> ByteOfPosition(std::int32_t p) {
 
 std::string BuildPageLine(std::int32_t n) {
     const auto offset = static_cast<std::uint32_t>(n * BytesPerLine);
-    std::string line(4, '0');
-    for (int d = 0; d < 4; ++d) {
-        line[static_cast<std::size_t>(3 - d)] = UpperDigits[(offset >> (4 * d)) & 0xF];
+    // Above FFFF the fifth digit takes the place of the blank after the colon, so that every
+    // cell keeps its column.
+    const int digits = offset > 0xFFFF ? 5 : 4;
+    std::string line(static_cast<std::size_t>(digits), '0');
+    for (int d = 0; d < digits; ++d) {
+        line[static_cast<std::size_t>(digits - 1 - d)] = UpperDigits[(offset >> (4 * d)) & 0xF];
     }
-    line += BlankTemplate;
+    if (digits == 4) {
+        line += BlankTemplate;
+    } else {
+        line += ':';
+        line += BlankTemplate + 2;
+    }
     return line;
 }
 

@@ -2,6 +2,8 @@
 //
 // Line n of a page holds bytes 8n to 8n+7 of the image:
 //   "0000: FF FF FF FF FF FF FF FF   |   яяяяяяяя" followed by CR LF (none after the last line).
+// Offsets above FFFF (chips beyond 64 KiB) have five digits and no blank after the colon:
+//   "10000:FF FF FF FF FF FF FF FF   |   яяяяяяяя".
 // Every write replaces one character by one or two by two, so no position ever moves.
 #pragma once
 

@@ -20,6 +20,24 @@ void AppendPair(std::string& text, std::uint8_t value) {
     text.append(pair.data(), pair.size());
 }
 
+// The extended linear address record that makes the following data addresses start at
+// base x 64 KiB.
+void AppendLinearBase(std::string& text, std::int32_t base) {
+    const auto high = static_cast<std::uint8_t>(base >> 8);
+    const auto low = static_cast<std::uint8_t>(base & 0xFF);
+    const unsigned sum = HexAddressValueLength / 2 +
+                         static_cast<unsigned>(HexRecordType::ExtendedLinearAddress) + high + low;
+    text.push_back(HexStartCode);
+    AppendPair(text, static_cast<std::uint8_t>(HexAddressValueLength / 2));
+    AppendPair(text, 0);
+    AppendPair(text, 0);
+    AppendPair(text, static_cast<std::uint8_t>(HexRecordType::ExtendedLinearAddress));
+    AppendPair(text, high);
+    AppendPair(text, low);
+    AppendPair(text, static_cast<std::uint8_t>((256 - sum % 256) % 256));
+    text.append(HexLineEnd);
+}
+
 } // namespace
 
 std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FileProgress& progress) {
@@ -37,8 +55,11 @@ std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgre
     text.reserve(HexImageLength(chipSize));
     unsigned sum = 0;
     for (std::int32_t j = 0; j < chipSize; ++j) {
+        if (j > 0 && j % HexLinearSpan == 0) {
+            AppendLinearBase(text, j / HexLinearSpan);
+        }
         if (j % HexRecordBytes == 0) {
-            const auto high = static_cast<std::uint8_t>(j / 256);
+            const auto high = static_cast<std::uint8_t>(j / 256 % 256);
             const auto low = static_cast<std::uint8_t>(j % 256);
             text.push_back(HexStartCode);
             AppendPair(text, static_cast<std::uint8_t>(HexRecordBytes));

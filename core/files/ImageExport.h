@@ -21,10 +21,11 @@ namespace kestrin {
 std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FileProgress& progress);
 
 // The image as Intel HEX text: chipSize / 16 data records of 16 bytes with 16-bit addresses,
-// each ended by CR LF, then the end record ":00000001FF" with no line break. The data pairs are
-// copied as the page holds them, lowercase digits included; the address and checksum digits
-// are uppercase. A pair that does not hold two hexadecimal digits is written as the uppercase
-// digits of the value it reads as, so that the file stays well formed.
+// each ended by CR LF; beyond 64 KiB, an extended linear address record (type 04) before the
+// first data record of each further 64 KiB; then the end record ":00000001FF" with no line break.
+// The data pairs are copied as the page holds them, lowercase digits included; the address and
+// checksum digits are uppercase. A pair that does not hold two hexadecimal digits is written as the
+// uppercase digits of the value it reads as, so that the file stays well formed.
 std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgress& progress);
 
 FileStatus WriteBinaryImage(PageText& page, std::int32_t chipSize, const std::string& fileName,

@@ -39,11 +39,18 @@ inline constexpr std::string_view HexLineEnd = "\r\n";
 inline constexpr std::string_view HexEndRecord = ":00000001FF";
 inline constexpr std::size_t HexDataLineLength = 1 + 2 + 4 + 2 + 2 * HexRecordBytes + 2;
 
+// Beyond 64 KiB a type-04 record ":02000004" with the base, its checksum and CR LF opens each
+// further 64 KiB.
+inline constexpr std::int32_t HexLinearSpan = 65536;
+inline constexpr std::size_t HexLinearLineLength = 1 + 2 + 4 + 2 + HexAddressValueLength + 2;
+
 // Length of an Intel HEX file written for a chip of chipSize bytes.
 constexpr std::size_t HexImageLength(std::int32_t chipSize) {
+    const auto linearRecords =
+        static_cast<std::size_t>(chipSize > 0 ? (chipSize - 1) / HexLinearSpan : 0);
     return static_cast<std::size_t>(chipSize / HexRecordBytes) *
                (HexDataLineLength + HexLineEnd.size()) +
-           HexEndRecord.size();
+           linearRecords * (HexLinearLineLength + HexLineEnd.size()) + HexEndRecord.size();
 }
 static_assert(HexImageLength(128) == 371);
 

@@ -9,11 +9,6 @@ namespace kestrin {
 
 namespace {
 
-// Word addresses of one-address-byte chips reach 256 bytes; a larger chip spreads over blocks
-// selected by its device address. Two-address-byte chips reach 64 KiB in one block.
-constexpr std::int32_t OneByteAddressUnit = 256;
-constexpr std::int32_t TwoByteAddressUnit = 65536;
-
 bool Send(BridgeLink& link, std::uint8_t command) {
     const std::array<std::uint8_t, 1> frame = {command};
     return link.SendFrame(frame);
@@ -105,7 +100,9 @@ TransferResult WriteTransaction(BridgeLink& link, const ChipParams& chip, PageTe
 
 TransferResult WritePages(BridgeLink& link, const ChipParams& chip, PageText& page,
                           const TransferProgress& progress, TransferControl* control) {
-    const std::int32_t unit = chip.AddrBytes == 2 ? TwoByteAddressUnit : OneByteAddressUnit;
+    // The word address reaches one block (256 bytes for one address byte, 64 KiB for two); a
+    // larger chip spreads over blocks selected by its device address.
+    const std::int32_t unit = BlockLength(chip);
     const std::int32_t pageCount = chip.ChipSize / chip.PageSize;
     for (std::int32_t p = 0; p < pageCount; ++p) {
         const std::int32_t o = p * chip.PageSize;
@@ -126,7 +123,7 @@ TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, PageText& pa
     for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
         for (std::int32_t j = 0; j < blockLength; ++j) {
             const TransferResult result = WriteTransaction(
-                link, chip, page, b, j, b * blockLength + j, 1, ByteWriteDelay, progress, control);
+                link, chip, page, b, j, b * blockLength + j, 1, chip.ByteCycle, progress, control);
             if (result != TransferResult::Done) {
                 return result;
             }

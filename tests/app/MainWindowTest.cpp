@@ -94,8 +94,8 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
         menus << action->text();
     }
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Chip", "Help"}));
-    EXPECT_EQ(ActionTexts(f.Chip1), QStringList({"Verify", "Verify after write", "Read-ahead", "-",
-                                                 "Erase chip", "Blank check"}));
+    EXPECT_EQ(ActionTexts(f.Chip1), QStringList({"Verify", "Verify after write", "Read-ahead",
+                                                 "Bus address", "-", "Erase chip", "Blank check"}));
     EXPECT_FALSE(f.Verify1->isEnabled());
     EXPECT_FALSE(f.Erase1->isEnabled());
     EXPECT_FALSE(f.Blank1->isEnabled());
@@ -191,7 +191,7 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
     // The same entry again still discards the pages.
     WritePageByte(f.Pages.ActivePage(), 0, 0x12);
     f.ChipSelect1->actions().back()->trigger();
-    EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(1024));
+    EXPECT_EQ(f.Pages.Page(0).Text(), BlankPageText(CatalogueChips().back()->Chip.ChipSize));
 }
 
 // Watches progress windows: each must appear with the pages hidden.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "SimCommandLine.h"
+#include "chips/ChipFile.h"
 #include "files/ImageExport.h"
 
 namespace kestrin::cli::testing {
@@ -69,12 +71,87 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"AT24C02", "in.eep", "out.hex", true, "byte mode"},
                       RoundTripCase{"SDA2546", "in.hex", "out.bin", false, "byte mode"},
                       RoundTripCase{"24E16/25E16", "in.bin", "out.hex", false, "page mode"},
-                      RoundTripCase{"PCF8594-C2", "in.hex", "out.hex", false, "page mode"}),
+                      RoundTripCase{"PCF8594-C2", "in.hex", "out.hex", false, "page mode"},
+                      RoundTripCase{"AT24CM02", "in.hex", "out.hex", false, "page mode"}),
     [](const ::testing::TestParamInfo<RoundTripCase>& info) {
         std::string name(info.param.Chip);
         std::erase_if(name, [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); });
         return name + (info.param.ByteMode ? "_Byte" : "");
     });
+
+// A chip whose pins put it at another bus address answers there only: --address reaches it.
+TEST_F(CliFixture, AddressReachesAChipWhosePinsAreNotAllLow) {
+    const struct {
+        std::string_view chip;
+        int address;
+    } cases[] = {{"AT24C32", 0x53}, {"AT24C04", 0x56}, {"24xx1025", 0x52}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chip));
+        chip = FindChip(c.chip)->Chip;
+        sim::ChipModelParams model = sim::DataSheetOf(chip);
+        model.Pins = sim::PinsFor(model, c.address).value();
+        sim::SimSettings settings;
+        settings.WriteCycle = std::chrono::microseconds(0);
+        sim.reset();
+        sim = std::make_unique<sim::PtySimulator>(model, settings);
+        const std::vector<std::uint8_t> image =
+            kestrin::testing::RandomImage(static_cast<std::uint32_t>(c.address), chip.ChipSize);
+        sim->Load(image);
+        ASSERT_TRUE(sim->Start()) << sim->Error();
+        char address[8];
+        std::snprintf(address, sizeof address, "0x%02x", c.address);
+        const std::string out = File("at.bin");
+        const testing::CliRun read =
+            RunWith({"read", "--port", Port(), "--chip", std::string(c.chip), "--address", address,
+                     "-o", out});
+        ASSERT_EQ(read.Status, ExitStatus::Done) << read.Err;
+        EXPECT_EQ(ReadFileBytes(out), Bytes(image));
+        // At the default address nobody answers: the idle bus reads as all FF.
+        const testing::CliRun missed =
+            RunWith({"verify", "--port", Port(), "--chip", std::string(c.chip), out});
+        EXPECT_NE(missed.Status, ExitStatus::Done) << missed.Out;
+        EXPECT_EQ(sim->Memory(), image);
+    }
+}
+
+// The program reads the user's chip file: its kinds are listed after the built-in ones and can
+// be named, and a malformed entry is told on standard error with its line while the rest load.
+// The kind goes over the wire to the simulator, which models it from the same definition.
+TEST_F(CliFixture, KindsOfTheUsersChipFileAreListedAndUsed) {
+    const std::string config = File("config");
+    std::filesystem::create_directories(config + "/Kestrin");
+    const std::string chipFile = config + "/Kestrin/chips.conf";
+    WriteFileBytes(chipFile, "[24LC32A]\nlike = AT24C32\n"
+                             "[BAD]\nsize = 3000\naddress-bytes = 2\n"
+                             "[CAT24C08]\nsize = 1024\naddress-bytes = 1\npage = 16\n"
+                             "block-bits = 1 2\nwrite-cycle = 6\n");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const ProgramRun chips = RunProgram(folder, {"chips"});
+    EXPECT_EQ(chips.Status, 0);
+    EXPECT_NE(chips.Out.find("AT24CM02"), std::string::npos);
+    EXPECT_TRUE(chips.Out.ends_with(
+        "24LC32A        4096 bytes  2 address bytes  page  32  1 block   page write yes\n"
+        "CAT24C08       1024 bytes  1 address byte   page  16  4 blocks  page write yes\n"))
+        << chips.Out;
+    EXPECT_EQ(chips.Err, "kestrin-cli: " + chipFile +
+                             " line 4: entry refused: size 3000: give a power of two from 128 to "
+                             "262144\n");
+
+    UserChips kinds;
+    kinds.AddFile(chipFile);
+    const ChipParams kind = kinds.Find("CAT24C08")->Chip;
+    sim::SimSettings settings;
+    settings.WriteCycle = std::chrono::microseconds(0);
+    sim = std::make_unique<sim::PtySimulator>(sim::ModelOfDefinition(kind), settings);
+    ASSERT_TRUE(sim->Start()) << sim->Error();
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(8, 1024);
+    WriteFileBytes(File("in.bin"), Bytes(image));
+    const ProgramRun written = RunProgram(
+        folder, {"write", "--quiet", "--port", Port(), "--chip", "cat24c08", File("in.bin")});
+    EXPECT_EQ(written.Status, 0) << written.Err;
+    EXPECT_EQ(sim->Memory(), image);
+    ::unsetenv("XDG_CONFIG_HOME");
+}
 
 TEST_F(CliFixture, FormatOptionOverridesTheNameOfTheOutput) {
     const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(3, 128);

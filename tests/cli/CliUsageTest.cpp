@@ -167,6 +167,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"convert", "--chip", "AT24C03", "a", "b"},
                   "kestrin-cli convert: unknown chip 'AT24C03'; 'kestrin-cli chips' lists them "
                   "(see kestrin-cli convert --help)"},
+        UsageCase{"AddressOutOfRange",
+                  {"read", "--port", "COM1", "--chip", "AT24C02", "-o", "x", "--address", "0x58"},
+                  "kestrin-cli read: --address takes a 7-bit bus address from 0x50 to 0x57, not "
+                  "'0x58' (see kestrin-cli read --help)"},
+        UsageCase{"AddressWithoutPrefix",
+                  {"blank", "--port", "COM1", "--chip", "AT24C02", "--address=50"},
+                  "kestrin-cli blank: --address takes a 7-bit bus address from 0x50 to 0x57, not "
+                  "'50' (see kestrin-cli blank --help)"},
+        UsageCase{"AddressOfABlock",
+                  {"verify", "--port", "COM1", "--chip", "AT24C04", "--address", "0x51", "a"},
+                  "kestrin-cli verify: the AT24C04 cannot be at bus address 0x51; its pins allow "
+                  "0x50, 0x52, 0x54, 0x56 (see kestrin-cli verify --help)"},
+        UsageCase{"AddressOfAChipWithoutOne",
+                  {"erase", "--port", "COM1", "--chip", "x24c01", "--address", "0x50"},
+                  "kestrin-cli erase: the X24C01 has no device address, so no bus address (0x50 "
+                  "given) (see kestrin-cli erase --help)"},
+        UsageCase{"AddressWhereNothingIsRead",
+                  {"convert", "--chip", "AT24C02", "--address", "0x50", "a", "b"},
+                  "kestrin-cli convert: unknown option '--address' (see kestrin-cli convert "
+                  "--help)"},
         UsageCase{"EmptyPort",
                   {"verify", "--port=", "--chip", "AT24C02", "a"},
                   "kestrin-cli verify: port name '' is empty or longer than 95 characters (see "

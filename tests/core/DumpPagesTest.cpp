@@ -48,6 +48,36 @@ TEST(DumpPages, LargestChipLayout) {
     EXPECT_EQ(page.Text().substr(8190 * 46 + 44, 2), "\r\n");
 }
 
+// Beyond 64 KiB the offsets take five digits in place of the blank after the colon; the cells
+// keep their columns, and the lines up to FFF8 are those of the 64 KiB page.
+TEST(DumpPages, OffsetsAboveFFFFHaveFiveDigits) {
+    const struct {
+        std::int32_t line;
+        std::string_view text;
+    } cases[] = {
+        {0, "0000: FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"},
+        {8191, "FFF8: FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"},
+        {8192, "10000:FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"},
+        {16383, "1FFF8:FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"},
+        {32767, "3FFF8:FF FF FF FF FF FF FF FF   |   \xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"},
+    };
+    DumpPages pages = BlankPages(262144);
+    PageText& page = pages.Page(1);
+    EXPECT_EQ(page.Length(), PageLength(262144));
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildPageLine(c.line), c.text) << c.line;
+        EXPECT_EQ(page.Text().substr(static_cast<std::size_t>(c.line) * LineStride, LineWidth),
+                  c.text)
+            << c.line;
+    }
+    EXPECT_EQ(BlankPages(65536).Page(0).Text(), page.Text().substr(0, 65536 / 8 * 46 - 2));
+    WritePageByte(page, 0x3FFFF, 0x41);
+    EXPECT_EQ(page.Text().substr(32767 * 46 + 27, 2), "41");
+    EXPECT_EQ(ReadPageByte(page, 0x3FFFF).Value, 0x41);
+    EXPECT_EQ(ByteOfPosition(32767 * 46 + 43), 0x3FFFF);
+    EXPECT_EQ(ByteOfPosition(8192 * 46 + 5), std::nullopt); // the colon
+}
+
 TEST(DumpPages, WriteShowsDisplayCharacterAndPair) {
     struct Case {
         std::uint8_t value;

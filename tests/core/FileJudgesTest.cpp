@@ -41,7 +41,8 @@ TEST(FileJudges, ObjcopyHexFilesOpen) {
     TempFolder folder;
     const std::string bin = folder.File("in.bin");
     const std::string hex = folder.File("objcopy.hex");
-    for (const std::int32_t chipSize : {256, 65536}) {
+    // Beyond 64 KiB with type-04 records.
+    for (const std::int32_t chipSize : {256, 65536, 262144}) {
         const std::string bytes = RandomBytes(static_cast<std::size_t>(chipSize), 5);
         WriteFileBytes(bin, bytes);
         // 16-byte records ended by CR LF.
@@ -55,7 +56,7 @@ TEST(FileJudges, SrecCatHexFilesOpen) {
     TempFolder folder;
     const std::string bin = folder.File("in.bin");
     const std::string hex = folder.File("srec.hex");
-    for (const std::int32_t chipSize : {128, 65536}) {
+    for (const std::int32_t chipSize : {128, 65536, 131072}) {
         // A longer file: the part past the chip is passed over.
         const std::string bytes = RandomBytes(static_cast<std::size_t>(chipSize) + 100, 6);
         WriteFileBytes(bin, bytes);
@@ -69,7 +70,8 @@ TEST(FileJudges, SavedHexFilesPassOtherTools) {
     RequireTool("srec_cat");
     RequireTool("objcopy");
     TempFolder folder;
-    for (const std::int32_t chipSize : {128, 65536}) {
+    // Beyond 64 KiB the addresses go on in type-04 records.
+    for (const std::int32_t chipSize : {128, 65536, 131072, 262144}) {
         DumpPages pages = BlankPages(chipSize);
         const std::string bytes = RandomBytes(static_cast<std::size_t>(chipSize), 7);
         for (std::int32_t i = 0; i < chipSize; ++i) {
@@ -90,6 +92,9 @@ TEST(FileJudges, SavedHexFilesPassOtherTools) {
         const std::string back = folder.File("back.bin");
         ASSERT_EQ(RunCommand("objcopy -I ihex -O binary " + hex + " " + back), 0) << chipSize;
         EXPECT_EQ(AsBytes(ReadFileBytes(back)), expected) << chipSize;
+        const std::string srecBack = folder.File("srec-back.bin");
+        ASSERT_EQ(RunCommand("srec_cat " + hex + " -intel -o " + srecBack + " -binary"), 0);
+        EXPECT_EQ(AsBytes(ReadFileBytes(srecBack)), expected) << chipSize;
 
         // The judge does notice a wrong checksum.
         std::string tampered = ReadFileBytes(hex);

@@ -57,6 +57,32 @@ TEST(WriteHexImage, LargestChipUsesSixteenBitAddressesOnly) {
     EXPECT_EQ(lines[4096], HexEndRecord);
 }
 
+// Beyond 64 KiB: a type-04 record with the upper address opens each further 64 KiB, the data
+// records keep their 16-bit offsets.
+TEST(WriteHexImage, ChipsBeyond64KiBUseExtendedLinearAddressRecords) {
+    DumpPages pages = BlankPages(262144);
+    const std::string text = HexImageText(pages.ActivePage(), 262144, {});
+    EXPECT_EQ(text.size(), HexImageLength(262144));
+    EXPECT_EQ(text.size(), 45u * 16384 + 3 * 17 + 11);
+    LineStore store;
+    store.SetText(text);
+    const std::vector<std::string_view> lines(store.Lines().begin(), store.Lines().end());
+    ASSERT_EQ(lines.size(), 16384u + 3 + 1);
+    const std::pair<std::size_t, std::string_view> expected[] = {
+        {0, ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00"},
+        {4095, ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11"},
+        {4096, ":020000040001F9"},
+        {4097, ":10000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF00"},
+        {8193, ":020000040002F8"},
+        {12290, ":020000040003F7"},
+        {16386, ":10FFF000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF11"},
+        {16387, HexEndRecord},
+    };
+    for (const auto& [n, line] : expected) {
+        EXPECT_EQ(lines[n], line) << n;
+    }
+}
+
 TEST(WriteHexImage, LowercasePairsKeptWithTheSameChecksum) {
     DumpPages lower = BlankPages(128);
     DumpPages upper = BlankPages(128);
@@ -107,7 +133,7 @@ TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
 
 TEST(WriteImages, SavedFilesOpenBackToTheSamePage) {
     TempFolder folder;
-    for (const std::int32_t chipSize : {128, 2048, 65536}) {
+    for (const std::int32_t chipSize : {128, 2048, 65536, 262144}) {
         DumpPages pages = BlankPages(chipSize);
         FillPage(pages, RandomBytes(static_cast<std::size_t>(chipSize), 3));
         // Some lowercase pairs, as an Intel HEX import leaves them.

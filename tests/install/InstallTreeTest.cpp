@@ -91,6 +91,7 @@ TEST_F(InstallTree, EveryFileInItsPlace) {
         {"bin/tolvane-sim", true},
         {"share/kestrin/kestrin_1.jpg", false},
         {"share/kestrin/kestrin_2.jpg", false},
+        {"share/kestrin/chips.conf", false},
         {"share/applications/kestrin.desktop", false},
         {"share/icons/hicolor/48x48/apps/kestrin.png", false},
         {"share/icons/hicolor/128x128/apps/kestrin.png", false},
@@ -104,8 +105,9 @@ TEST_F(InstallTree, EveryFileInItsPlace) {
         ASSERT_TRUE(fs::is_regular_file(path)) << c.path;
         EXPECT_EQ(::access(path.c_str(), X_OK) == 0, c.executable) << c.path;
     }
-    // The pictures are the ones of the source tree, found by the program beside its bin/.
-    for (const char* picture : {"kestrin_1.jpg", "kestrin_2.jpg"}) {
+    // The pictures and the chip file are the ones of the source tree, found by the programs
+    // beside their bin/.
+    for (const char* picture : {"kestrin_1.jpg", "kestrin_2.jpg", "chips.conf"}) {
         EXPECT_EQ(ReadAll(usr / "share/kestrin" / picture),
                   ReadAll(fs::path(KESTRIN_SOURCE_DIR) / "resources" / picture));
     }
@@ -141,6 +143,9 @@ TEST_F(InstallTree, InstalledProgramsRun) {
     const Case cases[] = {
         {"bin/kestrin-cli", "--version", "kestrin-cli 2.0"},
         {"bin/kestrin-cli", "ports", "COM10\n"},
+        // The kinds of the installed chip file, after the built-in ones.
+        {"bin/kestrin-cli", "chips", "AT24CM02 "},
+        {"bin/kestrin-cli", "chips", "\n24LC32A        4096 bytes"},
         {"bin/kestrin", "--version", "kestrin 2.0"},
         {"bin/kestrin", "--help", "--port"},
         {"bin/tolvane-sim", "--help", "--chip"},

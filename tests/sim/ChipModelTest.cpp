@@ -96,7 +96,7 @@ TEST_P(EveryChip, PageWriteWithinAPage) {
     const std::int32_t offset = Chip().ChipSize - 2 * page; // the last page but one
     ASSERT_TRUE(bus.Write(offset, Sequence(0x10, page)));
     for (int k = 0; k < page; ++k) {
-        EXPECT_EQ(bus.At(offset + k), 0x10 + k) << k;
+        EXPECT_EQ(bus.At(offset + k), static_cast<std::uint8_t>(0x10 + k)) << k;
     }
     EXPECT_EQ(bus.At(offset - 1), 0xFF);
     EXPECT_EQ(bus.At(offset + page), 0xFF);
@@ -122,8 +122,8 @@ TEST_P(EveryChip, WriteAcrossAPageBoundaryWrapsInsideThePage) {
 
 TEST_P(EveryChip, BlockSelectReachesEveryBlockAndNoOther) {
     Bus bus(Chip());
-    const std::int32_t blockLength = Chip().AddrBytes == 2 ? Chip().ChipSize : 256;
-    const int blocks = std::max(1, Chip().ChipSize / blockLength);
+    const std::int32_t blockLength = BlockLength(Chip());
+    const int blocks = Chip().BlockCount;
     for (int b = 0; b < blocks; ++b) {
         ASSERT_TRUE(bus.Write(b * blockLength + 5, {static_cast<std::uint8_t>(0xB0 + b)})) << b;
         bus.Wait(20ms);
@@ -137,12 +137,16 @@ TEST_P(EveryChip, BlockSelectReachesEveryBlockAndNoOther) {
     if (KindGroupOf(Chip()) == KindGroup::X24C01) {
         return; // no device address: every first byte is a word address
     }
-    // The device address one block further is another chip's: nobody acknowledges, and a
-    // read gives the idle bus.
-    const auto beyond = static_cast<std::uint8_t>(Chip().BlockCount);
+    // The device address with the lowest bit above the blocks set is another chip's (or no
+    // EEPROM's): nobody acknowledges, and a read gives the idle bus.
+    std::uint8_t beyond = 0x02;
+    const bool sda = KindGroupOf(Chip()) == KindGroup::Sda;
+    while ((beyond & (Chip().BlockBits | (sda ? 0x02 : 0))) != 0) {
+        beyond = static_cast<std::uint8_t>(beyond << 1);
+    }
     ChipModel& model = bus.Model();
     model.Start(bus.Now());
-    EXPECT_FALSE(model.Transmit(DeviceReadAddress(Chip(), beyond), bus.Now()));
+    EXPECT_FALSE(model.Transmit(DeviceReadAddress(Chip(), 0) | beyond, bus.Now()));
     EXPECT_EQ(model.Receive(false, bus.Now()), IdleBusByte);
     model.Stop(bus.Now());
     model.Start(bus.Now());
@@ -150,16 +154,26 @@ TEST_P(EveryChip, BlockSelectReachesEveryBlockAndNoOther) {
     model.Stop(bus.Now());
 }
 
+// A sequential read rolls over at the end of memory; the 1025s' stays inside its 64 KiB half,
+// rolling over to the half's start.
 TEST_P(EveryChip, SequentialReadRollsOverAtTheEndOfMemory) {
     Bus bus(Chip());
     const std::int32_t last = Chip().ChipSize - 1;
     std::vector<std::uint8_t> image(static_cast<std::size_t>(Chip().ChipSize));
     for (std::size_t i = 0; i < image.size(); ++i) {
-        image[i] = static_cast<std::uint8_t>(i * 7 + 3);
+        image[i] = static_cast<std::uint8_t>(i * 7 + 3 + i / 65536);
     }
     bus.Model().Load(image);
+    const bool inBlock = DataSheetOf(Chip()).ReadWrapsInBlock;
+    EXPECT_EQ(inBlock, Chip().ChipName == "24xx1025");
+    const std::int32_t to = inBlock ? Chip().ChipSize - BlockLength(Chip()) : 0;
     EXPECT_EQ(bus.Read(last - 1, 4),
-              (std::vector<std::uint8_t>{image[last - 1], image[last], image[0], image[1]}));
+              (std::vector<std::uint8_t>{image[last - 1], image[last], image[to], image[to + 1]}));
+    if (inBlock) {
+        // From the end of the lower half back to its start, never into the upper half.
+        EXPECT_EQ(bus.Read(0xFFFF, 2), (std::vector<std::uint8_t>{image[0xFFFF], image[0]}));
+        return;
+    }
     // A whole-chip read from 0 gives the image.
     EXPECT_EQ(bus.Read(0, Chip().ChipSize), image);
 }
@@ -212,7 +226,7 @@ TEST(DataSheets, TheHostCatalogueAgreesWithTheChips) {
         const ChipModelParams& chip = sheet.Chip;
         EXPECT_EQ(host.ChipSize, chip.MemorySize);
         EXPECT_EQ(host.AddrBytes, chip.AddrBytes);
-        EXPECT_EQ(host.BlockCount, 1 << chip.BlockBits);
+        EXPECT_EQ(host.BlockBits, chip.BlockMask);
         EXPECT_TRUE(std::has_single_bit(static_cast<unsigned>(chip.PageBuffer)));
         EXPECT_LE(host.PageSize, chip.PageBuffer);
         EXPECT_EQ(chip.PageBuffer % host.PageSize, 0);

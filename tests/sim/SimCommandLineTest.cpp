@@ -103,6 +103,14 @@ TEST(SimCommandLine, MistakesAreNamed) {
         {{"--input-buffer", "4k"}, "--input-buffer takes a whole number"},
         {{"--input-buffer"}, "--input-buffer needs a value"},
         {{"--speed"}, "unknown option --speed"},
+        {{"--address", "50"}, "--address takes a 7-bit bus address"},
+        {{"--address", "0x80"}, "--address takes a 7-bit bus address"},
+        {{"--chip", "AT24C04", "--address", "0x51"},
+         "the AT24C04's pins cannot set the bus "
+         "address 0x51"},
+        {{"--chip", "X24C01", "--address", "0x50"}, "the X24C01's pins cannot"},
+        {{"--chip", "SDA2516", "--address", "0x50"}, "the SDA2516's pins cannot"},
+        {{"--chip", "24xx1025", "--address", "0x54"}, "the 24xx1025's pins cannot"},
     };
     for (const Case& c : cases) {
         const ParsedCommandLine parsed = ParseSimCommandLine(c.args);
@@ -110,6 +118,45 @@ TEST(SimCommandLine, MistakesAreNamed) {
         EXPECT_EQ(parsed.Error.substr(0, c.error.size()), c.error);
     }
     EXPECT_NE(Parse({"--chip", "X"}).Error.find("AT24C512"), std::string::npos);
+}
+
+// The pins a bus address gives, and a chip file's kinds, modelled from their definitions.
+TEST(SimCommandLine, AddressAndChipFile) {
+    const struct {
+        std::string_view chip;
+        std::string_view address;
+        int pins;
+    } addresses[] = {{"AT24C32", "0x57", 0x0E},  {"AT24C04", "0x56", 0x0C},
+                     {"24xx1025", "0x53", 0x06}, {"AT24CM02", "0x54", 0x08},
+                     {"SDA2546", "0x51", 0x00},  {"AT24C02", "0x50", 0x00}};
+    for (const auto& a : addresses) {
+        const ParsedCommandLine parsed = Parse({"--chip", a.chip, "--address", a.address});
+        ASSERT_TRUE(parsed.Options) << parsed.Error;
+        EXPECT_EQ(parsed.Options->Chip.Pins, a.pins) << a.chip;
+        EXPECT_EQ(parsed.Options->Chip.MemorySize, FindChip(a.chip)->Chip.ChipSize);
+    }
+
+    const std::string file =
+        (std::filesystem::temp_directory_path() / ("sim-chips-" + std::to_string(::getpid())))
+            .string();
+    std::ofstream(file) << "[CAT24C08]\nsize = 1024\naddress-bytes = 1\npage = 16\n"
+                           "block-bits = 1 2\n[BAD]\nsize = 7\naddress-bytes = 1\n";
+    const ParsedCommandLine parsed =
+        Parse({"--chip-file", std::string_view(file), "--chip", "CAT24C08", "--address", "0x54"});
+    ASSERT_TRUE(parsed.Options) << parsed.Error;
+    const ChipModelParams& chip = parsed.Options->Chip;
+    EXPECT_EQ(chip.MemorySize, 1024);
+    EXPECT_EQ(chip.PageBuffer, 16);
+    EXPECT_EQ(chip.BlockMask, 0x06);
+    EXPECT_EQ(chip.Pins, 0x08);
+    EXPECT_EQ(chip.Scheme, AddressScheme::Standard);
+    EXPECT_LT(chip.WriteCycle, std::chrono::milliseconds(11));
+    ASSERT_EQ(parsed.Options->Notes.size(), 1u);
+    EXPECT_EQ(parsed.Options->Notes[0], file + " line 7: entry refused (bad size 7)");
+    EXPECT_NE(Parse({"--chip-file", std::string_view(file), "--chip", "BAD"})
+                  .Error.find("unknown chip BAD; known chips: X24C01"),
+              std::string::npos);
+    std::filesystem::remove(file);
 }
 
 TEST(SimCommandLine, HelpNamesEveryOption) {

@@ -311,6 +311,55 @@ Script ByteWrite(const Script& address, std::int32_t i) {
     return Timed(Script{"20"} + address + Script{W(Pattern(i)), "21", "drain", "sleep 11ms"});
 }
 
+// Beyond 64 KiB, from the data sheets: each 64 KiB is a block with its own device address (A16
+// in bit 1 for the AT24CM01, in bit 3 for the 1025s, whose sequential read stops short of the
+// next half; A17 A16 in bits 2 and 1 for the AT24CM02). A read addresses each block anew, and
+// the page (or byte) that opens a block goes to word 0000 of its device address.
+TEST(WriteFrames, PartsBeyond64KiBAtTheirBlockBoundaries) {
+    struct Case {
+        std::string_view chip;
+        std::vector<int> devices; // the device address of each block
+        int page;
+    };
+    const Case cases[] = {
+        {"AT24CM01", {0xA0, 0xA2}, 256},
+        {"24xx1025", {0xA0, 0xA8}, 128},
+        {"AT24CM02", {0xA0, 0xA2, 0xA4, 0xA6}, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip));
+        Recorded read(c.chip);
+        ASSERT_EQ(read.Read(), TransferResult::Done);
+        Script expected;
+        for (const int device : c.devices) {
+            expected += ReadBlock(
+                {"20", W(device), W(0x00), "sleep 1ms", W(0x00), "20", W(device | 1)}, 65536);
+        }
+        EXPECT_EQ(read.Events(), expected);
+        EXPECT_EQ(testing::PageImage(read.pages.Page(0), read.chip.ChipSize),
+                  read.bridge.Chip().Memory());
+
+        Recorded pages(c.chip);
+        pages.FillActivePage();
+        ASSERT_EQ(pages.Write(WriteMode::Page), TransferResult::Done);
+        const Script events = pages.Events();
+        const std::size_t perPage = 5 + static_cast<std::size_t>(c.page) + 3;
+        const std::size_t pagesPerBlock = 65536 / static_cast<std::size_t>(c.page);
+        ASSERT_EQ(events.size(), c.devices.size() * pagesPerBlock * perPage);
+        for (std::size_t b = 1; b < c.devices.size(); ++b) {
+            const auto first = static_cast<std::int32_t>(b * 65536);
+            // The last page of the block before, and the first of this one.
+            EXPECT_EQ(Slice(events, (b * pagesPerBlock - 1) * perPage, perPage),
+                      PageWrite({W(c.devices[b - 1]), W(0xFF), "sleep 1ms", W(0x100 - c.page)},
+                                first - c.page, c.page));
+            EXPECT_EQ(Slice(events, b * pagesPerBlock * perPage, perPage),
+                      PageWrite({W(c.devices[b]), W(0x00), "sleep 1ms", W(0x00)}, first, c.page));
+        }
+        EXPECT_EQ(pages.bridge.Chip().Memory(),
+                  testing::PageImage(pages.pages.Page(0), pages.chip.ChipSize));
+    }
+}
+
 TEST(WriteFrames, AT24C02ByteMode) {
     Recorded r("AT24C02");
     r.FillActivePage();
@@ -335,6 +384,21 @@ TEST(WriteFrames, SDA2586ByteModeBlocks) {
             << b;
     }
     EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 1024));
+}
+
+// Byte mode across the 1025's boundary: 0xFFFF in its lower half, 0x10000 at word 0 of the
+// upper one (device address bit 3).
+TEST(WriteFrames, TwentyFourXX1025ByteModeCrossesIntoItsUpperHalf) {
+    Recorded r("24xx1025");
+    r.FillActivePage();
+    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
+    const Script events = r.Events();
+    const std::size_t perByte = 9;
+    ASSERT_EQ(events.size(), 131072 * perByte);
+    EXPECT_EQ(Slice(events, 0xFFFF * perByte, 2 * perByte),
+              ByteWrite({W(0xA0), W(0xFF), "sleep 1ms", W(0xFF)}, 0xFFFF) +
+                  ByteWrite({W(0xA8), W(0x00), "sleep 1ms", W(0x00)}, 0x10000));
+    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 131072));
 }
 
 TEST(WriteFrames, SDA2516ByteModeCoversItsBytesOnly) {

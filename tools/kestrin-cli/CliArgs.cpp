@@ -17,6 +17,7 @@ namespace {
 enum class Opt : std::uint8_t {
     Port,
     Chip,
+    Address,
     Output,
     Format,
     ByteMode,
@@ -42,6 +43,7 @@ struct OptionEntry {
 constexpr std::array<OptionEntry, 10> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
+    {Opt::Address, "--address", "", true, msg::AddressOptionHelp},
     {Opt::Output, "--output", "-o", true, msg::OutputOptionHelp},
     {Opt::Format, "--format", "", true, msg::FormatOptionHelp},
     {Opt::ByteMode, "--byte-mode", "", false, msg::ByteModeOptionHelp},
@@ -64,7 +66,12 @@ struct CommandEntry {
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 // Every command that reads the chip.
-constexpr std::uint32_t Reading = PortChip | Bit(Opt::ReadAhead) | Bit(Opt::Quiet);
+constexpr std::uint32_t Reading =
+    PortChip | Bit(Opt::Address) | Bit(Opt::ReadAhead) | Bit(Opt::Quiet);
+// The 7-bit bus addresses of the device type 1010.
+constexpr int LowestBusAddress = 0x50;
+constexpr int HighestBusAddress = 0x57;
+constexpr std::string_view HexPrefix = "0x";
 
 constexpr std::array<CommandEntry, 8> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
@@ -119,6 +126,20 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
         return once(options.Port, std::move(value));
     case Opt::Chip:
         return once(options.Chip, std::move(value));
+    case Opt::Address: {
+        // Hexadecimal after 0x, as i2c tools write it.
+        int a = 0;
+        const bool prefixed = value.size() > HexPrefix.size() &&
+                              (value.starts_with(HexPrefix) || value.starts_with("0X"));
+        const char* first = value.data() + (prefixed ? HexPrefix.size() : 0);
+        const auto [end, failure] = std::from_chars(first, value.data() + value.size(), a, 16);
+        if (!prefixed || failure != std::errc{} || end != value.data() + value.size() ||
+            a < LowestBusAddress || a > HighestBusAddress) {
+            error = Fill(msg::BadAddressValue, value);
+            return false;
+        }
+        return once(options.Address, static_cast<std::uint8_t>(a));
+    }
     case Opt::Output:
         return once(options.Output, std::move(value));
     case Opt::Format:
@@ -162,6 +183,8 @@ bool Given(const CliOptions& options, Opt o) {
         return options.Port.has_value();
     case Opt::Chip:
         return options.Chip.has_value();
+    case Opt::Address:
+        return options.Address.has_value();
     case Opt::Output:
         return options.Output.has_value();
     case Opt::Format:

@@ -19,6 +19,7 @@ struct CliOptions {
     bool Help = false; // --help: nothing else is looked at
     std::optional<std::string> Port;
     std::optional<std::string> Chip;
+    std::optional<std::uint8_t> Address; // --address: the 7-bit bus address, 0x50 to 0x57
     std::optional<std::string> Output;
     std::optional<FileKind> Format;
     bool ByteMode = false;

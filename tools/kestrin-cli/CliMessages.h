@@ -93,6 +93,9 @@ inline constexpr std::string_view PortOptionHelp =
     "                  or a path\n";
 inline constexpr std::string_view ChipOptionHelp =
     "  --chip NAME     a name from 'kestrin-cli chips' (any case)\n";
+inline constexpr std::string_view AddressOptionHelp =
+    "  --address ADDR  the chip's 7-bit bus address as its pins set it, 0x50 to 0x57\n"
+    "                  (default 0x50: device address 0xA0); the kind must allow it\n";
 inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE  - is standard output\n";
 inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
@@ -128,6 +131,39 @@ inline constexpr std::string_view NoFilesButOutput = "no file names besides -o";
 inline constexpr std::string_view OneFile = "one file";
 inline constexpr std::string_view InAndOut = "two files, IN and OUT";
 inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli chips' lists them";
+// A chip file's entry that was refused: the file, its line, the reason.
+inline constexpr std::string_view ChipFileRefused = "{} line {}: entry refused: {}";
+inline constexpr std::string_view ChipFileUnreadable = "cannot read the chip file {} ({})";
+inline constexpr std::string_view ChipFileNotALine =
+    "not a [name], key = value, comment or blank line";
+inline constexpr std::string_view ChipFileOutsideAnEntry = "a key before the first [name]";
+inline constexpr std::string_view ChipFileBadName =
+    "the name '{}' is empty, longer than 24 characters or not printable ASCII";
+inline constexpr std::string_view ChipFileNameTaken = "a chip kind is already named '{}'";
+inline constexpr std::string_view ChipFileUnknownKey =
+    "unknown key '{}' (like, size, address-bytes, page, block-bits, write-cycle)";
+inline constexpr std::string_view ChipFileKeyTwice = "'{}' given twice";
+inline constexpr std::string_view ChipFileUnknownLike = "like = {}: no chip kind of that name";
+inline constexpr std::string_view ChipFileBadSize =
+    "size {}: give a power of two from 128 to 262144";
+inline constexpr std::string_view ChipFileBadAddressBytes =
+    "address-bytes {}: give 1 or 2 (as the kind named by like has)";
+inline constexpr std::string_view ChipFileBadPage =
+    "page {}: give 0 or 1 (byte writes), or a power of two up to 256 within a block";
+inline constexpr std::string_view ChipFileBadBlockBits =
+    "block-bits {}: give none or device-address bits 1 to 3, each once";
+inline constexpr std::string_view ChipFileBadWriteCycle =
+    "write-cycle {}: give milliseconds from 1 to 1000";
+inline constexpr std::string_view ChipFileMissingKey = "{} missing (or like = a chip kind)";
+inline constexpr std::string_view ChipFileBlocksDoNotFit =
+    "a block is larger than the word address reaches (256 bytes, or 64 KiB with two "
+    "address bytes): give more block-bits";
+inline constexpr std::string_view BadAddressValue =
+    "--address takes a 7-bit bus address from 0x50 to 0x57, not '{}'";
+inline constexpr std::string_view BadBusAddress =
+    "the {} cannot be at bus address {}; its pins allow {}";
+inline constexpr std::string_view NoBusAddress =
+    "the {} has no device address, so no bus address ({} given)";
 inline constexpr std::string_view BadPortName =
     "port name '{}' is empty or longer than {} characters";
 inline constexpr std::string_view SeeHelp = " (see kestrin-cli {} --help)";

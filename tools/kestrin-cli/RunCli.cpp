@@ -18,6 +18,8 @@
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "chips/SmallerChip.h"
+#include "chips/BusAddress.h"
+#include "chips/ChipFile.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
 #include "transfer/ChipTransfer.h"
@@ -37,26 +39,71 @@ constexpr std::size_t ListedDifferences = 16;
 // The tab the images go to.
 constexpr int FileTab = 0;
 
-char AsciiUpper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+// A problem of a chip file, worded.
+std::string ChipFileProblemText(const ChipFileProblem& p) {
+    std::string reason;
+    switch (p.Fault) {
+    case ChipFileFault::NotALine:
+        reason = std::string(msg::ChipFileNotALine);
+        break;
+    case ChipFileFault::OutsideAnEntry:
+        reason = std::string(msg::ChipFileOutsideAnEntry);
+        break;
+    case ChipFileFault::BadName:
+        reason = Fill(msg::ChipFileBadName, p.Detail);
+        break;
+    case ChipFileFault::NameTaken:
+        reason = Fill(msg::ChipFileNameTaken, p.Detail);
+        break;
+    case ChipFileFault::UnknownKey:
+        reason = Fill(msg::ChipFileUnknownKey, p.Detail);
+        break;
+    case ChipFileFault::KeyTwice:
+        reason = Fill(msg::ChipFileKeyTwice, p.Detail);
+        break;
+    case ChipFileFault::UnknownLike:
+        reason = Fill(msg::ChipFileUnknownLike, p.Detail);
+        break;
+    case ChipFileFault::BadSize:
+        reason = Fill(msg::ChipFileBadSize, p.Detail);
+        break;
+    case ChipFileFault::BadAddressBytes:
+        reason = Fill(msg::ChipFileBadAddressBytes, p.Detail);
+        break;
+    case ChipFileFault::BadPage:
+        reason = Fill(msg::ChipFileBadPage, p.Detail);
+        break;
+    case ChipFileFault::BadBlockBits:
+        reason = Fill(msg::ChipFileBadBlockBits, p.Detail);
+        break;
+    case ChipFileFault::BadWriteCycle:
+        reason = Fill(msg::ChipFileBadWriteCycle, p.Detail);
+        break;
+    case ChipFileFault::MissingKey:
+        reason = Fill(msg::ChipFileMissingKey, p.Detail);
+        break;
+    case ChipFileFault::BlocksDoNotFit:
+        reason = std::string(msg::ChipFileBlocksDoNotFit);
+        break;
+    case ChipFileFault::CannotRead:
+        return Fill(msg::ChipFileUnreadable, p.File, p.Detail);
+    }
+    return Fill(msg::ChipFileRefused, p.File, p.Line, reason);
 }
 
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
-// The catalogue entry of a chip name as typed: the exact menu caption, or one that differs
-// only in letter case.
-const ChipParams* ChipNamed(std::string_view name) {
-    if (const CatalogueLine* line = FindChip(name)) {
-        return &line->Chip;
+// Why the kind cannot sit at the bus address: the addresses its pins allow, or that it has
+// none.
+std::string BusAddressRefusal(const ChipParams& chip, std::uint8_t address) {
+    const std::vector<std::uint8_t> allowed = BusAddresses(chip);
+    const std::string given = HexNumber(address, ByteDigits);
+    if (allowed.empty()) {
+        return Fill(msg::NoBusAddress, chip.ChipName, given);
     }
-    for (const CatalogueLine* line : CatalogueChips()) {
-        if (EqualIgnoringCase(line->Chip.ChipName, name)) {
-            return &line->Chip;
-        }
+    std::string list;
+    for (const std::uint8_t a : allowed) {
+        list += (list.empty() ? "" : ", ") + HexNumber(a, ByteDigits);
     }
-    return nullptr;
+    return Fill(msg::BadBusAddress, chip.ChipName, given, list);
 }
 
 // Why a port could not be opened or configured; empty when the port gave no reason.
@@ -121,7 +168,15 @@ class Session {
 public:
     Session(const CliOptions& options, std::ostream& out, std::ostream& err,
             const CliEnvironment& environment)
-        : options_(options), out_(out), err_(err), environment_(environment) {}
+        : options_(options), out_(out), err_(err), environment_(environment) {
+        for (const std::string& file : environment.ChipFiles) {
+            userChips_.AddFile(file);
+        }
+        // A user's file with a mistake is told on every run, --quiet or not.
+        for (const ChipFileProblem& problem : userChips_.Problems()) {
+            Fail(ChipFileProblemText(problem));
+        }
+    }
 
     ExitStatus Run();
 
@@ -201,7 +256,9 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const CliEnvironment& environment_;
-    const ChipParams* chip_ = nullptr;
+    UserChips userChips_;              // the kinds of the chip files
+    const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
+    ChipParams chosen_;                // the named kind at the bus address given
     std::string portPath_;
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
@@ -238,9 +295,15 @@ std::optional<ExitStatus> Session::Prepare() {
         return ExitStatus::UsageError;
     };
     if (options_.Chip) {
-        chip_ = ChipNamed(*options_.Chip);
-        if (chip_ == nullptr) {
+        const CatalogueLine* line = userChips_.Find(*options_.Chip);
+        const ChipParams* named = line != nullptr ? &line->Chip : nullptr;
+        if (named == nullptr) {
             return usage(Fill(msg::UnknownChip, *options_.Chip));
+        }
+        chosen_ = *named;
+        chip_ = &chosen_;
+        if (options_.Address && !SetBusAddress(chosen_, *options_.Address)) {
+            return usage(BusAddressRefusal(chosen_, *options_.Address));
         }
     }
     if (options_.Port) {
@@ -257,7 +320,11 @@ std::optional<ExitStatus> Session::Prepare() {
 }
 
 ExitStatus Session::Chips() {
-    for (const CatalogueLine* line : CatalogueChips()) {
+    std::vector<const CatalogueLine*> lines(CatalogueChips().begin(), CatalogueChips().end());
+    for (const CatalogueLine& line : userChips_.Lines()) {
+        lines.push_back(&line);
+    }
+    for (const CatalogueLine* line : lines) {
         const ChipParams& c = line->Chip;
         out_ << Fill(msg::ChipLine, PadRight(std::string(c.ChipName), ChipNameWidth),
                      PadLeft(Text(c.ChipSize), ChipSizeWidth), c.AddrBytes,

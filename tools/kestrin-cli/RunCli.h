@@ -8,6 +8,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "bridge/Clock.h"
 #include "transfer/ChipTransfer.h"
@@ -37,6 +38,9 @@ struct CliEnvironment {
     bool ErrIsTerminal = false;  // standard error is a terminal: the progress bar may be drawn
     StopRequest* Stop = nullptr; // none: nothing asks a command to stop
     std::filesystem::path DevDir = "/dev"; // where ports lists the serial devices
+    // Chip files with kinds of the user's own, read in this order (ChipFilePaths for the
+    // program); none: the built-in kinds only.
+    std::vector<std::string> ChipFiles = {};
 };
 
 // Runs the command line args (without the program name). Results go to out, messages and the

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "CliMessages.h"
 #include "RunCli.h"
+#include "chips/ChipFile.h"
 #include "files/FileIo.h"
 
 namespace {
@@ -49,8 +51,12 @@ int main(int argc, char** argv) {
     CatchStopSignals();
     try {
         const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-        const kestrin::cli::CliEnvironment environment{
-            kestrin::TheSystemClock(), ::isatty(STDERR_FILENO) == 1, &TheStopRequest};
+        kestrin::cli::CliEnvironment environment{kestrin::TheSystemClock(),
+                                                 ::isatty(STDERR_FILENO) == 1, &TheStopRequest};
+        std::error_code error;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+        environment.ChipFiles =
+            kestrin::ChipFilePaths(error ? std::string() : self.parent_path().string());
         return static_cast<int>(kestrin::cli::RunCli(args, std::cout, std::cerr, environment));
     } catch (const std::exception& error) {
         // Nothing expected throws; out of memory is the one way left.

@@ -1,6 +1,7 @@
 #include "ChipModel.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace kestrin::sim {
@@ -10,8 +11,42 @@ constexpr std::uint8_t DeviceTypeMask = 0xF0;
 constexpr std::uint8_t DeviceType = 0xA0; // 1010 in the top four bits
 constexpr std::uint8_t SdaFixedBit = 0x02;
 constexpr std::uint8_t ReadBitMask = 0x01;
-constexpr int BlockBytes = 256; // the block a one-address-byte chip reaches with its word address
+constexpr std::uint8_t AddressPinBits = 0x0E; // bits 1 to 3
+constexpr std::uint8_t SdaBlockBits = 0x0C;   // bits 2 and 3
+
+// The bits of value under mask, packed from the lowest up.
+int Extract(std::uint8_t value, std::uint8_t mask) {
+    int out = 0;
+    int k = 0;
+    for (int bit = 0; bit < 8; ++bit) {
+        if ((mask >> bit & 1) != 0) {
+            out |= (value >> bit & 1) << k++;
+        }
+    }
+    return out;
+}
 } // namespace
+
+std::optional<std::uint8_t> PinsFor(const ChipModelParams& chip, int busAddress) {
+    const int device = busAddress << 1;
+    if ((device & DeviceTypeMask) != DeviceType || device > 0xFF) {
+        return std::nullopt;
+    }
+    const auto bits = static_cast<std::uint8_t>(device & AddressPinBits);
+    switch (chip.Scheme) {
+    case AddressScheme::WordInFirstByte:
+        return std::nullopt;
+    case AddressScheme::Standard:
+        break;
+    case AddressScheme::Sda:
+        // Bit 1 is always set; the SDA parts have no address pins.
+        return bits == SdaFixedBit ? std::optional<std::uint8_t>(0) : std::nullopt;
+    }
+    if ((bits & chip.BlockMask) != 0) {
+        return std::nullopt;
+    }
+    return bits;
+}
 
 ChipModel::ChipModel(const ChipModelParams& params)
     : params_(params), memory_(static_cast<std::size_t>(params.MemorySize), 0xFF) {}
@@ -42,22 +77,26 @@ bool ChipModel::SelectedBy(std::uint8_t deviceAddress, int& block) const {
     if ((deviceAddress & DeviceTypeMask) != DeviceType) {
         return false;
     }
-    int pins = 0; // the address bits left to the hardware pins, all tied low
+    std::uint8_t pinBits = 0; // the address bits left to the hardware pins
     switch (params_.Scheme) {
     case AddressScheme::WordInFirstByte:
         return true;
     case AddressScheme::Standard:
-        pins = (deviceAddress >> 1) & 0x07;
+        pinBits = AddressPinBits & ~params_.BlockMask;
         break;
     case AddressScheme::Sda:
         if ((deviceAddress & SdaFixedBit) == 0) {
             return false;
         }
-        pins = (deviceAddress >> 2) & 0x03;
+        pinBits = SdaBlockBits & ~params_.BlockMask;
         break;
     }
-    block = pins & ((1 << params_.BlockBits) - 1);
-    return (pins >> params_.BlockBits) == 0;
+    block = Extract(deviceAddress, params_.BlockMask);
+    return (deviceAddress & pinBits) == (params_.Pins & pinBits);
+}
+
+std::int32_t ChipModel::BlockLength() const {
+    return params_.MemorySize >> std::popcount(params_.BlockMask);
 }
 
 bool ChipModel::Available(SimTime t) {
@@ -116,16 +155,16 @@ bool ChipModel::Transmit(std::uint8_t b, SimTime t) {
         wordHigh_ = b;
         phase_ = Phase::WordLow;
         return true;
-    case Phase::WordLow:
-        if (params_.AddrBytes == 2) {
-            counter_ = Wrap(wordHigh_ << 8 | b);
-        } else {
-            counter_ = Wrap(block_ * BlockBytes + b);
-        }
+    case Phase::WordLow: {
+        // The word address reaches within one block; the block number comes from the device
+        // address.
+        const std::int32_t word = params_.AddrBytes == 2 ? (wordHigh_ << 8 | b) : b;
+        counter_ = Wrap(block_ * BlockLength() + (word & (BlockLength() - 1)));
         pageStart_ = counter_;
         dataBytes_ = 0;
         phase_ = Phase::WriteData;
         return true;
+    }
     case Phase::WriteData: {
         // The low address bits count inside the page and wrap there; the high ones stay. A
         // byte beyond the page's length replaces the one latched for the same cell.
@@ -151,7 +190,12 @@ std::uint8_t ChipModel::Receive(bool ack, SimTime t) {
         return IdleBusByte;
     }
     const std::uint8_t v = memory_[static_cast<std::size_t>(counter_)];
-    counter_ = Wrap(counter_ + 1);
+    if (params_.ReadWrapsInBlock) {
+        const std::int32_t inBlock = BlockLength() - 1;
+        counter_ = (counter_ & ~inBlock) | ((counter_ + 1) & inBlock);
+    } else {
+        counter_ = Wrap(counter_ + 1);
+    }
     if (!ack) {
         phase_ = Phase::Idle;
     }

@@ -25,7 +25,7 @@ inline constexpr std::chrono::microseconds PcfWriteCycle{10000};
 
 enum class AddressScheme {
     WordInFirstByte, // X24C01: no device address, word address << 1 | R/W
-    Standard,        // 1010 A2 A1 A0 R/W; block-select bits replace the low address pins
+    Standard,        // 1010 A2 A1 A0 R/W; block-select bits replace some of the address pins
     Sda,             // 1010 B1 B0 1 R/W: block-select bits in bits 2 and 3, bit 1 set
 };
 
@@ -34,13 +34,21 @@ struct ChipModelParams {
     AddressScheme Scheme = AddressScheme::Standard;
     std::int32_t MemorySize = 0;
     int AddrBytes = 1;
-    int PageBuffer = 1; // bytes latched by one write; the address wraps inside the page
-    int BlockBits = 0;  // device-address bits that select a block of memory
+    int PageBuffer = 1;         // bytes latched by one write; the address wraps inside the page
+    std::uint8_t BlockMask = 0; // device-address bits that select a block of memory
+    std::uint8_t Pins = 0;      // device-address bits the chip's address pins tie high
+    // True: a sequential read wraps at the end of its block instead of running into the next.
+    bool ReadWrapsInBlock = false;
     std::chrono::microseconds WriteCycle = DefaultWriteCycle;
     // True: the chip ignores the bus during its write cycle, as a real one does. False: it
     // answers, and the access is counted (TakeEarlyAccess).
     bool StrictWriteCycle = true;
 };
+
+// The pin bits that put a chip of this kind at the 7-bit bus address (0x50 for 0xA0), or
+// nothing when its pins cannot: a bit that carries a block number or is fixed, or an X24C01,
+// which has no device address.
+std::optional<std::uint8_t> PinsFor(const ChipModelParams& chip, int busAddress);
 
 class ChipModel {
 public:
@@ -81,6 +89,7 @@ private:
     // False when the chip ignores an access at time t because it is busy.
     bool Available(SimTime t);
     std::int32_t Wrap(std::int32_t address) const { return address & (params_.MemorySize - 1); }
+    std::int32_t BlockLength() const;
 
     ChipModelParams params_;
     std::vector<std::uint8_t> memory_;

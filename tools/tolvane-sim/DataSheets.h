@@ -1,4 +1,4 @@
-// The twenty chips the simulator can put on its bus, with the facts of their data sheets: memory
+// The chips the simulator can put on its bus, with the facts of their data sheets: memory
 // size, page buffer, word-address bytes, device-address bits that select a block, the address
 // scheme and the self-timed write cycle. Kept apart from the host program's catalogue, so that
 // a wrong value there shows up against the chip instead of being mirrored by it.
@@ -18,7 +18,7 @@ struct DataSheet {
     ChipModelParams Chip;
 };
 
-inline constexpr std::size_t DataSheetCount = 20;
+inline constexpr std::size_t DataSheetCount = 23;
 extern const std::array<DataSheet, DataSheetCount> DataSheets;
 
 inline constexpr std::string_view DefaultSimChip = "AT24C02";

@@ -1,5 +1,7 @@
 #include "SimCommandLine.h"
 
+#include "chips/ChipFile.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +33,63 @@ std::optional<std::chrono::microseconds> Milliseconds(std::string_view text) {
     return std::chrono::microseconds(std::llround(ms * 1000));
 }
 
+// A 7-bit bus address written as i2c tools write it, 0x00 to 0x7F.
+std::optional<int> BusAddress(std::string_view text) {
+    if (text.size() < 3 || text.size() > 4 ||
+        (!text.starts_with("0x") && !text.starts_with("0X"))) {
+        return std::nullopt;
+    }
+    int a = 0;
+    const auto [end, failure] = std::from_chars(text.data() + 2, text.data() + text.size(), a, 16);
+    if (failure != std::errc{} || end != text.data() + text.size() || a > 0x7F) {
+        return std::nullopt;
+    }
+    return a;
+}
+
+std::string HexAddress(int address) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", address);
+    return text;
+}
+
+// A short English name of why a chip file's entry was refused.
+std::string_view ChipFileFaultName(ChipFileFault fault) {
+    switch (fault) {
+    case ChipFileFault::NotALine:
+        return "not a [name], key = value or comment line";
+    case ChipFileFault::OutsideAnEntry:
+        return "a key before the first [name]";
+    case ChipFileFault::BadName:
+        return "bad name";
+    case ChipFileFault::NameTaken:
+        return "name taken:";
+    case ChipFileFault::UnknownKey:
+        return "unknown key";
+    case ChipFileFault::KeyTwice:
+        return "key given twice:";
+    case ChipFileFault::UnknownLike:
+        return "like names no chip kind:";
+    case ChipFileFault::BadSize:
+        return "bad size";
+    case ChipFileFault::BadAddressBytes:
+        return "bad address-bytes";
+    case ChipFileFault::BadPage:
+        return "bad page";
+    case ChipFileFault::BadBlockBits:
+        return "bad block-bits";
+    case ChipFileFault::BadWriteCycle:
+        return "bad write-cycle";
+    case ChipFileFault::MissingKey:
+        return "missing";
+    case ChipFileFault::BlocksDoNotFit:
+        return "a block beyond the word address's reach";
+    case ChipFileFault::CannotRead:
+        return "cannot read the file:";
+    }
+    return {};
+}
+
 std::string ChipNames() {
     std::string names;
     for (const DataSheet& sheet : DataSheets) {
@@ -41,6 +100,30 @@ std::string ChipNames() {
 }
 
 } // namespace
+
+ChipModelParams ModelOfDefinition(const ChipParams& kind) {
+    ChipModelParams chip;
+    switch (KindGroupOf(kind)) {
+    case KindGroup::X24C01:
+        chip.Scheme = AddressScheme::WordInFirstByte;
+        break;
+    case KindGroup::Sda:
+        chip.Scheme = AddressScheme::Sda;
+        break;
+    case KindGroup::OneByte24C:
+    case KindGroup::TwoByte:
+    case KindGroup::Pcf:
+        chip.Scheme = AddressScheme::Standard;
+        break;
+    }
+    chip.MemorySize = kind.ChipSize;
+    chip.AddrBytes = kind.AddrBytes;
+    chip.PageBuffer = std::max<int>(1, kind.PageSize);
+    chip.BlockMask = kind.BlockBits;
+    const auto pause = std::min(kind.PageCycle, kind.ByteCycle);
+    chip.WriteCycle = std::min<std::chrono::microseconds>(DefaultWriteCycle, pause / 2);
+    return chip;
+}
 
 ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
     SimCommandLine options;
@@ -71,8 +154,9 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             continue;
         }
         const bool takesValue =
-            arg == "--chip" || arg == "--image" || arg == "--link" || arg == "--log" ||
-            arg == "--write-cycle" || arg == "--stop-answering-after" || arg == "--hang-up-after" ||
+            arg == "--chip" || arg == "--chip-file" || arg == "--address" || arg == "--image" ||
+            arg == "--link" || arg == "--log" || arg == "--write-cycle" ||
+            arg == "--stop-answering-after" || arg == "--hang-up-after" ||
             arg == "--extra-byte-after" || arg == "--answer-late-after" || arg == "--usb-latency" ||
             arg == "--input-buffer" || arg == "--stray-byte-before" || arg == "--late-by";
         if (!takesValue) {
@@ -83,11 +167,15 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
         }
         const std::string_view value = args[++k];
         if (arg == "--chip") {
-            if (!FindDataSheet(value)) {
-                return {std::nullopt,
-                        "unknown chip " + std::string(value) + "; known chips: " + ChipNames()};
-            }
             options.ChipName = value;
+        } else if (arg == "--chip-file") {
+            options.ChipFile = value;
+        } else if (arg == "--address") {
+            const std::optional<int> address = BusAddress(value);
+            if (!address) {
+                return {std::nullopt, "--address takes a 7-bit bus address such as 0x50"};
+            }
+            options.Address = *address;
         } else if (arg == "--image") {
             options.ImagePath = value;
         } else if (arg == "--link") {
@@ -135,6 +223,41 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
             }
         }
     }
+    if (options.Help) {
+        return {options, {}};
+    }
+    // The chip: from the data sheets, else from the chip file, whose refused entries are told
+    // and passed over.
+    UserChips userChips;
+    if (options.ChipFile) {
+        userChips.AddFile(*options.ChipFile);
+        for (const ChipFileProblem& problem : userChips.Problems()) {
+            options.Notes.push_back(
+                problem.File + (problem.Line > 0 ? " line " + std::to_string(problem.Line) : "") +
+                ": entry refused (" + std::string(ChipFileFaultName(problem.Fault)) +
+                (problem.Detail.empty() ? "" : " " + problem.Detail) + ")");
+        }
+    }
+    if (const std::optional<ChipModelParams> sheet = FindDataSheet(options.ChipName)) {
+        options.Chip = *sheet;
+    } else if (const CatalogueLine* line = userChips.Find(options.ChipName);
+               line != nullptr && FindChip(options.ChipName) == nullptr) {
+        options.Chip = ModelOfDefinition(line->Chip);
+        options.ChipName = line->Chip.ChipName;
+    } else {
+        std::string known = ChipNames();
+        for (const CatalogueLine& user : userChips.Lines()) {
+            known += ", " + std::string(user.Chip.ChipName);
+        }
+        return {std::nullopt, "unknown chip " + options.ChipName + "; known chips: " + known};
+    }
+    if (options.Address && !PinsFor(options.Chip, *options.Address)) {
+        return {std::nullopt, "the " + options.ChipName + "'s pins cannot set the bus address " +
+                                  HexAddress(*options.Address)};
+    }
+    if (options.Address) {
+        options.Chip.Pins = *PinsFor(options.Chip, *options.Address);
+    }
     return {options, {}};
 }
 
@@ -153,6 +276,13 @@ std::string SimHelpText() {
            "                       " +
            ChipNames() +
            "\n"
+           "  --chip-file FILE     kinds of one's own, as Kestrin reads them from chips.conf\n"
+           "                       (see kestrin(1)); --chip may name one of them. Refused\n"
+           "                       entries are told and passed over\n"
+           "  --address ADDR       the 7-bit bus address the chip's pins set, as i2c tools\n"
+           "                       write it (default 0x50, device address 0xA0): only the\n"
+           "                       device-address bits that do not select a block are pins,\n"
+           "                       and the X24C01 and the SDA parts have none\n"
            "  --image FILE         the chip's contents: loaded at start when the file exists\n"
            "                       (all FF otherwise), saved back into it on exit, Ctrl+C or\n"
            "                       SIGTERM, by a temporary file renamed over it. It must be a\n"

@@ -82,7 +82,10 @@ int Run(int argc, char** argv) {
         std::cout << SimHelpText();
         return 0;
     }
-    const ChipModelParams chip = *FindDataSheet(options.ChipName);
+    for (const std::string& note : options.Notes) {
+        Complain(note);
+    }
+    const ChipModelParams chip = options.Chip;
 
     // The image is checked before anything starts: a file that cannot be taken is not touched.
     std::optional<ImageFile> image;
