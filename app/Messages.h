@@ -9,7 +9,6 @@ inline constexpr char CaptionError[] = "Error";
 inline constexpr char CaptionOk[] = "OK";
 inline constexpr char CaptionWarning[] = "Warning";
 inline constexpr char CaptionNone[] = "";
-inline constexpr char CaptionWarning[] = "Warning";
 
 // Chip selection. The maker's site address follows after one space.
 inline constexpr char MissingPicture[] =

@@ -109,6 +109,7 @@ TEST_F(ChipSelectMenu, BusAddressFollowsTheKindAndIsRemembered) {
         f.SelectChip(*FindChip("X24C01"));
         EXPECT_TRUE(f.BusAddress1->actions().isEmpty());
         EXPECT_FALSE(f.BusAddress1->isEnabled());
+        f.SelectChip(*FindChip("AT24C02")); // the kind the next run starts with
     }
     TForm1& next = StartForm(); // the next run
     EXPECT_EQ(BusAddressChoices(next).second, QStringLiteral("0x53 (0xA6)"));

@@ -157,7 +157,7 @@ TEST_F(KeysAndClipboard, ShortcutsWorkAfterAFileWasOpened) {
         prompts.OpenAnswers.push_back({path, 0});
         form->Open1->trigger();
         QCoreApplication::processEvents();
-        ASSERT_EQ(form->CurrentFileName, path.toStdString());
+        ASSERT_EQ(form->CurrentFileName(), path.toStdString());
         EXPECT_EQ(QApplication::focusWidget(), view) << c.caption;
         prompts.Inputs.clear();
         QTest::keyClick(form.get(), c.key, c.modifiers);
@@ -324,7 +324,7 @@ TEST_F(KeysAndClipboard, ADroppedFileOpensIntoTheShownPage) {
     Focus(1);
     drop();
     EXPECT_EQ(Bytes(0, 4), (std::vector<std::uint8_t>{1, 2, 3, 0xFF}));
-    EXPECT_EQ(form->CurrentFileName, path.toStdString());
+    EXPECT_EQ(form->CurrentFileName(), path.toStdString());
 
     Caret(Side::Characters, 0);
     QTest::keyClicks(view, QStringLiteral("z")); // an edit at stake: the answer is Cancel

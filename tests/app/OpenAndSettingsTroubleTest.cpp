@@ -157,7 +157,7 @@ TEST_F(OpenAndSettingsTrouble, WarningsOnWhatAnOpenedFileHeld) {
         Open(path);
         EXPECT_EQ(Texts(QStringLiteral("Warning")), c.warnings) << c.name;
         EXPECT_EQ(prompts.Messages.size(), c.warnings.size()) << c.name;
-        EXPECT_EQ(f.CurrentFileName, path.toStdString()) << c.name;
+        EXPECT_EQ(f.CurrentFileName(), path.toStdString()) << c.name;
         EXPECT_EQ(testing::PairOf(f.Pages.Page(0), 0), c.firstPair) << c.name;
         EXPECT_EQ(f.LBar, nullptr) << c.name; // the warnings come after the progress window
     }
@@ -195,7 +195,7 @@ TEST_F(OpenAndSettingsTrouble, OpenTakesRegularFilesOnlyAndNeverWaits) {
                   Utf8(msg::FileNotRegular).arg(Utf8(c.what)) + QLatin1Char('\n') + c.path);
         EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("Error"));
         EXPECT_EQ(f.Pages.Page(0).Text(), before) << c.path.toStdString();
-        EXPECT_TRUE(f.CurrentFileName.empty());
+        EXPECT_TRUE(f.CurrentFileName().empty());
         EXPECT_EQ(f.LBar, nullptr);
     }
 }
@@ -217,7 +217,7 @@ TEST_F(OpenAndSettingsTrouble, LockThatIsNeverFreeGivesUpTheSettingsOnce) {
               std::vector<QString>{Utf8(msg::SettingsNotSaved) + QLatin1Char('\n') +
                                    SettingsFile() + QLatin1Char('\n') + Utf8(msg::SettingsLocked)});
     EXPECT_TRUE(form->Remembered.GaveUp());
-    EXPECT_EQ(f.CurrentFileName, image.toStdString()); // the program went on
+    EXPECT_EQ(f.CurrentFileName(), image.toStdString()); // the program went on
     ASSERT_TRUE(QDir(lock).removeRecursively());
     // A new run writes again.
     form.reset();

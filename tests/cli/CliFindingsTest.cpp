@@ -36,6 +36,21 @@ std::string Hex512() {
     return text + ":00000001FF\r\n";
 }
 
+// The program's own lines of standard error (notes and errors), without the summary that follows.
+std::string NotesOf(const std::string& err) {
+    std::string notes;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = err.find('\n', start);
+        const std::size_t next = end == std::string::npos ? err.size() : end + 1;
+        if (err.compare(start, 13, "kestrin-cli: ") == 0) {
+            notes += err.substr(start, next - start);
+        }
+        start = next;
+    }
+    return notes;
+}
+
 TEST(CliFindings, ConvertNotesWhatTheFileHeld) {
     struct Case {
         std::string name;
@@ -64,7 +79,7 @@ TEST(CliFindings, ConvertNotesWhatTheFileHeld) {
             RunProgram(folder, {"convert", "--chip", "AT24C02", in, folder.File("out.bin")});
         EXPECT_EQ(run.Status, 0) << c.name << run.Err;
         const std::string expected = c.notes.empty() ? "" : "kestrin-cli: note: " + in + c.notes;
-        EXPECT_EQ(run.Err, expected) << c.name;
+        EXPECT_EQ(NotesOf(run.Err), expected) << c.name;
         const ProgramRun quiet =
             RunProgram(folder, {"convert", "-q", "--chip", "AT24C02", in, folder.File("out.bin")});
         EXPECT_EQ(quiet.Err, "") << c.name;
@@ -148,7 +163,7 @@ TEST_F(CliFixture, WriteRefusesWrongChecksumsAndFilesThatPutNothingIntoTheChip) 
         } else {
             err = in + err;
         }
-        EXPECT_EQ(run.Err, "kestrin-cli: " + err) << c.name;
+        EXPECT_EQ(NotesOf(run.Err), "kestrin-cli: " + err) << c.name;
         EXPECT_EQ(testing::Bytes(sim->Memory()), c.memory) << c.name;
     }
 }

@@ -1,7 +1,7 @@
 // kestrin-cli, in a process of its own, writes every kind through a real pseudo-terminal to the
 // simulator with the line timed and the chip's write cycle strict (a command during it is lost,
-// as on a real chip): the chip holds the image, the verify passes, nothing is lost. The two
-// largest kinds take 10 and 19 s of wire each; bench_wire_timed_write writes the largest.
+// as on a real chip): the chip holds the image, the verify passes, nothing is lost. Kinds above
+// 16 KiB take 10 s of wire and more each; bench_wire_timed_write writes the AT24C512.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -108,10 +108,10 @@ TEST_P(CliWireTimedWrite, ChipHoldsTheImageVerifiedWithNothingLost) {
 
 std::vector<CliWrite> CliWrites() {
     std::vector<CliWrite> writes;
+    // Up to 16 KiB: the larger kinds take 10 s of wire and more each.
     for (const CatalogueLine* line : CatalogueChips()) {
-        const std::string name(line->Chip.ChipName);
-        if (name != "AT24C256" && name != "AT24C512") {
-            writes.push_back({name, line->Chip.PageWriteAllowed == 0});
+        if (line->Chip.ChipSize <= 16384) {
+            writes.push_back({std::string(line->Chip.ChipName), line->Chip.PageWriteAllowed == 0});
         }
     }
     // Byte mode for the word address in the first byte and one word-address byte besides the

@@ -94,6 +94,17 @@ Script Timed(const Script& s) {
     return timed;
 }
 
+// s without the waits for the wire, whose length depends on how far the fake line is behind.
+Script WithoutWireWaits(const Script& s) {
+    Script kept;
+    for (const std::string& e : s) {
+        if (!(e.starts_with("sleep ") && e.ends_with("us"))) {
+            kept.push_back(e);
+        }
+    }
+    return kept;
+}
+
 Script Slice(const Script& s, std::size_t from, std::size_t count) {
     if (from + count > s.size()) {
         return {};
@@ -335,7 +346,12 @@ TEST(WriteFrames, PartsBeyond64KiBAtTheirBlockBoundaries) {
             expected += ReadBlock(
                 {"20", W(device), W(0x00), "sleep 1ms", W(0x00), "20", W(device | 1)}, 65536);
         }
-        EXPECT_EQ(read.Events(), expected);
+        // The read commands of a block leave the fake line long after they were written, so
+        // the next block's word-address pause waits for them: its length is the wire clock's
+        // (tested above), its place is what counts here.
+        const Script reads = read.Events();
+        EXPECT_EQ(WithoutWireWaits(reads), expected);
+        EXPECT_EQ(reads.size(), expected.size() + c.devices.size());
         EXPECT_EQ(testing::PageImage(read.pages.Page(0), read.chip.ChipSize),
                   read.bridge.Chip().Memory());
 
@@ -343,7 +359,7 @@ TEST(WriteFrames, PartsBeyond64KiBAtTheirBlockBoundaries) {
         pages.FillActivePage();
         ASSERT_EQ(pages.Write(WriteMode::Page), TransferResult::Done);
         const Script events = pages.Events();
-        const std::size_t perPage = 5 + static_cast<std::size_t>(c.page) + 3;
+        const std::size_t perPage = 6 + static_cast<std::size_t>(c.page) + 4;
         const std::size_t pagesPerBlock = 65536 / static_cast<std::size_t>(c.page);
         ASSERT_EQ(events.size(), c.devices.size() * pagesPerBlock * perPage);
         for (std::size_t b = 1; b < c.devices.size(); ++b) {
@@ -393,7 +409,7 @@ TEST(WriteFrames, TwentyFourXX1025ByteModeCrossesIntoItsUpperHalf) {
     r.FillActivePage();
     ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
     const Script events = r.Events();
-    const std::size_t perByte = 9;
+    const std::size_t perByte = 11;
     ASSERT_EQ(events.size(), 131072 * perByte);
     EXPECT_EQ(Slice(events, 0xFFFF * perByte, 2 * perByte),
               ByteWrite({W(0xA0), W(0xFF), "sleep 1ms", W(0xFF)}, 0xFFFF) +

@@ -40,7 +40,7 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 10> OptionTable = {{
+constexpr std::array<OptionEntry, 11> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Address, "--address", "", true, msg::AddressOptionHelp},
