@@ -4,7 +4,6 @@
 
 #include "ProductInfo.h"
 #include "Unit1.h"
-#include "chips/ChipCatalogue.h"
 
 namespace kestrin {
 
@@ -13,23 +12,15 @@ namespace {
 constexpr char Description[] =
     "Reads, edits and writes I2C serial EEPROMs through the Tolvane serial-to-I2C bridge.";
 constexpr char PortHelp[] = "Fill the port box with NAME (COM1 to COM10, a device, a path).";
-constexpr char ChipHelp[] = "Start with the chip NAME of the Chip Select menu (any case).";
-constexpr char ResetHelp[] = "Forget the remembered port, folders and recent files.";
+constexpr char ChipHelp[] =
+    "Start with the chip NAME of the Chip Select menu (any case; chip-file kinds too).";
+constexpr char ResetHelp[] =
+    "Forget the remembered choices (port, chip, folders, recent files, Chip menu).";
 constexpr char UnknownChip[] = "kestrin: unknown chip '%1'; starting with %2";
 constexpr char UnexpectedArgument[] = "kestrin: unexpected argument '%1'";
 constexpr char UsageLine[] = "Usage: kestrin [options]";
 constexpr char ErrorPrefix[] = "kestrin: ";
 constexpr char VersionLine[] = "kestrin %1\n";
-
-// The catalogue entry of a chip name as typed: its menu caption in any letter case.
-const CatalogueLine* ChipNamed(const QString& name) {
-    for (const CatalogueLine* line : CatalogueChips()) {
-        if (name.compare(QLatin1String(line->Chip.ChipName), Qt::CaseInsensitive) == 0) {
-            return line;
-        }
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -88,7 +79,8 @@ QString ApplyStartOptions(TForm1& form, const StartOptions& options) {
     if (!options.Chip) {
         return {};
     }
-    if (const CatalogueLine* line = ChipNamed(*options.Chip)) {
+    // A kind of the Chip Select menu, the chip files' among them, in any letter case.
+    if (const CatalogueLine* line = form.UserKinds.Find(options.Chip->toStdString())) {
         form.SelectChip(*line);
         return {};
     }

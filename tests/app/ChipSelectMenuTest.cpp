@@ -10,6 +10,7 @@
 
 #include "AppFixture.h"
 #include "ChipMenu.h"
+#include "StartOptions.h"
 
 #include "bridge/Frames.h"
 #include <fstream>
@@ -147,6 +148,12 @@ TEST_F(ChipSelectMenu, KindsOfTheUsersChipFileFollowTheBuiltInOnes) {
     EXPECT_EQ(f.CurrentChip.PageSize, 16);
     EXPECT_EQ(f.Edit1->text(), QStringLiteral("M24C02"));
     EXPECT_EQ(f.Pages.ActivePage().Length(), PageLength(256));
+
+    StartOptions options; // --chip knows the file's kinds too
+    options.Chip = QStringLiteral("24lc32a");
+    EXPECT_EQ(ApplyStartOptions(f, options), QString());
+    EXPECT_EQ(f.CurrentChip.ChipName, "24LC32A");
+    EXPECT_EQ(f.CurrentChip.ChipSize, 4096);
 }
 
 } // namespace
