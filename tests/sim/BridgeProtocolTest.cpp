@@ -57,8 +57,20 @@ TEST_F(BridgeProtocolTest, FramesAreToldApartByTheirFirstByte) {
     EXPECT_EQ(bridge.ReadCommands(), 2u);
 }
 
-TEST_F(BridgeProtocolTest, AWriteDuringTheWriteCycleIsReported) {
-    chip.SetStrictWriteCycle(false);
+// A write 2.3 ms after the stop of another, in the chip's write cycle: a lenient chip takes it,
+// a strict one loses it; either is reported at once and in the log.
+struct WriteCycleCase {
+    bool strict;
+    std::string notice;
+    bool taken;
+};
+
+class WriteCycleNotice : public BridgeProtocolTest,
+                         public ::testing::WithParamInterface<WriteCycleCase> {};
+
+TEST_P(WriteCycleNotice, AWriteDuringTheWriteCycleIsReported) {
+    const WriteCycleCase& c = GetParam();
+    chip.SetStrictWriteCycle(c.strict);
     std::vector<std::string> notices;
     bridge.SetNotices([&](std::string_view line) { notices.emplace_back(line); });
     const auto writeAt = [&](SimTime t, std::uint8_t address) {
@@ -67,13 +79,22 @@ TEST_F(BridgeProtocolTest, AWriteDuringTheWriteCycleIsReported) {
             bridge.Feed(b, t);
         }
     };
+    const std::uint8_t before = chip.Memory()[0x20];
+    ASSERT_NE(before, 0x42);
     writeAt(SimTime(0), 0x10);
     writeAt(std::chrono::microseconds(2300), 0x20);
-    const std::string expected = "write during the write cycle, 2.3 ms after the stop";
-    EXPECT_EQ(notices, std::vector<std::string>{expected});
-    EXPECT_EQ(std::count(log.begin(), log.end(), expected), 1);
-    EXPECT_EQ(chip.Memory()[0x20], 0x42);
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(std::count(notices.begin(), notices.end(), c.notice), std::ssize(notices));
+    EXPECT_EQ(std::count(log.begin(), log.end(), c.notice), std::ssize(notices));
+    EXPECT_EQ(chip.Memory()[0x20], c.taken ? 0x42 : before);
+    EXPECT_EQ(chip.IgnoredAccesses() > 0, c.strict);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LenientAndStrict, WriteCycleNotice,
+    ::testing::Values(
+        WriteCycleCase{false, "write during the write cycle, 2.3 ms after the stop", true},
+        WriteCycleCase{true, "lost during the write cycle, 2.3 ms after the stop", false}));
 
 TEST_F(BridgeProtocolTest, CommandCodesAfterWriteAreData) {
     Feed({CMD_START, CMD_WRITE, 0xA0, CMD_WRITE, 0x10, CMD_WRITE, CMD_STOP, CMD_WRITE, 0x0A,

@@ -23,13 +23,17 @@ void BridgeProtocol::Log(const std::string& text) const {
 }
 
 void BridgeProtocol::NoticeEarlyAccess() {
+    // A lenient chip took an access during its write cycle; a strict one lost it.
     const std::optional<SimTime> early = chip_.TakeEarlyAccess();
-    if (!early || (!log_ && !notices_)) {
+    const std::optional<SimTime> lost = chip_.TakeLostAccess();
+    if ((!early && !lost) || (!log_ && !notices_)) {
         return;
     }
     char text[96];
-    std::snprintf(text, sizeof text, "write during the write cycle, %.1f ms after the stop",
-                  std::chrono::duration<double, std::milli>(*early).count());
+    std::snprintf(text, sizeof text,
+                  early ? "write during the write cycle, %.1f ms after the stop"
+                        : "lost during the write cycle, %.1f ms after the stop",
+                  std::chrono::duration<double, std::milli>(early ? *early : *lost).count());
     Log(text);
     if (notices_) {
         notices_(text);

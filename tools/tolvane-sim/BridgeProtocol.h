@@ -47,7 +47,7 @@ public:
     // Called with one line of text per frame (and per ignored byte).
     void SetFrameLog(FrameLog log) { log_ = std::move(log); }
     // Called with what the user should hear of at once: an access during the write cycle that
-    // a lenient chip took. Such lines go to the frame log too.
+    // a lenient chip took, or that a strict one lost. Such lines go to the frame log too.
     void SetNotices(FrameLog notices) { notices_ = std::move(notices); }
 
     std::uint64_t Frames() const { return frames_; }

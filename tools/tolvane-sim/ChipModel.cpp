@@ -104,6 +104,7 @@ bool ChipModel::Available(SimTime t) {
         return true;
     }
     if (params_.StrictWriteCycle) {
+        lostAccess_ = t - cycleStart_;
         ++ignoredAccesses_;
         return false;
     }
@@ -116,6 +117,10 @@ bool ChipModel::Available(SimTime t) {
 
 std::optional<SimTime> ChipModel::TakeEarlyAccess() {
     return std::exchange(earlyAccess_, std::nullopt);
+}
+
+std::optional<SimTime> ChipModel::TakeLostAccess() {
+    return std::exchange(lostAccess_, std::nullopt);
 }
 
 bool ChipModel::Transmit(std::uint8_t b, SimTime t) {

@@ -77,6 +77,8 @@ public:
     // Lenient chips: how long after the stop that started the write cycle the last access
     // during it came, once; nothing when there was none since the last call.
     std::optional<SimTime> TakeEarlyAccess();
+    // Strict chips: likewise for the last access during the write cycle that was lost.
+    std::optional<SimTime> TakeLostAccess();
     // Accesses during the write cycle that a lenient chip took.
     std::uint64_t EarlyAccesses() const { return earlyAccesses_; }
     // Bus events during the write cycle that a strict chip ignored: each one lost.
@@ -103,6 +105,7 @@ private:
     SimTime busyUntil_{};
     SimTime cycleStart_{};
     std::optional<SimTime> earlyAccess_;
+    std::optional<SimTime> lostAccess_;
     std::uint64_t earlyAccesses_ = 0;
     std::uint64_t ignoredAccesses_ = 0;
 };

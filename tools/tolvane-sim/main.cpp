@@ -176,6 +176,10 @@ int Run(int argc, char** argv) {
         std::cerr << "tolvane-sim: line dropped as asked (--hang-up-after)\n";
     }
     sim.Stop();
+    if (options.StrictWriteCycle) {
+        std::cerr << "tolvane-sim: " << sim.IgnoredAccesses()
+                  << " bus accesses lost during the write cycle\n";
+    }
     // The link goes only while it still points at this run's terminal.
     std::error_code error;
     if (linked && std::filesystem::read_symlink(*options.LinkPath, error) == sim.PortPath()) {
