@@ -121,7 +121,10 @@ bool BridgeLink::ReceiveReply() {
         return false;
     }
     // Each poll waits for input first, so that a reply on its way is taken the moment it
-    // arrives; the wait ends early then, and otherwise lasts one poll interval.
+    // arrives; the wait ends early then, and otherwise lasts one poll interval. A loaded
+    // machine wakes each wait late, so the polls also end once their whole time has passed:
+    // a reply later than that is a missing one however slowly the waits went.
+    const Clock::Duration giveUpAt = LinkClock.Now() + ReplyPollCount * ReplyPollInterval;
     for (int poll = 0; poll < ReplyPollCount; ++poll) {
         PortHandle->WaitForInput(ReplyPollInterval);
         const std::optional<std::size_t> got = PortHandle->Read(RxBuffer);
@@ -131,6 +134,9 @@ bool BridgeLink::ReceiveReply() {
         if (*got > 0) {
             RxLength = static_cast<std::int32_t>(*got);
             return true;
+        }
+        if (LinkClock.Now() >= giveUpAt) {
+            break;
         }
     }
     return false;

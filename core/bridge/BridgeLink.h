@@ -88,8 +88,9 @@ public:
     [[nodiscard]] bool SendCommand();
     // Collects the bytes waiting (at most LinkBufferSize) into RxBuffer and RxLength. Polls at
     // most ReplyPollCount times, each a wait of up to ReplyPollInterval that ends as soon as a
-    // byte arrives, then a read of what is waiting. False with RxLength 0 when nothing came or
-    // the read failed.
+    // byte arrives, then a read of what is waiting, and stops early once those polls' whole
+    // time has passed on the link's clock (waits that wake late). False with RxLength 0 when
+    // nothing came or the read failed.
     [[nodiscard]] bool ReceiveReply();
 
     // The oldest reply byte received and not yet taken. When none is waiting it collects more

@@ -129,6 +129,19 @@ TEST_F(BridgeLinkTest, ReceiveReplyGivesUpAfterAThousandPolls) {
     EXPECT_EQ(clock.Now() - before, ReplyPollCount * ReplyPollInterval);
 }
 
+// A loaded machine wakes each wait late; the reply is still given up once the thousand polls'
+// time has passed, so a reply later than that is never taken for an answer.
+TEST_F(BridgeLinkTest, ReceiveReplyGivesUpOnTimeWhenEachWaitLastsLonger) {
+    ASSERT_EQ(Connect(), ConnectResult::Connected);
+    line.WaitOverrun = std::chrono::milliseconds(2);
+    const Clock::Duration before = clock.Now();
+    line.SendLater(before + std::chrono::milliseconds(1500), {0x7E});
+    EXPECT_FALSE(link.ReceiveReply());
+    const Clock::Duration waited = clock.Now() - before;
+    EXPECT_GE(waited, ReplyPollCount * ReplyPollInterval);
+    EXPECT_LT(waited, ReplyPollCount * ReplyPollInterval + std::chrono::milliseconds(5));
+}
+
 TEST_F(BridgeLinkTest, ReceiveReplyTakesEveryWaitingByteInOneRead) {
     ASSERT_EQ(Connect(), ConnectResult::Connected);
     line.ToHost = {0x41, 0x42, 0x43};

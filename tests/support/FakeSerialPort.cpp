@@ -119,7 +119,7 @@ bool FakeSerialPort::WaitForInput(std::chrono::microseconds timeout) {
         wait = std::clamp<Clock::Duration>(line_.Scheduled.front().first - line_.Clock.Now(),
                                            Clock::Duration::zero(), wait);
     }
-    line_.Clock.Advance(wait);
+    line_.Clock.Advance(wait + line_.WaitOverrun);
     line_.Deliver();
     return !line_.ToHost.empty();
 }

@@ -59,6 +59,9 @@ struct FakeLine {
     int Writes = 0;
     bool HungUp = false; // writes and reads fail
     bool FailRead = false;
+    // How much longer than asked each wait for input lasts, as on a loaded machine whose
+    // timers fire late.
+    Clock::Duration WaitOverrun{0};
 
     // Queues bytes that reach the host at time at (not before any scheduled earlier).
     void SendLater(Clock::Duration at, std::vector<std::uint8_t> bytes);
