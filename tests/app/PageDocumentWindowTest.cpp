@@ -158,6 +158,27 @@ TEST_F(PageDocuments, OnlyAConfirmedWriteKeepsTheEdits) {
     }
 }
 
+// A write and its verify read the page byte by byte; afterwards the status line shows the
+// caret's byte again, not the last byte they read.
+TEST_F(PageDocuments, AfterAWriteTheStatusLineShowsTheCaretsByte) {
+    TForm1& f = Start();
+    f.VerifyAfterWrite1->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    Type(); // byte 0 is 5F, the caret on its second digit
+    QCoreApplication::processEvents();
+    const QString before = f.StaticText2->text();
+    EXPECT_EQ(before, QStringLiteral("0000: 5F (95) _"));
+    for (QAction* action : {f.Verify1, f.Blank1}) {
+        action->trigger();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.StaticText2->text(), before) << action->text().toStdString();
+    }
+    f.Button2->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Pages.ActivePage().SelStart(), HexCellPos(0) + 1);
+    EXPECT_EQ(f.StaticText2->text(), before);
+}
+
 TEST_F(PageDocuments, EraseAsksFirstNamingTheChipAndThePort) {
     TForm1& f = Start();
     const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(7, 256);
