@@ -555,6 +555,7 @@ void TForm1::ShowStatus() {
     StaticText1->setText(QString::fromStdString(CurrentFileName()));
     UpdateTitle();
     UpdateUndoActions();
+    ShowCaretStatus();
 }
 
 void TForm1::ShowCaretStatus() {

@@ -234,7 +234,8 @@ protected:
     void FreeLBar();
     void SetPagesVisible(bool visible);
     // The status line, the window title and the Undo and Redo items show the page of the
-    // selected tab: its file, whether it is modified, the steps it can take back or do again.
+    // selected tab: its file, whether it is modified, the steps it can take back or do again,
+    // and the caret's byte.
     void ShowStatus();
     // The window title: the program, the shown page's file name, and "*" while it is modified.
     void UpdateTitle();

@@ -11,8 +11,8 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/DocumentTransfer.h"
 #include "chips/SmallerChip.h"
+#include "transfer/DocumentTransfer.h"
 
 namespace kestrin {
 
@@ -112,6 +112,8 @@ void TForm1::WarnIfSmallerChip() {
 void TForm1::Button2Click() {
     BeginTransfer(msg::WritePhase);
     TransferControl control = LBarControl();
+    // The write reads the page byte by byte through the caret: the caret is put back after it.
+    const std::int32_t caret = Pages.ActivePage().SelStart();
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
     const DocumentWrite written = WriteChipFromDocument(
@@ -122,6 +124,7 @@ void TForm1::Button2Click() {
             LBar->SetPosition(0);
         },
         &control);
+    Pages.ActivePage().SetSelStart(caret);
     ShowStatus();
     if (written.Result != TransferResult::Done) {
         FinishTransfer(written.Result, control.StoppedAt, nullptr);

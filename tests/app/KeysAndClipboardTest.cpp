@@ -228,6 +228,13 @@ TEST_F(KeysAndClipboard, PastedTextIsReadAsTheSideTakesIt) {
 }
 
 TEST_F(KeysAndClipboard, StatusLineShowsTheCaretsByteOrTheSelection) {
+    // From the start, before the caret has moved: the byte the pages were built with it on.
+    const auto shownAtStart = [this] {
+        const std::int32_t i = ByteAtPosition(Page().SelStart(), size);
+        return QStringLiteral("%1: FF (255) ").arg(i, 4, 16, QLatin1Char('0')).toUpper() +
+               QChar(0x044F);
+    };
+    EXPECT_EQ(Status(), shownAtStart()) << "at start";
     WritePageByte(Page(), 0x12, 'A');
     WritePageByte(Page(), 0x13, 0x05);
     struct Case {
@@ -252,6 +259,10 @@ TEST_F(KeysAndClipboard, StatusLineShowsTheCaretsByteOrTheSelection) {
     }
     EXPECT_EQ(Status(), QStringLiteral("0010-0015: 6 bytes"));
     EXPECT_EQ(form->StaticText1->text(), QString()); // the file's name keeps its part
+    // A chip choice builds new pages: the status line shows their caret's byte.
+    form->SelectChip(*FindChip("AT24C512"));
+    size = form->CurrentChip.ChipSize;
+    EXPECT_EQ(Status(), shownAtStart()) << "after a chip choice";
 }
 
 TEST_F(KeysAndClipboard, FindIgnoresCaseByChoiceAndSaysWhenItWraps) {

@@ -148,6 +148,8 @@ TEST_F(OpenAndSettingsTrouble, WarningsOnWhatAnOpenedFileHeld) {
         {"long.bin", std::string(300, '\x33'), {longer.arg(300).arg(256)}, "33"},
         {"short.bin", std::string(100, '\x44'), {}, "44"},
     };
+    // Addresses are written as in every other message: hex digits, no prefix.
+    ASSERT_TRUE(outside.arg(1).arg(QStringLiteral("0100")).endsWith(QStringLiteral(" 0100")));
     TForm1& f = Start();
     for (const Case& c : cases) {
         f.SelectChip(*FindChip("AT24C02"));

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <functional>
+
 #include "AppFixture.h"
 #include "DumpPageView.h"
 #include "FakeSerialPort.h"
@@ -156,6 +158,46 @@ TEST_F(PageDocuments, OnlyAConfirmedWriteKeepsTheEdits) {
         EXPECT_EQ(f.close(), !c.stillModified) << c.what;
         EXPECT_EQ(prompts.Questions.size(), c.stillModified ? 1u : 0u) << c.what;
     }
+}
+
+// Write Chip, its verify, Verify, Blank check and saving into a file read the page byte by
+// byte; afterwards the caret is where it was and the status line shows its byte, not the last
+// byte they read.
+TEST_F(PageDocuments, CommandsThatReadThePageLeaveTheCaretWhereItWas) {
+    TForm1& f = Start();
+    f.VerifyAfterWrite1->setChecked(true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    Type(); // byte 0 is 5F, the caret on its second digit
+    QCoreApplication::processEvents();
+    const std::int32_t caret = f.Pages.ActivePage().SelStart();
+    const QString before = f.StaticText2->text();
+    EXPECT_EQ(before, QStringLiteral("0000: 5F (95) _"));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    };
+    const Case cases[] = {
+        {"Verify", [&] { f.Verify1->trigger(); }},
+        {"Blank check", [&] { f.Blank1->trigger(); }},
+        {"Write Chip", [&] { f.Button2->click(); }},
+        {"Save as .bin",
+         [&] {
+             prompts.SaveAnswers.push_back({Path(QStringLiteral("caret.bin")), 1});
+             f.Save1->trigger();
+         }},
+        {"Save as .hex",
+         [&] {
+             prompts.SaveAnswers.push_back({Path(QStringLiteral("caret.hex")), 2});
+             f.Save1->trigger();
+         }},
+    };
+    for (const Case& c : cases) {
+        c.run();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.Pages.ActivePage().SelStart(), caret) << c.what;
+        EXPECT_EQ(f.StaticText2->text(), before) << c.what;
+    }
+    EXPECT_TRUE(QFile::exists(Path(QStringLiteral("caret.hex"))));
 }
 
 TEST_F(PageDocuments, EraseAsksFirstNamingTheChipAndThePort) {
