@@ -449,6 +449,12 @@ std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules r
     // A file that puts nothing into the chip (or a FIFO nobody writes) would erase it: only on
     // request.
     if (!rules.TakeEmpty && opened.Empty) {
+        // What a file that is not empty held instead (data past the chip, its first address and
+        // count) comes before the refusal.
+        for (const std::string& note :
+             opened.EmptyFile ? std::vector<std::string>{} : opened.Notes) {
+            Note(note);
+        }
         Fail(opened.EmptyFile ? Fill(msg::EmptyImage, fileName)
                               : Fill(msg::NothingForChip, fileName, chip_->ChipName));
         return ExitStatus::FileError;
