@@ -123,8 +123,9 @@ TEST_F(CliFixture, WriteRefusesWrongChecksumsAndFilesThatPutNothingIntoTheChip) 
          std::string(OutsideOnlyHex),
          {},
          4,
-         ": the image file holds no data for the AT24C02 (--allow-empty writes it: the chip "
-         "becomes all FF)\n",
+         "note: {} holds 2 bytes for addresses past the AT24C02 256, the first at 0x810000; "
+         "they are left out\nkestrin-cli: {}: the image file holds no data for the AT24C02 "
+         "(--allow-empty writes it: the chip becomes all FF)\n",
          old},
         {"checksums.hex",
          std::string(BadChecksumHex),
@@ -158,10 +159,12 @@ TEST_F(CliFixture, WriteRefusesWrongChecksumsAndFilesThatPutNothingIntoTheChip) 
         Settle();
         EXPECT_EQ(run.Status, c.status) << c.name << run.Err;
         std::string err = c.err;
-        if (const std::size_t at = err.find("{}"); at != std::string::npos) {
-            err.replace(at, 2, in); // a note names the file after "note: "
-        } else {
+        if (err.find("{}") == std::string::npos) {
             err = in + err;
+        }
+        // A note names the file after "note: ", a refusal after "kestrin-cli: ".
+        for (std::size_t at = err.find("{}"); at != std::string::npos; at = err.find("{}", at)) {
+            err.replace(at, 2, in);
         }
         EXPECT_EQ(NotesOf(run.Err), "kestrin-cli: " + err) << c.name;
         EXPECT_EQ(testing::Bytes(sim->Memory()), c.memory) << c.name;

@@ -102,6 +102,27 @@ TEST_F(CliFixture, SigintDuringAReadLeavesTheOlderOutputAndTheNextCommandWorks) 
     EXPECT_EQ(ReadFileBytes(next), std::string(4096, '\0'));
 }
 
+// A bridge that has stopped answering: the signal comes while a reply is awaited, and the exit
+// status is the signal's whatever the wait ends in.
+TEST_F(CliFixture, SignalWhileAReplyIsAwaitedEndsWithTheSignalsStatus) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        StartSim("AT24C02", {.StopAnsweringAfter = 10});
+        const std::string output = File("out.bin");
+        WriteFileBytes(output, "older contents");
+        testing::Program read(folder,
+                              {"read", "--port", Port(), "--chip", "AT24C02", "-o", output});
+        // Start, device and word address, start, read address, ten read commands answered and
+        // the eleventh, which is not.
+        ASSERT_TRUE(WaitForFrames(16));
+        read.Signal(signal);
+        const testing::ProgramRun stopped = read.Finish();
+        EXPECT_EQ(stopped.Status, status) << stopped.Err;
+        EXPECT_TRUE(stopped.Err.ends_with("; nothing was saved\n")) << stopped.Err;
+        EXPECT_EQ(ReadFileBytes(output), "older contents");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.bin"});
+    }
+}
+
 TEST_F(CliFixture, SignalWhileAnImageComesThroughAPipeEndsTheCommandAndWritesNothing) {
     StartSim("AT24C02");
     const std::string output = File("out.bin");

@@ -427,7 +427,10 @@ ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::i
     Fail(Fill(msg::TransferStopped, what, chip_->ChipName, *options_.Port, portPath_, at,
               HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
               CauseText(result), leaves));
-    return result == TransferResult::Cancelled ? StopStatus() : ExitStatus::LinkFailure;
+    // A stop asked for while the transfer waited (for a reply that never came, say) gives the
+    // exit status, whatever the wait ended in.
+    return result == TransferResult::Cancelled || StopRequested() ? StopStatus()
+                                                                  : ExitStatus::LinkFailure;
 }
 
 std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules rules) {
@@ -449,6 +452,12 @@ std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules r
     // A file that puts nothing into the chip (or a FIFO nobody writes) would erase it: only on
     // request.
     if (!rules.TakeEmpty && opened.Empty) {
+        // What a file that is not empty held instead (data past the chip, its first address and
+        // count) comes before the refusal.
+        for (const std::string& note :
+             opened.EmptyFile ? std::vector<std::string>{} : opened.Notes) {
+            Note(note);
+        }
         Fail(opened.EmptyFile ? Fill(msg::EmptyImage, fileName)
                               : Fill(msg::NothingForChip, fileName, chip_->ChipName));
         return ExitStatus::FileError;
