@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "files/FileIo.h"
 
@@ -296,9 +297,16 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
             }
         }
         c.BlockCount = static_cast<std::uint8_t>(1u << std::popcount(c.BlockBits));
-        const std::int32_t reach = c.AddrBytes == 2 ? TwoByteReach : OneByteReach;
+        // The X24C01's word address has seven bits.
+        const std::int32_t reach = c.AddrBytes == 2               ? TwoByteReach
+                                   : c.Group == KindGroup::X24C01 ? SmallestSize
+                                                                  : OneByteReach;
         if (c.ChipSize > 0 && c.ChipSize / c.BlockCount > reach) {
             refuseEntry(ChipFileFault::BlocksDoNotFit);
+        }
+        // A page taken over from like must fit the blocks of the size given.
+        if (key("page") == nullptr && c.ChipSize > 0 && c.PageSize > BlockLength(c)) {
+            refuseEntry(ChipFileFault::BadPage, std::to_string(c.PageSize));
         }
         if (const Key* k = key("page")) {
             const std::optional<int> n = Number(k->Value);
