@@ -26,7 +26,7 @@ inline constexpr char ChipFileNotALine[] =
     "строка не похожа на [имя], ключ = значение или комментарий";
 inline constexpr char ChipFileOutsideAnEntry[] = "ключ до первого [имени]";
 inline constexpr char ChipFileBadName[] =
-    "имя «%1» пустое, длиннее 24 символов или не из печатных символов ASCII";
+    "имя «%1» пустое, длиннее 24 символов или содержит пробел либо символ вне печатных ASCII";
 inline constexpr char ChipFileNameTaken[] = "тип микросхемы «%1» уже есть";
 inline constexpr char ChipFileUnknownKey[] = "неизвестный ключ «%1»";
 inline constexpr char ChipFileKeyTwice[] = "ключ «%1» задан дважды";

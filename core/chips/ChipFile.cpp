@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "files/FileIo.h"
 
@@ -35,7 +36,7 @@ struct Entry {
     std::string Name;
     int Line = 0;
     std::vector<Key> Keys;
-    std::optional<ChipFileProblem> Problem; // the first thing found wrong with it
+    std::optional<ChipFileProblem> Problem; // what is wrong with it on its earliest line
 };
 
 std::string_view Trim(std::string_view s) {
@@ -209,9 +210,21 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
     problems_.insert(problems_.end(), reader.Stray.begin(), reader.Stray.end());
 
     for (Entry& entry : reader.Entries) {
+        // The fault on the earliest line is told: the one a person reading down the entry
+        // meets first, whatever order the checks run in. A fault of the entry as a whole (a
+        // key missing, blocks that do not fit) may follow from a line's fault and gives way to
+        // it.
+        bool wholeEntry = false;
         const auto refuse = [&](int line, ChipFileFault fault, std::string detail = {}) {
-            if (!entry.Problem) {
+            if (!entry.Problem || wholeEntry || line < entry.Problem->Line) {
                 entry.Problem = ChipFileProblem{fileName, line, fault, std::move(detail)};
+                wholeEntry = false;
+            }
+        };
+        const auto refuseEntry = [&](ChipFileFault fault, std::string detail = {}) {
+            if (!entry.Problem) {
+                entry.Problem = ChipFileProblem{fileName, entry.Line, fault, std::move(detail)};
+                wholeEntry = true;
             }
         };
         if (!PrintableName(entry.Name)) {
@@ -247,7 +260,7 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
         } else {
             for (const char* needed : {"size", "address-bytes"}) {
                 if (key(needed) == nullptr) {
-                    refuse(entry.Line, ChipFileFault::MissingKey, needed);
+                    refuseEntry(ChipFileFault::MissingKey, needed);
                 }
             }
             c.PageSize = 1;
@@ -284,9 +297,16 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
             }
         }
         c.BlockCount = static_cast<std::uint8_t>(1u << std::popcount(c.BlockBits));
-        const std::int32_t reach = c.AddrBytes == 2 ? TwoByteReach : OneByteReach;
+        // The X24C01's word address has seven bits.
+        const std::int32_t reach = c.AddrBytes == 2               ? TwoByteReach
+                                   : c.Group == KindGroup::X24C01 ? SmallestSize
+                                                                  : OneByteReach;
         if (c.ChipSize > 0 && c.ChipSize / c.BlockCount > reach) {
-            refuse(entry.Line, ChipFileFault::BlocksDoNotFit);
+            refuseEntry(ChipFileFault::BlocksDoNotFit);
+        }
+        // A page taken over from like must fit the blocks of the size given.
+        if (key("page") == nullptr && c.ChipSize > 0 && c.PageSize > BlockLength(c)) {
+            refuseEntry(ChipFileFault::BadPage, std::to_string(c.PageSize));
         }
         if (const Key* k = key("page")) {
             const std::optional<int> n = Number(k->Value);

@@ -35,7 +35,7 @@ namespace kestrin {
 enum class ChipFileFault {
     NotALine,        // not a [name], key = value, comment or blank line
     OutsideAnEntry,  // a key = value before the first [name]
-    BadName,         // empty, longer than 24 characters, or outside printable ASCII
+    BadName,         // empty, longer than 24 characters, a blank or outside printable ASCII
     NameTaken,       // a built-in kind or an earlier entry has it
     UnknownKey,      // Detail: the key
     KeyTwice,        // Detail: the key

@@ -153,6 +153,23 @@ TEST_F(CliFixture, KindsOfTheUsersChipFileAreListedAndUsed) {
     ::unsetenv("XDG_CONFIG_HOME");
 }
 
+// A name with a blank in it is refused, and the reason names the blank: a blank is printable.
+TEST_F(CliFixture, ChipFileNameWithABlankIsRefusedForTheBlank) {
+    const std::string config = File("config");
+    std::filesystem::create_directories(config + "/Kestrin");
+    const std::string chipFile = config + "/Kestrin/chips.conf";
+    WriteFileBytes(chipFile, "[MY PART]\nlike = AT24C02\n[MINE]\nlike = AT24C02\n");
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    const ProgramRun chips = RunProgram(folder, {"chips"});
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(chips.Status, 0);
+    EXPECT_NE(chips.Out.find("\nMINE "), std::string::npos) << chips.Out;
+    EXPECT_EQ(chips.Err, "kestrin-cli: " + chipFile +
+                             " line 1: entry refused: the name 'MY PART' is empty, longer than 24 "
+                             "characters, or holds a blank or a character outside printable "
+                             "ASCII\n");
+}
+
 TEST_F(CliFixture, FormatOptionOverridesTheNameOfTheOutput) {
     const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(3, 128);
     StartSim("AT24C01A", {}, image);

@@ -115,6 +115,12 @@ TEST(ChipFile, EachMalformedEntryIsRefusedWithItsLineAndReason) {
         {"[A]\nsize = 1024\naddress-bytes = 1\n", 1, ChipFileFault::BlocksDoNotFit, ""},
         {"[A]\nsize = 262144\naddress-bytes = 2\nblock-bits = 1\n", 1,
          ChipFileFault::BlocksDoNotFit, ""},
+        // A page or a block taken over from like must still fit the size given.
+        {"[A]\nlike = AT24CM01\nsize = 256\n", 1, ChipFileFault::BadPage, "256"},
+        {"[A]\nlike = X24C01\nsize = 256\n", 1, ChipFileFault::BlocksDoNotFit, ""},
+        // Of two faults the one on the earlier line is told, whichever was found first.
+        {"[A B]\nlike = AT24C02\nnonsense\n", 1, ChipFileFault::BadName, "A B"},
+        {"[A]\nsize = 3000\naddress-bytes = 2\nnonsense\n", 2, ChipFileFault::BadSize, "3000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -402,19 +402,40 @@ TEST(WriteFrames, SDA2586ByteModeBlocks) {
     EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 1024));
 }
 
-// Byte mode across the 1025's boundary: 0xFFFF in its lower half, 0x10000 at word 0 of the
-// upper one (device address bit 3).
-TEST(WriteFrames, TwentyFourXX1025ByteModeCrossesIntoItsUpperHalf) {
-    Recorded r("24xx1025");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
-    const Script events = r.Events();
-    const std::size_t perByte = 11;
-    ASSERT_EQ(events.size(), 131072 * perByte);
-    EXPECT_EQ(Slice(events, 0xFFFF * perByte, 2 * perByte),
-              ByteWrite({W(0xA0), W(0xFF), "sleep 1ms", W(0xFF)}, 0xFFFF) +
-                  ByteWrite({W(0xA8), W(0x00), "sleep 1ms", W(0x00)}, 0x10000));
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 131072));
+// Byte mode across each block boundary beyond 64 KiB: the last byte of a block at word FFFF of
+// its device address, the next at word 0000 of the next block's (for the 1025s the upper half,
+// device-address bit 3).
+TEST(WriteFrames, PartsBeyond64KiBByteModeCrossEachBlockBoundary) {
+    struct Case {
+        std::string_view chip;
+        std::vector<int> devices; // the device address of each block
+    };
+    const Case cases[] = {
+        {"AT24CM01", {0xA0, 0xA2}},
+        {"24xx1025", {0xA0, 0xA8}},
+        {"AT24CM02", {0xA0, 0xA2, 0xA4, 0xA6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.chip));
+        Recorded r(c.chip);
+        r.FillActivePage();
+        ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
+        const Script events = r.Events();
+        const std::size_t perByte = 11;
+        ASSERT_EQ(events.size(), c.devices.size() * 65536 * perByte);
+        EXPECT_EQ(Slice(events, 0, perByte),
+                  ByteWrite({W(0xA0), W(0x00), "sleep 1ms", W(0x00)}, 0));
+        for (std::size_t b = 1; b < c.devices.size(); ++b) {
+            const auto first = static_cast<std::int32_t>(b * 65536);
+            EXPECT_EQ(Slice(events, static_cast<std::size_t>(first - 1) * perByte, 2 * perByte),
+                      ByteWrite({W(c.devices[b - 1]), W(0xFF), "sleep 1ms", W(0xFF)}, first - 1) +
+                          ByteWrite({W(c.devices[b]), W(0x00), "sleep 1ms", W(0x00)}, first))
+                << b;
+        }
+        EXPECT_EQ(r.bridge.Chip().Memory(),
+                  testing::PageImage(r.pages.Page(0),
+                                     static_cast<std::int32_t>(c.devices.size() * 65536)));
+    }
 }
 
 TEST(WriteFrames, SDA2516ByteModeCoversItsBytesOnly) {

@@ -138,7 +138,8 @@ inline constexpr std::string_view ChipFileNotALine =
     "not a [name], key = value, comment or blank line";
 inline constexpr std::string_view ChipFileOutsideAnEntry = "a key before the first [name]";
 inline constexpr std::string_view ChipFileBadName =
-    "the name '{}' is empty, longer than 24 characters or not printable ASCII";
+    "the name '{}' is empty, longer than 24 characters, or holds a blank or a character outside "
+    "printable ASCII";
 inline constexpr std::string_view ChipFileNameTaken = "a chip kind is already named '{}'";
 inline constexpr std::string_view ChipFileUnknownKey =
     "unknown key '{}' (like, size, address-bytes, page, block-bits, write-cycle)";
