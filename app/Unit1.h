@@ -20,7 +20,7 @@
 #include "dump/UndoJournal.h"
 #include "files/FileNames.h"
 #include "files/ImageFiles.h"
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include "PortBox.h"
 #include "Settings.h"
@@ -275,23 +275,20 @@ private:
     // An address of the current chip as every message and the status line write it.
     QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its
-    // caption, and the line cleared of what the bridge sent unasked.
+    // caption.
     void BeginTransfer(const char* phase);
-    // The progress callback of a transfer, and the way to cancel it from the progress window.
-    TransferProgress LBarProgress();
-    TransferControl LBarControl();
+    // Runs the chip job on the page of the selected tab behind the progress window that is up,
+    // with the read-ahead checked under Chip, Read-ahead; each phase shows in the caption.
+    JobOutcome RunJob(const ChipJob& job);
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
     // The read commands in flight checked under Chip, Read-ahead.
     std::int32_t CheckedReadAhead() const;
-    // Verifies the page of the selected tab behind the progress window that is up, marks the
-    // differing bytes and shows the outcome, equalText when there is no difference.
-    void VerifyBehindLBar(const char* equalText);
     // Frees the progress window and shows the differences a verify found.
     void ShowDifferences(const std::vector<ByteDifference>& differences);
-    // Checks behind the progress window that is up that the chip is blank and shows the outcome,
-    // blankText when it is.
-    void BlankCheckBehindLBar(const char* blankText);
+    // The outcome of a blank check (or of an erase with its blank check), blankText when the
+    // chip is blank.
+    void ShowBlankOutcome(const JobOutcome& outcome, const char* blankText);
     // The end of a transfer: its message box, the progress window freed, a failed link closed;
     // a cancelled transfer says where it stopped and keeps the link.
     void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);

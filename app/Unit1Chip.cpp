@@ -1,5 +1,5 @@
 // The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, how
-// many read commands a read keeps in flight, Erase chip and Blank check.
+// many read commands a read keeps in flight, Erase chip and Blank check. Each runs one chip job.
 #include <algorithm>
 #include <array>
 
@@ -12,8 +12,8 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "dump/AddressText.h"
 #include "chips/BusAddress.h"
+#include "dump/AddressText.h"
 
 namespace kestrin {
 
@@ -134,16 +134,7 @@ void TForm1::Erase1Click() {
         return;
     }
     BeginTransfer(msg::ErasePhase);
-    TransferControl control = LBarControl();
-    const TransferResult result =
-        EraseChip(*Link, CurrentChip, CheckedWriteMode(), LBarProgress(), &control);
-    if (result != TransferResult::Done) {
-        FinishTransfer(result, control.StoppedAt, nullptr);
-        return;
-    }
-    LBar->SetPhase(QString::fromUtf8(msg::BlankPhase));
-    LBar->SetPosition(0);
-    BlankCheckBehindLBar(msg::EraseDone);
+    ShowBlankOutcome(RunJob(JobOf(JobKind::Erase, CheckedWriteMode(), true)), msg::EraseDone);
 }
 
 void TForm1::Blank1Click() {
@@ -151,21 +142,21 @@ void TForm1::Blank1Click() {
         return;
     }
     BeginTransfer(msg::BlankPhase);
-    BlankCheckBehindLBar(msg::ChipBlank);
+    ShowBlankOutcome(RunJob(JobOf(JobKind::BlankCheck)), msg::ChipBlank);
 }
 
-void TForm1::BlankCheckBehindLBar(const char* blankText) {
-    TransferControl control = LBarControl();
-    const CompareResult compared = BlankCheck(*Link, CurrentChip, LBarProgress(), &control);
-    if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
-        FinishTransfer(compared.Result, control.StoppedAt, blankText);
+void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) {
+    if (outcome.Result != TransferResult::Done || outcome.Differences.empty()) {
+        // An erase that stopped has no blank text: it did not get to its check.
+        const bool checking = outcome.Phase == JobPhase::BlankCheck;
+        FinishTransfer(outcome.Result, outcome.StoppedAt, checking ? blankText : nullptr);
         return;
     }
     FreeLBar();
-    const ByteDifference& first = compared.Differences.front();
+    const ByteDifference& first = outcome.Differences.front();
     Ui.Message(this,
                QString::fromUtf8(msg::ChipNotBlank)
-                   .arg(compared.Differences.size())
+                   .arg(outcome.Differences.size())
                    .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Read, ByteDigits)),
                QString::fromLatin1(msg::CaptionError));
@@ -176,23 +167,9 @@ void TForm1::Verify1Click() {
         return;
     }
     BeginTransfer(msg::VerifyPhase);
-    VerifyBehindLBar(msg::VerifyEqual);
-}
-
-void TForm1::VerifyBehindLBar(const char* equalText) {
-    PageText& page = Pages.ActivePage();
-    TransferControl control = LBarControl();
-    const CompareResult compared = VerifyChip(*Link, CurrentChip, page, LBarProgress(), &control);
-    if (compared.Result != TransferResult::Done) {
-        FinishTransfer(compared.Result, control.StoppedAt, nullptr);
-        return;
-    }
-    page.ClearMarks();
-    for (const ByteDifference& d : compared.Differences) {
-        page.MarkByte(d.Address);
-    }
-    if (compared.Differences.empty()) {
-        FinishTransfer(TransferResult::Done, control.StoppedAt, equalText);
+    const JobOutcome compared = RunJob(JobOf(JobKind::Verify));
+    if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
+        FinishTransfer(compared.Result, compared.StoppedAt, msg::VerifyEqual);
         return;
     }
     ShowDifferences(compared.Differences);

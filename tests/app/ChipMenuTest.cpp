@@ -17,6 +17,7 @@
 #include "PageImages.h"
 #include "Unit2.h"
 #include "VirtualClock.h"
+#include "bridge/Frames.h"
 
 namespace kestrin::test {
 namespace {
@@ -332,11 +333,34 @@ TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
     std::vector<std::vector<std::uint8_t>> frames[2];
     for (const int pick : {0, 2}) {
         choices[pick]->trigger();
+        // The page starts unlike the chip in every byte, so the bytes arrived so far are the
+        // ones that match it; the read commands sent beyond them are in flight.
+        std::vector<std::uint8_t> unlike = image;
+        for (std::uint8_t& b : unlike) {
+            b = static_cast<std::uint8_t>(~b);
+        }
+        kestrin::testing::FillPage(f.Pages.Page(1), unlike);
+        int sent = 0;
+        int mostInFlight = 0;
+        auto answer = line.Peer;
+        line.Peer = [&, answer](std::span<const std::uint8_t> bytes) {
+            if (bytes[0] == CMD_READ_ACK || bytes[0] == CMD_READ_NACK) {
+                ++sent;
+                int arrived = 0;
+                while (arrived < 256 && ReadPageByte(f.Pages.Page(1), arrived).Value ==
+                                            image[static_cast<std::size_t>(arrived)]) {
+                    ++arrived;
+                }
+                mostInFlight = std::max(mostInFlight, sent - arrived);
+            }
+            answer(bytes);
+        };
         line.Events.clear();
         f.Button1->click(); // Read Chip
+        line.Peer = answer;
         EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
         EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), image);
-        EXPECT_EQ(f.Link->ReadAhead(), pick == 0 ? 1 : 16);
+        EXPECT_EQ(mostInFlight, pick == 0 ? 1 : 16);
         frames[pick == 0 ? 0 : 1] = line.Frames();
     }
     EXPECT_EQ(frames[0], frames[1]);

@@ -210,6 +210,7 @@ inline constexpr std::string_view CauseTrailingReply =
     "the bridge sent more bytes than were asked for, so the bytes read cannot be trusted";
 inline constexpr std::string_view CauseInterrupted = "interrupted";
 inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
+inline constexpr std::string_view ReadLeavesChip = "nothing was written";
 inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";
 inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were sent";
 
