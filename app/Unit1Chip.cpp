@@ -52,6 +52,12 @@ void TForm1::BuildChipMenu() {
     VerifyAfterWrite1->setChecked(Remembered.VerifyAfterWrite(true));
     connect(VerifyAfterWrite1, &QAction::toggled, this,
             [this](bool checked) { Remembered.SetVerifyAfterWrite(checked); });
+    WriteChangesOnly1 = Chip1->addAction(QStringLiteral("Write changes only"));
+    WriteChangesOnly1->setObjectName(QStringLiteral("WriteChangesOnly1"));
+    WriteChangesOnly1->setCheckable(true);
+    WriteChangesOnly1->setChecked(Remembered.WriteChangesOnly(false));
+    connect(WriteChangesOnly1, &QAction::toggled, this,
+            [this](bool checked) { Remembered.SetWriteChangesOnly(checked); });
     BuildReadAheadMenu();
     BuildBusAddressMenu();
     Chip1->addSeparator();

@@ -111,8 +111,9 @@ void TForm1::Button2Click() {
     BeginTransfer(msg::WritePhase);
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
-    const JobOutcome written =
-        RunJob(JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked()));
+    ChipJob job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
+    job.ChangedOnly = WriteChangesOnly1->isChecked();
+    const JobOutcome written = RunJob(job);
     ShowStatus();
     if (written.Result != TransferResult::Done) {
         FinishTransfer(written.Result, written.StoppedAt, nullptr);
@@ -123,10 +124,14 @@ void TForm1::Button2Click() {
         return;
     }
     FreeLBar();
-    Ui.Message(this,
-               QString::fromUtf8(msg::WriteDone) + QLatin1Char('\n') +
-                   QString::fromUtf8(written.Checked ? msg::WriteVerified : msg::WriteNotVerified),
-               QString::fromLatin1(msg::CaptionOk));
+    QString text = QString::fromUtf8(msg::WriteDone);
+    if (job.ChangedOnly) {
+        const char* count = job.Mode == WriteMode::Page ? msg::PagesWritten : msg::BytesWritten;
+        text += QLatin1Char('\n') + QString::fromUtf8(count).arg(written.Written);
+    }
+    text += QLatin1Char('\n') +
+            QString::fromUtf8(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
+    Ui.Message(this, text, QString::fromLatin1(msg::CaptionOk));
 }
 
 WriteMode TForm1::CheckedWriteMode() const {

@@ -185,6 +185,38 @@ TEST_F(ChipMenu, VerifyAfterWriteReplacesTheWriteMessageOnlyOnADifference) {
     }
 }
 
+// Write changes only: the chip is read first and only the pages holding a change are written
+// (one stop each, beside the read's and the read-back's); the message says how many; the choice
+// is remembered.
+TEST_F(ChipMenu, WriteChangesOnlyWritesThePagesThatDifferAndIsRemembered) {
+    TForm1& f = Start();
+    EXPECT_FALSE(f.WriteChangesOnly1->isChecked());
+    f.WriteChangesOnly1->setChecked(true);
+    f.VerifyAfterWrite1->setChecked(true);
+    // Bytes in pages 0 and 31 of the AT24C02's 8-byte pages.
+    for (const std::int32_t i : {3, 5, 255}) {
+        WritePageByte(f.Pages.Page(0), i,
+                      static_cast<std::uint8_t>(~image[static_cast<std::size_t>(i)]));
+    }
+    std::vector<std::uint8_t> expected = kestrin::testing::PageImage(f.Pages.Page(0), 256);
+    line.Events.clear();
+    prompts.Messages.clear();
+    f.Button2->click();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::WriteDone) + QLatin1Char('\n') +
+                                            Text(msg::PagesWritten).arg(2) + QLatin1Char('\n') +
+                                            Text(msg::WriteVerified));
+    EXPECT_EQ(bridge->Chip().Memory(), expected);
+    const auto frameList = line.Frames();
+    // The read, two pages, and the read-back of each (they are apart).
+    EXPECT_EQ(std::count(frameList.begin(), frameList.end(), std::vector<std::uint8_t>{0x21}),
+              1 + 2 + 2);
+    EXPECT_TRUE(Settings().WriteChangesOnly(false));
+    form.reset();
+    TForm1& next = StartForm();
+    EXPECT_TRUE(next.WriteChangesOnly1->isChecked());
+}
+
 // The three ways of cancelling from the progress window.
 const std::vector<std::pair<const char*, std::function<void(TLBar&)>>> CancelWays = {
     {"button", [](TLBar& bar) { bar.Button1->click(); }},

@@ -399,3 +399,47 @@ TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
 
 } // namespace
 } // namespace kestrin::cli::testing
+
+namespace kestrin::cli::testing {
+namespace {
+
+// write --changed-only: the chip differs from the file in a few bytes; the summary says how
+// many pages (bytes) were written, the chip ends as the file, and a second run writes none.
+TEST_F(CliFixture, ChangedOnlyWriteSaysHowManyPagesItWrote) {
+    const struct {
+        bool byteMode;
+        std::string_view said;
+        std::string_view again;
+    } cases[] = {
+        {false, "wrote 3 pages that differ from ", "wrote 0 pages that differ from "},
+        {true, "wrote 4 bytes that differ from ", "wrote 0 bytes that differ from "},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> onChip = kestrin::testing::RandomImage(5, 2048);
+        std::vector<std::uint8_t> image = onChip;
+        for (const std::size_t i : {0x010u, 0x011u, 0x3FFu, 0x7F0u}) { // pages 1, 63, 127
+            image[i] ^= 0xFF;
+        }
+        StartSim("AT24C16A", {}, onChip);
+        const std::string in = File("in.bin");
+        WriteFileBytes(in, std::string(image.begin(), image.end()));
+        std::vector<std::string> write = {"write",    "--port",         Port(),         "--chip",
+                                          "AT24C16A", "--changed-only", "--read-ahead", "16"};
+        if (c.byteMode) {
+            write.push_back("--byte-mode");
+        }
+        write.push_back(in);
+        const testing::CliRun written = RunWrite(write);
+        ASSERT_EQ(written.Status, ExitStatus::Done) << written.Err;
+        EXPECT_NE(written.Err.find(c.said), std::string::npos) << written.Err;
+        EXPECT_NE(written.Err.find("matches"), std::string::npos) << written.Err;
+        EXPECT_EQ(sim->Memory(), image);
+
+        const testing::CliRun again = RunWrite(write);
+        ASSERT_EQ(again.Status, ExitStatus::Done) << again.Err;
+        EXPECT_NE(again.Err.find(c.again), std::string::npos) << again.Err;
+    }
+}
+
+} // namespace
+} // namespace kestrin::cli::testing

@@ -296,3 +296,73 @@ TEST(ChipJob, RangesOutsideTheChipOrReversedAreRefused) {
 
 } // namespace
 } // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// The write transactions on a frame log: start, device address, word address, data, stop (a
+// read's start is followed by two address bytes and a repeated start). The AT24C16A's block is
+// in bits 1 to 3 of its device address.
+std::vector<ByteRange> WrittenOnLine(const std::vector<std::vector<std::uint8_t>>& frames) {
+    std::vector<ByteRange> written;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        if (frames[k] != std::vector<std::uint8_t>{CMD_START}) {
+            continue;
+        }
+        std::vector<std::uint8_t> bytes;
+        std::size_t j = k + 1;
+        for (; j < frames.size() && frames[j].size() == 2 && frames[j][0] == CMD_WRITE; ++j) {
+            bytes.push_back(frames[j][1]);
+        }
+        if (j < frames.size() && frames[j] == std::vector<std::uint8_t>{CMD_STOP} &&
+            bytes.size() > 2) {
+            const std::int32_t first = ((bytes[0] >> 1) & 0x07) * 256 + bytes[1];
+            written.push_back({first, first + static_cast<std::int32_t>(bytes.size()) - 3});
+        }
+    }
+    return written;
+}
+
+// A changed-only write sends the pages (bytes) that hold a difference and no other, and reads
+// back only those.
+TEST(ChipJob, ChangedOnlySendsNoPageOutsideTheDifferences) {
+    const ChipParams chip = FindChip("AT24C16A")->Chip;
+    for (const WriteMode mode : {P, B}) {
+        ConnectedBridge b(chip);
+        b.bridge.Chip().Load(ChipBefore(chip.ChipSize));
+        const std::vector<std::uint8_t> page = PageBefore(PageImage::FewChanged, chip.ChipSize);
+        DumpPages pages = testing::BlankPages(chip.ChipSize);
+        testing::FillPage(pages.ActivePage(), page);
+        b.line.Events.clear();
+        ChipJob job = JobOf(JobKind::Write, mode, true);
+        job.ChangedOnly = true;
+        job.ReadAhead = 16;
+        const JobOutcome o = RunChipJob(b.link, chip, pages.ActivePage(), job, {});
+        ASSERT_EQ(o.Result, Done);
+
+        std::vector<ByteRange> expected;
+        for (const std::int32_t i : ChangedBytes) {
+            const std::int32_t unit = mode == P ? chip.PageSize : 1;
+            const ByteRange r{i / unit * unit, i / unit * unit + unit - 1};
+            if (expected.empty() || !(expected.back() == r)) {
+                expected.push_back(r);
+            }
+        }
+        EXPECT_EQ(WrittenOnLine(b.line.Frames()), expected);
+        EXPECT_EQ(o.Written, static_cast<std::int32_t>(expected.size()));
+        EXPECT_EQ(b.bridge.Chip().Memory(), page);
+        // One read of the whole chip, then the read-back of what was written.
+        const std::vector<std::vector<std::uint8_t>> frames = b.line.Frames();
+        const auto reads = std::count_if(frames.begin(), frames.end(), [](const auto& f) {
+            return f[0] == CMD_READ_ACK || f[0] == CMD_READ_NACK;
+        });
+        std::int32_t readBack = 0;
+        for (const ByteRange& r : expected) {
+            readBack += r.Count();
+        }
+        EXPECT_EQ(reads, chip.ChipSize + readBack);
+    }
+}
+
+} // namespace
+} // namespace kestrin

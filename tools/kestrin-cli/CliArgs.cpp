@@ -24,6 +24,7 @@ enum class Opt : std::uint8_t {
     AllowEmpty,
     IgnoreChecksums,
     NoVerify,
+    ChangedOnly,
     ReadAhead,
     Quiet
 };
@@ -40,7 +41,7 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 11> OptionTable = {{
+constexpr std::array<OptionEntry, 12> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Address, "--address", "", true, msg::AddressOptionHelp},
@@ -50,6 +51,7 @@ constexpr std::array<OptionEntry, 11> OptionTable = {{
     {Opt::AllowEmpty, "--allow-empty", "", false, msg::AllowEmptyOptionHelp},
     {Opt::IgnoreChecksums, "--ignore-checksums", "", false, msg::IgnoreChecksumsOptionHelp},
     {Opt::NoVerify, "--no-verify", "", false, msg::NoVerifyOptionHelp},
+    {Opt::ChangedOnly, "--changed-only", "", false, msg::ChangedOnlyOptionHelp},
     {Opt::ReadAhead, "--read-ahead", "", true, msg::ReadAheadOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
@@ -80,7 +82,7 @@ constexpr std::array<CommandEntry, 8> CommandTable = {{
      PortChip | Bit(Opt::Output), 0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp,
      Reading | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::IgnoreChecksums) |
-         Bit(Opt::NoVerify),
+         Bit(Opt::NoVerify) | Bit(Opt::ChangedOnly),
      PortChip, 1, msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, Reading, PortChip, 1, msg::OneFile},
     {Command::Erase, "erase", msg::EraseHelp, Reading | Bit(Opt::ByteMode) | Bit(Opt::NoVerify),
@@ -160,6 +162,9 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     case Opt::NoVerify:
         options.NoVerify = true;
         return true;
+    case Opt::ChangedOnly:
+        options.ChangedOnly = true;
+        return true;
     case Opt::ReadAhead: {
         std::int32_t n = 0;
         const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -197,6 +202,8 @@ bool Given(const CliOptions& options, Opt o) {
         return options.IgnoreChecksums;
     case Opt::NoVerify:
         return options.NoVerify;
+    case Opt::ChangedOnly:
+        return options.ChangedOnly;
     case Opt::ReadAhead:
         return options.ReadAhead.has_value();
     case Opt::Quiet:

@@ -26,6 +26,7 @@ struct CliOptions {
     bool AllowEmpty = false;      // write: an empty image file is taken (an all-FF image)
     bool IgnoreChecksums = false; // write: an Intel HEX file with wrong checksums is taken
     bool NoVerify = false;
+    bool ChangedOnly = false; // write: read the chip first and write only the pages that differ
     // Read commands in flight; the link's default when absent.
     std::optional<std::int32_t> ReadAhead;
     bool Quiet = false;

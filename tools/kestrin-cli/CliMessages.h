@@ -52,7 +52,8 @@ inline constexpr std::string_view ReadHelp =
 
 inline constexpr std::string_view WriteHelp =
     "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty]\n"
-    "       [--ignore-checksums] [--no-verify] [--read-ahead N] [--quiet] FILE\n"
+    "       [--ignore-checksums] [--no-verify] [--changed-only] [--read-ahead N] [--quiet]\n"
+    "       FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
     "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. A\n"
@@ -60,7 +61,8 @@ inline constexpr std::string_view WriteHelp =
     "the chip's addresses) is refused unless --allow-empty is given, an Intel HEX file with\n"
     "wrong checksums unless --ignore-checksums is given. Then reads the chip back and\n"
     "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
-    "--no-verify is given.\n";
+    "--no-verify is given. With --changed-only it reads the chip first, writes only the\n"
+    "pages (in byte mode: the bytes) that differ from the image, and reads back only those.\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--read-ahead N] [--quiet] FILE\n"
@@ -107,6 +109,8 @@ inline constexpr std::string_view IgnoreChecksumsOptionHelp =
     "  --ignore-checksums  take an Intel HEX FILE with wrong checksums, its data as written\n";
 inline constexpr std::string_view NoVerifyOptionHelp =
     "  --no-verify     do not read the chip back after writing it\n";
+inline constexpr std::string_view ChangedOnlyOptionHelp =
+    "  --changed-only  read the chip first and write only the pages that differ\n";
 inline constexpr std::string_view ReadAheadOptionHelp =
     "  --read-ahead N  keep up to N read commands unanswered (1 to 256, default 1: each\n"
     "                  reply awaited); faster on USB adapters, if the bridge can hold N\n";
@@ -266,6 +270,11 @@ inline constexpr std::string_view NoteSmallerChip =
 // Summaries on standard error; the lists of differences on standard output.
 inline constexpr std::string_view ReadDone = "read {} bytes of {} from port {} into {} ({})";
 inline constexpr std::string_view WriteDone = "wrote {} bytes of {} into {} on port {} ({})";
+// A changed-only write: count, pages or bytes, file, chip, port, mode.
+inline constexpr std::string_view WroteChanged =
+    "wrote {} {} that differ from {} into {} on port {} ({})";
+inline constexpr std::string_view PagesWord = "pages";
+inline constexpr std::string_view BytesWord = "bytes";
 inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} bytes)";
 inline constexpr std::string_view VerifyMatch = "{} on port {} matches {} ({} bytes)";
 inline constexpr std::string_view VerifyDiffer = "{} bytes differ from {}; the first ones:";

@@ -545,15 +545,32 @@ ExitStatus Session::Write() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    const ChipJob job = JobOf(JobKind::Write, mode, !options_.NoVerify);
+    ChipJob job = JobOf(JobKind::Write, mode, !options_.NoVerify);
+    job.ChangedOnly = options_.ChangedOnly;
+    const std::string_view modeName =
+        mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName;
+    const auto changedSummary = [&](const JobOutcome& sofar) {
+        Summary(Fill(msg::WroteChanged, sofar.Written,
+                     mode == WriteMode::Page ? msg::PagesWord : msg::BytesWord, fileName,
+                     chip_->ChipName, *options_.Port, modeName));
+    };
     const JobOutcome outcome = RunJob(job, [&](const JobOutcome& sofar) {
-        if (sofar.Phase == JobPhase::Write) {
+        if (sofar.Phase != JobPhase::Write) {
+            return;
+        }
+        if (job.ChangedOnly) {
+            changedSummary(sofar);
+        } else {
             Summary(Fill(msg::WriteDone, chip_->ChipSize, fileName, chip_->ChipName, *options_.Port,
-                         mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
+                         modeName));
         }
     });
     if (outcome.Result != TransferResult::Done) {
         return JobStopped(job, outcome);
+    }
+    // The chip matched the image already: no write phase told it.
+    if (job.ChangedOnly && outcome.Phase == JobPhase::Read) {
+        changedSummary(outcome);
     }
     link_->DisconnectBridge();
     // The bridge never tells whether a chip took a byte: only reading it back does.
