@@ -90,6 +90,11 @@ public:
     void Erase1Click();
     // Chip, Blank check: whether every byte of the chip is FF.
     void Blank1Click();
+    // Chip, Read selection, Write selection, Verify selection: Read Chip, Write Chip and Verify
+    // of the bytes selected on the page of the selected tab alone.
+    void ReadSelection1Click();
+    void WriteSelection1Click();
+    void VerifySelection1Click();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
     // its failures itself.
     void ConnectBridge();
@@ -212,6 +217,9 @@ public:
     QActionGroup* BusAddressGroup = nullptr; // the one in use is checked
     QAction* Erase1 = nullptr;               // while connected
     QAction* Blank1 = nullptr;               // while connected
+    QAction* ReadSelection1 = nullptr;       // while connected, with bytes selected
+    QAction* WriteSelection1 = nullptr;      // while connected, with bytes selected
+    QAction* VerifySelection1 = nullptr;     // while connected, with bytes selected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -283,6 +291,14 @@ private:
     JobOutcome RunJob(const ChipJob& job);
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
+    // Read Chip, Write Chip and Verify of the range, or of the whole chip.
+    void ReadChipJob(std::optional<ByteRange> range);
+    void WriteChipJob(std::optional<ByteRange> range);
+    void VerifyChipJob(std::optional<ByteRange> range);
+    // The bytes selected on the page of the selected tab.
+    std::optional<ByteRange> SelectedRange();
+    // The selection items are enabled while connected with bytes selected.
+    void EnableSelectionItems();
     // The read commands in flight checked under Chip, Read-ahead.
     std::int32_t CheckedReadAhead() const;
     // Frees the progress window and shows the differences a verify found.

@@ -67,6 +67,18 @@ void TForm1::BuildChipMenu() {
     Blank1 = Chip1->addAction(QStringLiteral("Blank check"));
     Blank1->setObjectName(QStringLiteral("Blank1"));
     connect(Blank1, &QAction::triggered, this, &TForm1::Blank1Click);
+    Chip1->addSeparator();
+    ReadSelection1 = Chip1->addAction(QStringLiteral("Read selection"));
+    ReadSelection1->setObjectName(QStringLiteral("ReadSelection1"));
+    connect(ReadSelection1, &QAction::triggered, this, &TForm1::ReadSelection1Click);
+    WriteSelection1 = Chip1->addAction(QStringLiteral("Write selection"));
+    WriteSelection1->setObjectName(QStringLiteral("WriteSelection1"));
+    connect(WriteSelection1, &QAction::triggered, this, &TForm1::WriteSelection1Click);
+    VerifySelection1 = Chip1->addAction(QStringLiteral("Verify selection"));
+    VerifySelection1->setObjectName(QStringLiteral("VerifySelection1"));
+    connect(VerifySelection1, &QAction::triggered, this, &TForm1::VerifySelection1Click);
+    EnableSelectionItems();
+    connect(Chip1, &QMenu::aboutToShow, this, &TForm1::EnableSelectionItems);
 }
 
 void TForm1::BuildReadAheadMenu() {
@@ -172,13 +184,52 @@ void TForm1::Verify1Click() {
     if (!Link->IsOpen()) {
         return;
     }
+    VerifyChipJob(std::nullopt);
+}
+
+void TForm1::VerifyChipJob(std::optional<ByteRange> range) {
     BeginTransfer(msg::VerifyPhase);
-    const JobOutcome compared = RunJob(JobOf(JobKind::Verify));
+    ChipJob job = JobOf(JobKind::Verify);
+    job.Range = range;
+    const JobOutcome compared = RunJob(job);
     if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
         FinishTransfer(compared.Result, compared.StoppedAt, msg::VerifyEqual);
         return;
     }
     ShowDifferences(compared.Differences);
+}
+
+std::optional<ByteRange> TForm1::SelectedRange() {
+    const std::optional<ByteSelection>& selected = Pages.ActivePage().SelectedBytes();
+    if (!selected) {
+        return std::nullopt;
+    }
+    return ByteRange{selected->First(), selected->Last()};
+}
+
+void TForm1::EnableSelectionItems() {
+    const bool enabled = Link != nullptr && Link->IsOpen() && SelectedRange().has_value();
+    for (QAction* action : {ReadSelection1, WriteSelection1, VerifySelection1}) {
+        action->setEnabled(enabled);
+    }
+}
+
+void TForm1::ReadSelection1Click() {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+        ReadChipJob(range);
+    }
+}
+
+void TForm1::WriteSelection1Click() {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+        WriteChipJob(range);
+    }
+}
+
+void TForm1::VerifySelection1Click() {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+        VerifyChipJob(range);
+    }
 }
 
 void TForm1::ShowDifferences(const std::vector<ByteDifference>& differences) {

@@ -74,15 +74,21 @@ void TForm1::DisconnectBridge() {
 }
 
 void TForm1::Button1Click() {
+    ReadChipJob(std::nullopt);
+}
+
+void TForm1::ReadChipJob(std::optional<ByteRange> range) {
     if (!MayDropEdits(EditsAt::ActivePage)) {
         return;
     }
     BeginTransfer(msg::ReadPhase);
     // A complete read makes the page match the chip: no edits of it are at stake then.
-    const JobOutcome outcome = RunJob(JobOf(JobKind::Read));
+    ChipJob job = JobOf(JobKind::Read);
+    job.Range = range;
+    const JobOutcome outcome = RunJob(job);
     ShowStatus();
     FinishTransfer(outcome.Result, outcome.StoppedAt, msg::ReadDone);
-    if (outcome.Result == TransferResult::Done) {
+    if (outcome.Result == TransferResult::Done && !range) {
         WarnIfSmallerChip();
     }
 }
@@ -108,11 +114,16 @@ void TForm1::WarnIfSmallerChip() {
 }
 
 void TForm1::Button2Click() {
+    WriteChipJob(std::nullopt);
+}
+
+void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     BeginTransfer(msg::WritePhase);
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
     ChipJob job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
     job.ChangedOnly = WriteChangesOnly1->isChecked();
+    job.Range = range;
     const JobOutcome written = RunJob(job);
     ShowStatus();
     if (written.Result != TransferResult::Done) {

@@ -217,6 +217,54 @@ TEST_F(ChipMenu, WriteChangesOnlyWritesThePagesThatDifferAndIsRemembered) {
     EXPECT_TRUE(next.WriteChangesOnly1->isChecked());
 }
 
+// Read, Write and Verify selection act on the selected bytes alone, across the AT24C02's page
+// boundaries, and are offered only while connected with bytes selected.
+TEST_F(ChipMenu, SelectionItemsActOnTheSelectedBytesAlone) {
+    TForm1& f = Start();
+    f.Pages.SetTabIndex(0);
+    PageText& page = f.Pages.ActivePage();
+    emit f.Chip1->aboutToShow();
+    EXPECT_FALSE(f.ReadSelection1->isEnabled()); // nothing selected
+    page.SelectBytes({0x1E, 0x05});              // bytes 05 to 1E: parts of pages 0 and 3
+    emit f.Chip1->aboutToShow();
+    ASSERT_TRUE(f.WriteSelection1->isEnabled());
+
+    // The page differs from the chip everywhere; a write of the selection changes only it.
+    std::vector<std::uint8_t> unlike = image;
+    for (std::uint8_t& b : unlike) {
+        b = static_cast<std::uint8_t>(~b);
+    }
+    kestrin::testing::FillPage(page, unlike);
+    page.SelectBytes({0x1E, 0x05});
+    prompts.Messages.clear();
+    f.VerifySelection1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_TRUE(prompts.Messages[0].Text.startsWith(Text("Проверка: расхождений ")))
+        << prompts.Messages[0].Text.toStdString();
+    EXPECT_EQ(page.MarkedCount(), 0x1A); // the selection's bytes, no others
+
+    prompts.Messages.clear();
+    f.WriteSelection1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    std::vector<std::uint8_t> expected = image;
+    std::copy(unlike.begin() + 0x05, unlike.begin() + 0x1F, expected.begin() + 0x05);
+    EXPECT_EQ(bridge->Chip().Memory(), expected);
+
+    // The chip back as it was, read into the selection alone.
+    bridge->Chip().Load(image);
+    prompts.ConfirmAnswers = {true};
+    prompts.Messages.clear();
+    f.ReadSelection1->trigger();
+    EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
+    std::vector<std::uint8_t> read = unlike;
+    std::copy(image.begin() + 0x05, image.begin() + 0x1F, read.begin() + 0x05);
+    EXPECT_EQ(kestrin::testing::PageImage(page, 256), read);
+
+    f.Button4->click(); // Disconnect
+    emit f.Chip1->aboutToShow();
+    EXPECT_FALSE(f.VerifySelection1->isEnabled());
+}
+
 // The three ways of cancelling from the progress window.
 const std::vector<std::pair<const char*, std::function<void(TLBar&)>>> CancelWays = {
     {"button", [](TLBar& bar) { bar.Button1->click(); }},

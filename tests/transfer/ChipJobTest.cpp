@@ -364,5 +364,18 @@ TEST(ChipJob, ChangedOnlySendsNoPageOutsideTheDifferences) {
     }
 }
 
+// A range write in page mode is cut at the chip's page boundaries (and so at its blocks').
+TEST(ChipJob, ARangeWriteSplitsAtThePageBoundaries) {
+    const ChipParams chip = FindChip("AT24C16A")->Chip;
+    ConnectedBridge b(chip);
+    DumpPages pages = testing::BlankPages(chip.ChipSize);
+    b.line.Events.clear();
+    ChipJob job = JobOf(JobKind::Write, P, false);
+    job.Range = AcrossBlocks;
+    ASSERT_EQ(RunChipJob(b.link, chip, pages.ActivePage(), job, {}).Result, Done);
+    const std::vector<ByteRange> expected = {{0x0F5, 0x0FF}, {0x100, 0x10F}, {0x110, 0x11A}};
+    EXPECT_EQ(WrittenOnLine(b.line.Frames()), expected);
+}
+
 } // namespace
 } // namespace kestrin

@@ -3,6 +3,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -223,6 +224,8 @@ private:
     // behind), closes the link and gives the exit status.
     ExitStatus Stopped(TransferResult result, std::string_view what, std::int32_t at,
                        std::string_view leaves);
+    // The bytes a transfer takes up: the range's, or the chip's.
+    std::int32_t Bytes() const { return range_ ? range_->Count() : chip_->ChipSize; }
     // The read commands in flight the options ask for.
     std::int32_t ReadAhead() const { return options_.ReadAhead.value_or(StrictReadAhead); }
     bool StopRequested() const {
@@ -262,6 +265,7 @@ private:
     const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
     ChipParams chosen_;                // the named kind at the bus address given
     std::string portPath_;
+    std::optional<ByteRange> range_; // --range, once it was found to fit the chip
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
 };
@@ -314,6 +318,23 @@ std::optional<ExitStatus> Session::Prepare() {
             return usage(Fill(msg::BadPortName, *options_.Port, MaxPortNameLength));
         }
         portPath_ = *path;
+    }
+    if (chip_ != nullptr && options_.Range) {
+        const auto [first, last] = *options_.Range;
+        const std::string given = std::to_string(first) + ":" + std::to_string(last);
+        const ByteRange range{static_cast<std::int32_t>(std::min<std::int64_t>(first, INT32_MAX)),
+                              static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX))};
+        switch (FitOf(*chip_, range)) {
+        case RangeFit::Fits:
+            range_ = range;
+            break;
+        case RangeFit::Reversed:
+            return usage(Fill(msg::RangeReversed, given));
+        case RangeFit::PastChip:
+            return usage(
+                Fill(msg::RangePastChip, given, chip_->ChipName, chip_->ChipSize - 1,
+                     HexNumber(static_cast<std::uint32_t>(chip_->ChipSize - 1), AddressDigits)));
+        }
     }
     if (chip_ != nullptr) {
         BuildBlankPages(pages_, chip_->ChipSize, {});
@@ -421,6 +442,7 @@ std::string_view PhaseLeaves(const ChipJob& job, JobPhase phase) {
 
 JobOutcome Session::RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary) {
     job.ReadAhead = ReadAhead();
+    job.Range = range_;
     std::optional<ProgressBar> bar;
     JobEvents events;
     events.Cancel = environment_.Stop != nullptr ? &environment_.Stop->Flag : nullptr;
@@ -449,7 +471,7 @@ ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
 
 ExitStatus Session::VerifyOutcome(const JobOutcome& outcome, const std::string& fileName) {
     if (outcome.Differences.empty()) {
-        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, chip_->ChipSize));
+        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, Bytes()));
         return ExitStatus::Done;
     }
     out_ << Fill(msg::VerifyDiffer, outcome.Differences.size(), fileName) << '\n';
@@ -515,15 +537,19 @@ ExitStatus Session::Read() {
     if (StopRequested()) {
         return StopStatus();
     }
-    if (const std::string failed = SaveImage(pages_.ActivePage(), *chip_, fileName, kind);
+    // A range is saved alone.
+    if (const std::string failed = range_ ? SaveImageRange(pages_.ActivePage(), range_->First,
+                                                           range_->Last, fileName, kind)
+                                          : SaveImage(pages_.ActivePage(), *chip_, fileName, kind);
         !failed.empty()) {
         Fail(failed);
         return ExitStatus::FileError;
     }
-    Summary(Fill(msg::ReadDone, chip_->ChipSize, chip_->ChipName, *options_.Port, fileName,
-                 KindName(kind)));
+    Summary(
+        Fill(msg::ReadDone, Bytes(), chip_->ChipName, *options_.Port, fileName, KindName(kind)));
     if (const std::optional<SmallerChipGuess> guess =
-            GuessSmallerChip(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize))) {
+            range_ ? std::nullopt
+                   : GuessSmallerChip(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize))) {
         std::string kinds;
         for (const ChipParams* k : guess->Kinds) {
             kinds += (kinds.empty() ? "" : " or ") + std::string(k->ChipName);
@@ -561,8 +587,8 @@ ExitStatus Session::Write() {
         if (job.ChangedOnly) {
             changedSummary(sofar);
         } else {
-            Summary(Fill(msg::WriteDone, chip_->ChipSize, fileName, chip_->ChipName, *options_.Port,
-                         modeName));
+            Summary(
+                Fill(msg::WriteDone, Bytes(), fileName, chip_->ChipName, *options_.Port, modeName));
         }
     });
     if (outcome.Result != TransferResult::Done) {
@@ -597,7 +623,7 @@ ExitStatus Session::Verify() {
 
 ExitStatus Session::BlankOutcome(const JobOutcome& compared) {
     if (compared.Differences.empty()) {
-        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, chip_->ChipSize));
+        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, Bytes()));
         return ExitStatus::Done;
     }
     out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, *options_.Port)
