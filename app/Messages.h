@@ -73,7 +73,11 @@ inline constexpr char ReadLooksSmaller[] =
     "Прочитанные данные повторяются через каждые %1 байт: вероятно, в панели микросхема "
     "меньшего объёма (%2), а не %3. Данные оставлены как прочитаны";
 inline constexpr char WriteDone[] = "Запись завершена";
-// The second line under WriteDone: whether the chip was read back and matched the page.
+// Under WriteDone after "Write changes only": how many pages (in byte mode: bytes) differed
+// from the chip and were written.
+inline constexpr char PagesWritten[] = "Записано изменённых страниц: %1";
+inline constexpr char BytesWritten[] = "Записано изменённых байтов: %1";
+// The last line under WriteDone: whether the chip was read back and matched the page.
 inline constexpr char WriteVerified[] = "Проверка: микросхема совпадает со страницей";
 inline constexpr char WriteNotVerified[] =
     "Микросхема не проверена: проверка после записи (Verify after write) выключена";

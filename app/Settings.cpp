@@ -141,6 +141,14 @@ void Settings::RemoveRecentFile(const QString& path) {
     Put(settings_key::RecentFiles, files);
 }
 
+bool Settings::WriteChangesOnly(bool byDefault) const {
+    return Store.value(QString::fromLatin1(settings_key::WriteChangesOnly), byDefault).toBool();
+}
+
+void Settings::SetWriteChangesOnly(bool changesOnly) {
+    Put(settings_key::WriteChangesOnly, changesOnly);
+}
+
 bool Settings::VerifyAfterWrite(bool byDefault) const {
     return Store.value(QString::fromLatin1(settings_key::VerifyAfterWrite), byDefault).toBool();
 }

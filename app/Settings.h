@@ -20,6 +20,7 @@ inline constexpr char OpenFolder[] = "dialogs/openFolder";           // folder o
 inline constexpr char SaveFolder[] = "dialogs/saveFolder";           // folder of the last Save as
 inline constexpr char RecentFiles[] = "files/recent";                // newest first
 inline constexpr char VerifyAfterWrite[] = "write/verifyAfterWrite"; // Chip menu check
+inline constexpr char WriteChangesOnly[] = "write/changesOnly";      // Chip menu check
 inline constexpr char ReadAhead[] = "read/readAhead";                // Chip, Read-ahead choice
 inline constexpr char Chip[] = "chip/name";                          // the chip last chosen
 inline constexpr char PageWrite[] = "write/pageWrite";               // "Enable Page Write"
@@ -67,6 +68,8 @@ public:
 
     bool VerifyAfterWrite(bool byDefault) const;
     void SetVerifyAfterWrite(bool verify);
+    bool WriteChangesOnly(bool byDefault) const;
+    void SetWriteChangesOnly(bool changesOnly);
 
     // Read commands a read keeps in flight; byDefault when none, or no number, was remembered.
     int ReadAhead(int byDefault) const;

@@ -20,7 +20,7 @@
 #include "dump/UndoJournal.h"
 #include "files/FileNames.h"
 #include "files/ImageFiles.h"
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include "PortBox.h"
 #include "Settings.h"
@@ -90,6 +90,11 @@ public:
     void Erase1Click();
     // Chip, Blank check: whether every byte of the chip is FF.
     void Blank1Click();
+    // Chip, Read selection, Write selection, Verify selection: Read Chip, Write Chip and Verify
+    // of the bytes selected on the page of the selected tab alone.
+    void ReadSelection1Click();
+    void WriteSelection1Click();
+    void VerifySelection1Click();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
     // its failures itself.
     void ConnectBridge();
@@ -205,12 +210,16 @@ public:
     QMenu* Chip1 = nullptr;
     QAction* Verify1 = nullptr;              // Ctrl+E, while connected
     QAction* VerifyAfterWrite1 = nullptr;    // checkable, checked at start
+    QAction* WriteChangesOnly1 = nullptr;    // checkable, unchecked at start
     QMenu* ReadAhead1 = nullptr;             // 1, 4, 16 or 64 read commands in flight
     QActionGroup* ReadAheadGroup = nullptr;  // the choice: the one in use is checked
     QMenu* BusAddress1 = nullptr;            // the addresses the chosen kind's free pins allow
     QActionGroup* BusAddressGroup = nullptr; // the one in use is checked
     QAction* Erase1 = nullptr;               // while connected
     QAction* Blank1 = nullptr;               // while connected
+    QAction* ReadSelection1 = nullptr;       // while connected, with bytes selected
+    QAction* WriteSelection1 = nullptr;      // while connected, with bytes selected
+    QAction* VerifySelection1 = nullptr;     // while connected, with bytes selected
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -276,23 +285,28 @@ private:
     // An address of the current chip as every message and the status line write it.
     QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its
-    // caption, and the line cleared of what the bridge sent unasked.
+    // caption.
     void BeginTransfer(const char* phase);
-    // The progress callback of a transfer, and the way to cancel it from the progress window.
-    TransferProgress LBarProgress();
-    TransferControl LBarControl();
+    // Runs the chip job on the page of the selected tab behind the progress window that is up,
+    // with the read-ahead checked under Chip, Read-ahead; each phase shows in the caption.
+    JobOutcome RunJob(const ChipJob& job);
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
+    // Read Chip, Write Chip and Verify of the range, or of the whole chip.
+    void ReadChipJob(std::optional<ByteRange> range);
+    void WriteChipJob(std::optional<ByteRange> range);
+    void VerifyChipJob(std::optional<ByteRange> range);
+    // The bytes selected on the page of the selected tab.
+    std::optional<ByteRange> SelectedRange();
+    // The selection items are enabled while connected with bytes selected.
+    void EnableSelectionItems();
     // The read commands in flight checked under Chip, Read-ahead.
     std::int32_t CheckedReadAhead() const;
-    // Verifies the page of the selected tab behind the progress window that is up, marks the
-    // differing bytes and shows the outcome, equalText when there is no difference.
-    void VerifyBehindLBar(const char* equalText);
     // Frees the progress window and shows the differences a verify found.
     void ShowDifferences(const std::vector<ByteDifference>& differences);
-    // Checks behind the progress window that is up that the chip is blank and shows the outcome,
-    // blankText when it is.
-    void BlankCheckBehindLBar(const char* blankText);
+    // The outcome of a blank check (or of an erase with its blank check), blankText when the
+    // chip is blank.
+    void ShowBlankOutcome(const JobOutcome& outcome, const char* blankText);
     // The end of a transfer: its message box, the progress window freed, a failed link closed;
     // a cancelled transfer says where it stopped and keeps the link.
     void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);

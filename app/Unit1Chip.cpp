@@ -1,5 +1,5 @@
 // The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, how
-// many read commands a read keeps in flight, Erase chip and Blank check.
+// many read commands a read keeps in flight, Erase chip and Blank check. Each runs one chip job.
 #include <algorithm>
 #include <array>
 
@@ -12,8 +12,8 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "dump/AddressText.h"
 #include "chips/BusAddress.h"
+#include "dump/AddressText.h"
 
 namespace kestrin {
 
@@ -52,6 +52,12 @@ void TForm1::BuildChipMenu() {
     VerifyAfterWrite1->setChecked(Remembered.VerifyAfterWrite(true));
     connect(VerifyAfterWrite1, &QAction::toggled, this,
             [this](bool checked) { Remembered.SetVerifyAfterWrite(checked); });
+    WriteChangesOnly1 = Chip1->addAction(QStringLiteral("Write changes only"));
+    WriteChangesOnly1->setObjectName(QStringLiteral("WriteChangesOnly1"));
+    WriteChangesOnly1->setCheckable(true);
+    WriteChangesOnly1->setChecked(Remembered.WriteChangesOnly(false));
+    connect(WriteChangesOnly1, &QAction::toggled, this,
+            [this](bool checked) { Remembered.SetWriteChangesOnly(checked); });
     BuildReadAheadMenu();
     BuildBusAddressMenu();
     Chip1->addSeparator();
@@ -61,6 +67,18 @@ void TForm1::BuildChipMenu() {
     Blank1 = Chip1->addAction(QStringLiteral("Blank check"));
     Blank1->setObjectName(QStringLiteral("Blank1"));
     connect(Blank1, &QAction::triggered, this, &TForm1::Blank1Click);
+    Chip1->addSeparator();
+    ReadSelection1 = Chip1->addAction(QStringLiteral("Read selection"));
+    ReadSelection1->setObjectName(QStringLiteral("ReadSelection1"));
+    connect(ReadSelection1, &QAction::triggered, this, &TForm1::ReadSelection1Click);
+    WriteSelection1 = Chip1->addAction(QStringLiteral("Write selection"));
+    WriteSelection1->setObjectName(QStringLiteral("WriteSelection1"));
+    connect(WriteSelection1, &QAction::triggered, this, &TForm1::WriteSelection1Click);
+    VerifySelection1 = Chip1->addAction(QStringLiteral("Verify selection"));
+    VerifySelection1->setObjectName(QStringLiteral("VerifySelection1"));
+    connect(VerifySelection1, &QAction::triggered, this, &TForm1::VerifySelection1Click);
+    EnableSelectionItems();
+    connect(Chip1, &QMenu::aboutToShow, this, &TForm1::EnableSelectionItems);
 }
 
 void TForm1::BuildReadAheadMenu() {
@@ -134,16 +152,7 @@ void TForm1::Erase1Click() {
         return;
     }
     BeginTransfer(msg::ErasePhase);
-    TransferControl control = LBarControl();
-    const TransferResult result =
-        EraseChip(*Link, CurrentChip, CheckedWriteMode(), LBarProgress(), &control);
-    if (result != TransferResult::Done) {
-        FinishTransfer(result, control.StoppedAt, nullptr);
-        return;
-    }
-    LBar->SetPhase(QString::fromUtf8(msg::BlankPhase));
-    LBar->SetPosition(0);
-    BlankCheckBehindLBar(msg::EraseDone);
+    ShowBlankOutcome(RunJob(JobOf(JobKind::Erase, CheckedWriteMode(), true)), msg::EraseDone);
 }
 
 void TForm1::Blank1Click() {
@@ -151,21 +160,21 @@ void TForm1::Blank1Click() {
         return;
     }
     BeginTransfer(msg::BlankPhase);
-    BlankCheckBehindLBar(msg::ChipBlank);
+    ShowBlankOutcome(RunJob(JobOf(JobKind::BlankCheck)), msg::ChipBlank);
 }
 
-void TForm1::BlankCheckBehindLBar(const char* blankText) {
-    TransferControl control = LBarControl();
-    const CompareResult compared = BlankCheck(*Link, CurrentChip, LBarProgress(), &control);
-    if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
-        FinishTransfer(compared.Result, control.StoppedAt, blankText);
+void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) {
+    if (outcome.Result != TransferResult::Done || outcome.Differences.empty()) {
+        // An erase that stopped has no blank text: it did not get to its check.
+        const bool checking = outcome.Phase == JobPhase::BlankCheck;
+        FinishTransfer(outcome.Result, outcome.StoppedAt, checking ? blankText : nullptr);
         return;
     }
     FreeLBar();
-    const ByteDifference& first = compared.Differences.front();
+    const ByteDifference& first = outcome.Differences.front();
     Ui.Message(this,
                QString::fromUtf8(msg::ChipNotBlank)
-                   .arg(compared.Differences.size())
+                   .arg(outcome.Differences.size())
                    .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Read, ByteDigits)),
                QString::fromLatin1(msg::CaptionError));
@@ -175,27 +184,52 @@ void TForm1::Verify1Click() {
     if (!Link->IsOpen()) {
         return;
     }
-    BeginTransfer(msg::VerifyPhase);
-    VerifyBehindLBar(msg::VerifyEqual);
+    VerifyChipJob(std::nullopt);
 }
 
-void TForm1::VerifyBehindLBar(const char* equalText) {
-    PageText& page = Pages.ActivePage();
-    TransferControl control = LBarControl();
-    const CompareResult compared = VerifyChip(*Link, CurrentChip, page, LBarProgress(), &control);
-    if (compared.Result != TransferResult::Done) {
-        FinishTransfer(compared.Result, control.StoppedAt, nullptr);
-        return;
-    }
-    page.ClearMarks();
-    for (const ByteDifference& d : compared.Differences) {
-        page.MarkByte(d.Address);
-    }
-    if (compared.Differences.empty()) {
-        FinishTransfer(TransferResult::Done, control.StoppedAt, equalText);
+void TForm1::VerifyChipJob(std::optional<ByteRange> range) {
+    BeginTransfer(msg::VerifyPhase);
+    ChipJob job = JobOf(JobKind::Verify);
+    job.Range = range;
+    const JobOutcome compared = RunJob(job);
+    if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
+        FinishTransfer(compared.Result, compared.StoppedAt, msg::VerifyEqual);
         return;
     }
     ShowDifferences(compared.Differences);
+}
+
+std::optional<ByteRange> TForm1::SelectedRange() {
+    const std::optional<ByteSelection>& selected = Pages.ActivePage().SelectedBytes();
+    if (!selected) {
+        return std::nullopt;
+    }
+    return ByteRange{selected->First(), selected->Last()};
+}
+
+void TForm1::EnableSelectionItems() {
+    const bool enabled = Link != nullptr && Link->IsOpen() && SelectedRange().has_value();
+    for (QAction* action : {ReadSelection1, WriteSelection1, VerifySelection1}) {
+        action->setEnabled(enabled);
+    }
+}
+
+void TForm1::ReadSelection1Click() {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+        ReadChipJob(range);
+    }
+}
+
+void TForm1::WriteSelection1Click() {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+        WriteChipJob(range);
+    }
+}
+
+void TForm1::VerifySelection1Click() {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+        VerifyChipJob(range);
+    }
 }
 
 void TForm1::ShowDifferences(const std::vector<ByteDifference>& differences) {

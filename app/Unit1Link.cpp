@@ -74,17 +74,21 @@ void TForm1::DisconnectBridge() {
 }
 
 void TForm1::Button1Click() {
+    ReadChipJob(std::nullopt);
+}
+
+void TForm1::ReadChipJob(std::optional<ByteRange> range) {
     if (!MayDropEdits(EditsAt::ActivePage)) {
         return;
     }
     BeginTransfer(msg::ReadPhase);
-    TransferControl control = LBarControl();
     // A complete read makes the page match the chip: no edits of it are at stake then.
-    const TransferResult result =
-        ReadChipIntoDocument(*Link, CurrentChip, Pages.ActiveDocument(), LBarProgress(), &control);
+    ChipJob job = JobOf(JobKind::Read);
+    job.Range = range;
+    const JobOutcome outcome = RunJob(job);
     ShowStatus();
-    FinishTransfer(result, control.StoppedAt, msg::ReadDone);
-    if (result == TransferResult::Done) {
+    FinishTransfer(outcome.Result, outcome.StoppedAt, msg::ReadDone);
+    if (outcome.Result == TransferResult::Done && !range) {
         WarnIfSmallerChip();
     }
 }
@@ -110,24 +114,23 @@ void TForm1::WarnIfSmallerChip() {
 }
 
 void TForm1::Button2Click() {
+    WriteChipJob(std::nullopt);
+}
+
+void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     BeginTransfer(msg::WritePhase);
-    TransferControl control = LBarControl();
     // The write reads the page byte by byte through the caret: the caret is put back after it.
     const std::int32_t caret = Pages.ActivePage().SelStart();
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
-    const DocumentWrite written = WriteChipFromDocument(
-        *Link, CurrentChip, Pages.ActiveDocument(), CheckedWriteMode(),
-        VerifyAfterWrite1->isChecked(), LBarProgress(),
-        [this] {
-            LBar->SetPhase(QString::fromUtf8(msg::VerifyPhase));
-            LBar->SetPosition(0);
-        },
-        &control);
+    ChipJob job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
+    job.ChangedOnly = WriteChangesOnly1->isChecked();
+    job.Range = range;
+    const JobOutcome written = RunJob(job);
     Pages.ActivePage().SetSelStart(caret);
     ShowStatus();
     if (written.Result != TransferResult::Done) {
-        FinishTransfer(written.Result, control.StoppedAt, nullptr);
+        FinishTransfer(written.Result, written.StoppedAt, nullptr);
         return;
     }
     if (!written.Differences.empty()) {
@@ -135,10 +138,14 @@ void TForm1::Button2Click() {
         return;
     }
     FreeLBar();
-    Ui.Message(this,
-               QString::fromUtf8(msg::WriteDone) + QLatin1Char('\n') +
-                   QString::fromUtf8(written.Verified ? msg::WriteVerified : msg::WriteNotVerified),
-               QString::fromLatin1(msg::CaptionOk));
+    QString text = QString::fromUtf8(msg::WriteDone);
+    if (job.ChangedOnly) {
+        const char* count = job.Mode == WriteMode::Page ? msg::PagesWritten : msg::BytesWritten;
+        text += QLatin1Char('\n') + QString::fromUtf8(count).arg(written.Written);
+    }
+    text += QLatin1Char('\n') +
+            QString::fromUtf8(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
+    Ui.Message(this, text, QString::fromLatin1(msg::CaptionOk));
 }
 
 WriteMode TForm1::CheckedWriteMode() const {
@@ -149,16 +156,37 @@ void TForm1::BeginTransfer(const char* phase) {
     LBar = std::make_unique<TLBar>(true);
     LBar->SetPhase(QString::fromUtf8(phase));
     LBar->ShowNow();
-    Link->SetReadAhead(CheckedReadAhead());
-    Link->DiscardStaleInput();
 }
 
-TransferProgress TForm1::LBarProgress() {
-    return [this](int position) { LBar->SetPosition(position); };
+namespace {
+const char* PhaseCaption(JobPhase phase) {
+    switch (phase) {
+    case JobPhase::Read:
+        return msg::ReadPhase;
+    case JobPhase::Write:
+        return msg::WritePhase;
+    case JobPhase::Erase:
+        return msg::ErasePhase;
+    case JobPhase::Verify:
+        return msg::VerifyPhase;
+    case JobPhase::BlankCheck:
+        return msg::BlankPhase;
+    }
+    return msg::ReadPhase;
 }
+} // namespace
 
-TransferControl TForm1::LBarControl() {
-    return {&LBar->CancelRequest(), 0};
+JobOutcome TForm1::RunJob(const ChipJob& job) {
+    ChipJob withReadAhead = job;
+    withReadAhead.ReadAhead = CheckedReadAhead();
+    JobEvents events;
+    events.Cancel = &LBar->CancelRequest();
+    events.Progress = [this](int position) { LBar->SetPosition(position); };
+    events.PhaseBegins = [this](JobPhase phase, std::int32_t /*bytes*/) {
+        LBar->SetPhase(QString::fromUtf8(PhaseCaption(phase)));
+        LBar->SetPosition(0);
+    };
+    return RunDocumentJob(*Link, CurrentChip, Pages.ActiveDocument(), withReadAhead, events);
 }
 
 void TForm1::FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText) {

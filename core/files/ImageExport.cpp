@@ -1,5 +1,7 @@
 #include "files/ImageExport.h"
 
+#include <algorithm>
+
 #include "files/FileIo.h"
 #include "files/IntelHex.h"
 
@@ -80,6 +82,46 @@ std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgre
             text.append(HexLineEnd);
         }
         ReportProgress(progress, j, chipSize);
+    }
+    text.append(HexEndRecord);
+    return text;
+}
+
+std::string BinaryRangeBytes(PageText& page, ImageSpan span) {
+    std::string bytes;
+    for (std::int32_t i = span.First; i < span.End; ++i) {
+        bytes.push_back(static_cast<char>(ReadPageByte(page, i).Value));
+    }
+    return bytes;
+}
+
+std::string HexRangeText(PageText& page, ImageSpan span) {
+    std::string text;
+    for (std::int32_t first = span.First; first < span.End;) {
+        // The data addresses of the first record, or of a record that starts the next 64 KiB.
+        const bool newBase =
+            first == span.First ? first >= HexLinearSpan : first % HexLinearSpan == 0;
+        if (newBase) {
+            AppendLinearBase(text, first / HexLinearSpan);
+        }
+        const std::int32_t end = std::min(span.End, (first / HexRecordBytes + 1) * HexRecordBytes);
+        const auto count = static_cast<std::uint8_t>(end - first);
+        const auto high = static_cast<std::uint8_t>(first / 256 % 256);
+        const auto low = static_cast<std::uint8_t>(first % 256);
+        text.push_back(HexStartCode);
+        AppendPair(text, count);
+        AppendPair(text, high);
+        AppendPair(text, low);
+        AppendPair(text, static_cast<std::uint8_t>(HexRecordType::Data));
+        unsigned sum = count + high + low;
+        for (std::int32_t j = first; j < end; ++j) {
+            const std::uint8_t v = ReadPageByte(page, j).Value;
+            AppendPair(text, v);
+            sum += v;
+        }
+        AppendPair(text, static_cast<std::uint8_t>((256 - sum % 256) % 256));
+        text.append(HexLineEnd);
+        first = end;
     }
     text.append(HexEndRecord);
     return text;

@@ -28,6 +28,20 @@ std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FilePr
 // uppercase digits of the value it reads as, so that the file stays well formed.
 std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgress& progress);
 
+// The bytes from First up to (not including) End of an image: a range saved alone.
+struct ImageSpan {
+    std::int32_t First = 0;
+    std::int32_t End = 0;
+};
+
+// The span's bytes alone, as BinaryImageBytes gives the whole image.
+std::string BinaryRangeBytes(PageText& page, ImageSpan span);
+
+// The span's bytes as Intel HEX text at their own addresses: records of up to 16 bytes that
+// end at 16-byte boundaries, an extended linear address record before the first data record
+// of each 64 KiB beyond the first, then the end record, as HexImageText writes them.
+std::string HexRangeText(PageText& page, ImageSpan span);
+
 FileStatus WriteBinaryImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
                             const FileProgress& progress);
 

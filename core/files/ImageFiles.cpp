@@ -4,6 +4,7 @@
 #include <new>
 #include <system_error>
 
+#include "files/FileIo.h"
 #include "files/ImageExport.h"
 #include "files/LineStore.h"
 
@@ -109,6 +110,27 @@ ImageFileStatus SaveImageFile(PageText& page, std::int32_t chipSize, const std::
             break;
         case FileKind::IntelHex:
             Take(status, WriteHexImage(page, chipSize, fileName, progress));
+            break;
+        }
+    } catch (const std::bad_alloc&) {
+        status.Failure = ImageFailure::WriteError;
+        status.Reason = OutOfMemory();
+    }
+    return status;
+}
+
+ImageFileStatus SaveImageRange(PageText& page, ImageSpan span, const std::string& fileName,
+                               std::optional<FileKind> kind) {
+    ImageFileStatus status;
+    status.FileName = fileName;
+    status.Kind = kind.value_or(KindForName(fileName));
+    try {
+        switch (status.Kind) {
+        case FileKind::Binary:
+            Take(status, ReplaceFile(fileName, BinaryRangeBytes(page, span)));
+            break;
+        case FileKind::IntelHex:
+            Take(status, ReplaceFile(fileName, HexRangeText(page, span)));
             break;
         }
     } catch (const std::bad_alloc&) {

@@ -9,6 +9,7 @@
 
 #include "dump/DumpPages.h"
 #include "files/FileNames.h"
+#include "files/ImageExport.h"
 #include "files/ImageImport.h"
 
 namespace kestrin {
@@ -53,5 +54,9 @@ ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::
 // (KindForName, as Open reads it back).
 ImageFileStatus SaveImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
                               std::optional<FileKind> kind, const FileProgress& progress);
+
+// Saves the span's bytes alone as fileName (see BinaryRangeBytes and HexRangeText).
+ImageFileStatus SaveImageRange(PageText& page, ImageSpan span, const std::string& fileName,
+                               std::optional<FileKind> kind);
 
 } // namespace kestrin

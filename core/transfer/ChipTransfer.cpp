@@ -1,5 +1,6 @@
 #include "transfer/ChipTransfer.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -41,18 +42,6 @@ bool BeginWrite(BridgeLink& link, const ChipParams& chip, std::uint8_t b, std::i
     return Transmit(link, DeviceWriteAddress(chip, b)) && SendWordAddress(link, chip, w);
 }
 
-int ProgressPosition(std::int32_t i, const ChipParams& chip) {
-    return static_cast<int>(static_cast<std::int64_t>(i) * 100 / chip.ChipSize);
-}
-
-void Report(const TransferProgress& progress, std::int32_t i, const ChipParams& chip) {
-    if (progress) {
-        progress(ProgressPosition(i, chip));
-    }
-}
-
-// Writes image bytes first .. first+count-1, taken from the page one by one, then stops and
-// pauses for the chip's write cycle.
 bool CancelRequested(const TransferControl* control) {
     return control != nullptr && control->Cancel != nullptr && control->Cancel->Requested();
 }
@@ -65,13 +54,13 @@ TransferResult Stopped(TransferControl* control, std::int32_t at, TransferResult
     return result;
 }
 
-// Writes image bytes first .. first+count-1, taken from the page one by one, then stops and
-// pauses for the chip's write cycle.
-bool WriteData(BridgeLink& link, const ChipParams& chip, PageText& page, std::int32_t first,
-               std::int32_t count, Clock::Duration pause, const TransferProgress& progress) {
+// Writes the bytes first .. first+count-1, each asked from source just before it is sent, then
+// stops and pauses for the chip's write cycle.
+bool WriteData(BridgeLink& link, const ByteSource& source, std::int32_t first, std::int32_t count,
+               Clock::Duration pause, const ByteProgress& progress) {
     for (std::int32_t i = first; i < first + count; ++i) {
-        Report(progress, i, chip);
-        if (!Transmit(link, ReadPageByte(page, i).Value)) {
+        progress(i);
+        if (!Transmit(link, source(i))) {
             return false;
         }
     }
@@ -82,58 +71,25 @@ bool WriteData(BridgeLink& link, const ChipParams& chip, PageText& page, std::in
     return true;
 }
 
-// One write transaction: start, address of word w in block s, the bytes first .. first+count-1
-// and the stop with its pause. A cancel is looked at before it begins, never inside it.
-TransferResult WriteTransaction(BridgeLink& link, const ChipParams& chip, PageText& page,
-                                std::uint8_t s, std::int32_t w, std::int32_t first,
-                                std::int32_t count, Clock::Duration pause,
-                                const TransferProgress& progress, TransferControl* control) {
+// One write transaction: start, the address of its first byte (block and word), its bytes and
+// the stop with its pause. A cancel is looked at before it begins, never inside it.
+TransferResult WriteTransaction(BridgeLink& link, const ChipParams& chip, ByteRange t,
+                                Clock::Duration pause, const ByteSource& source,
+                                const ByteProgress& progress, TransferControl* control) {
     if (CancelRequested(control)) {
-        return Stopped(control, first, TransferResult::Cancelled);
+        return Stopped(control, t.First, TransferResult::Cancelled);
     }
-    if (!BeginWrite(link, chip, s, w) ||
-        !WriteData(link, chip, page, first, count, pause, progress)) {
-        return Stopped(control, first, TransferResult::SendFailed);
-    }
-    return TransferResult::Done;
-}
-
-TransferResult WritePages(BridgeLink& link, const ChipParams& chip, PageText& page,
-                          const TransferProgress& progress, TransferControl* control) {
     // The word address reaches one block (256 bytes for one address byte, 64 KiB for two); a
     // larger chip spreads over blocks selected by its device address.
     const std::int32_t unit = BlockLength(chip);
-    const std::int32_t pageCount = chip.ChipSize / chip.PageSize;
-    for (std::int32_t p = 0; p < pageCount; ++p) {
-        const std::int32_t o = p * chip.PageSize;
-        const auto s = static_cast<std::uint8_t>(o / unit);
-        const std::int32_t w = o - unit * s;
-        const TransferResult result = WriteTransaction(link, chip, page, s, w, o, chip.PageSize,
-                                                       PageDelay(chip), progress, control);
-        if (result != TransferResult::Done) {
-            return result;
-        }
+    const auto s = static_cast<std::uint8_t>(t.First / unit);
+    const std::int32_t w = t.First - unit * s;
+    if (!BeginWrite(link, chip, s, w) ||
+        !WriteData(link, source, t.First, t.Count(), pause, progress)) {
+        return Stopped(control, t.First, TransferResult::SendFailed);
     }
-    return Stopped(control, chip.ChipSize, TransferResult::Done);
+    return TransferResult::Done;
 }
-
-TransferResult WriteBytes(BridgeLink& link, const ChipParams& chip, PageText& page,
-                          const TransferProgress& progress, TransferControl* control) {
-    const std::int32_t blockLength = BlockLength(chip);
-    for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
-        for (std::int32_t j = 0; j < blockLength; ++j) {
-            const TransferResult result = WriteTransaction(
-                link, chip, page, b, j, b * blockLength + j, 1, chip.ByteCycle, progress, control);
-            if (result != TransferResult::Done) {
-                return result;
-            }
-        }
-    }
-    return Stopped(control, chip.ChipSize, TransferResult::Done);
-}
-
-// Receives byte i of the chip.
-using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
 
 // A cancelled sequential read: the byte before was acknowledged, so the chip is about to send
 // another. Take that one without an acknowledge and stop the bus.
@@ -150,16 +106,16 @@ TransferResult EndReadEarly(BridgeLink& link, TransferControl* control, std::int
     return Stopped(control, i, TransferResult::Cancelled);
 }
 
-// One block's bytes, first .. first+length-1, after its read address has been sent. Up to the
-// link's read-ahead of read commands are in flight: they go out in the same order as one at a
-// time, and only the waiting between them changes. The replies are taken in order, each the
-// answer to the oldest command in flight.
+// One block's bytes, first .. first+length-1, after its read address has been sent. Up to
+// readAhead read commands are in flight: they go out in the same order as one at a time, and
+// only the waiting between them changes. The replies are taken in order, each the answer to the
+// oldest command in flight.
 class BlockReader {
 public:
-    BlockReader(BridgeLink& link, const ChipParams& chip, std::int32_t first, std::int32_t length,
-                const ByteSink& sink, const TransferProgress& progress, TransferControl* control)
-        : link_(link), chip_(chip), first_(first), length_(length), sink_(sink),
-          progress_(progress), control_(control), ahead_(link.ReadAhead()) {}
+    BlockReader(BridgeLink& link, std::int32_t first, std::int32_t length, std::int32_t readAhead,
+                const ByteSink& sink, const ByteProgress& progress, TransferControl* control)
+        : link_(link), first_(first), length_(length), sink_(sink), progress_(progress),
+          control_(control), ahead_(std::clamp(readAhead, StrictReadAhead, MaxReadAhead)) {}
 
     TransferResult Run() {
         while (taken_ < length_) {
@@ -200,7 +156,7 @@ private:
         if (link_.RepliesWaitingCount() > inFlight) {
             return Stopped(control_, first_ + taken_, TransferResult::TrailingReply);
         }
-        Report(progress_, first_ + taken_, chip_);
+        progress_(first_ + taken_);
         sink_(first_ + taken_, *v);
         ++taken_;
         return TransferResult::Done;
@@ -232,78 +188,161 @@ private:
     }
 
     BridgeLink& link_;
-    const ChipParams& chip_;
     std::int32_t first_;
     std::int32_t length_;
     const ByteSink& sink_;
-    const TransferProgress& progress_;
+    const ByteProgress& progress_;
     TransferControl* control_;
     std::int32_t ahead_;
     std::int32_t sent_ = 0;  // read commands sent
     std::int32_t taken_ = 0; // replies taken
 };
 
-// Reads the chip block by block, handing each byte to sink as it arrives.
-TransferResult ReadBytes(BridgeLink& link, const ChipParams& chip, const ByteSink& sink,
-                         const TransferProgress& progress, TransferControl* control) {
-    const std::int32_t blockLength = BlockLength(chip);
-    for (std::uint8_t b = 0; b < chip.BlockCount; ++b) {
-        const std::int32_t first = b * blockLength;
-        if (CancelRequested(control)) {
-            return Stopped(control, first, TransferResult::Cancelled);
-        }
-        // Set the address counter to word 0 of the block; the X24C01 takes its word address
-        // in the read byte itself.
-        if (KindGroupOf(chip) != KindGroup::X24C01 && !BeginWrite(link, chip, b, 0)) {
-            return Stopped(control, first, TransferResult::SendFailed);
-        }
-        if (!Send(link, CMD_START) || !Transmit(link, DeviceReadAddress(chip, b))) {
-            return Stopped(control, first, TransferResult::SendFailed);
-        }
-        const TransferResult block =
-            BlockReader(link, chip, first, blockLength, sink, progress, control).Run();
-        if (block != TransferResult::Done) {
-            return block;
-        }
-        if (!Send(link, CMD_STOP)) {
-            return Stopped(control, first + blockLength, TransferResult::SendFailed);
-        }
+// Reads bytes first .. first+length-1, which lie in block b: sets the chip's address counter to
+// the first of them, then reads them sequentially.
+TransferResult ReadInBlock(BridgeLink& link, const ChipParams& chip, std::uint8_t b,
+                           std::int32_t first, std::int32_t length, std::int32_t readAhead,
+                           const ByteSink& sink, const ByteProgress& progress,
+                           TransferControl* control) {
+    if (CancelRequested(control)) {
+        return Stopped(control, first, TransferResult::Cancelled);
     }
-    // Every read command has had its reply: anything still arriving answers commands this read
-    // did not send, and the bytes taken may have been shifted by it. A reply held in a USB
-    // adapter arrives up to its latency late, so the line must stay quiet that long.
-    if (!link.QuietAfterRead()) {
-        return Stopped(control, chip.ChipSize - 1, TransferResult::TrailingReply);
+    const std::int32_t w = first - b * BlockLength(chip);
+    // The X24C01 takes its word address in the read byte itself.
+    const bool x24c01 = KindGroupOf(chip) == KindGroup::X24C01;
+    if (!x24c01 && !BeginWrite(link, chip, b, w)) {
+        return Stopped(control, first, TransferResult::SendFailed);
     }
-    return Stopped(control, chip.ChipSize, TransferResult::Done);
+    const std::uint8_t readAddress =
+        x24c01 ? X24C01AddressByte(w, true) : DeviceReadAddress(chip, b);
+    if (!Send(link, CMD_START) || !Transmit(link, readAddress)) {
+        return Stopped(control, first, TransferResult::SendFailed);
+    }
+    const TransferResult block =
+        BlockReader(link, first, length, readAhead, sink, progress, control).Run();
+    if (block != TransferResult::Done) {
+        return block;
+    }
+    if (!Send(link, CMD_STOP)) {
+        return Stopped(control, first + length, TransferResult::SendFailed);
+    }
+    return TransferResult::Done;
+}
+
+// The whole-chip transfers' progress: the position of byte i in the chip.
+ByteProgress ChipProgress(const ChipParams& chip, const TransferProgress& progress) {
+    return [&chip, &progress](std::int32_t i) {
+        if (progress) {
+            progress(static_cast<int>(static_cast<std::int64_t>(i) * 100 / chip.ChipSize));
+        }
+    };
+}
+
+TransferResult ReadWholeChip(BridgeLink& link, const ChipParams& chip, const ByteSink& sink,
+                             const TransferProgress& progress, TransferControl* control) {
+    const ByteRange whole[] = {WholeChip(chip)};
+    return ReadRanges(link, chip, whole, link.ReadAhead(), sink, ChipProgress(chip, progress),
+                      control);
 }
 
 } // namespace
 
+RangeFit FitOf(const ChipParams& chip, ByteRange range) {
+    if (range.Last < range.First) {
+        return RangeFit::Reversed;
+    }
+    if (range.First < 0 || range.Last >= chip.ChipSize) {
+        return RangeFit::PastChip;
+    }
+    return RangeFit::Fits;
+}
+
+TransferResult ReadRanges(BridgeLink& link, const ChipParams& chip,
+                          std::span<const ByteRange> ranges, std::int32_t readAhead,
+                          const ByteSink& sink, const ByteProgress& progress,
+                          TransferControl* control) {
+    const std::int32_t blockLength = BlockLength(chip);
+    for (const ByteRange& range : ranges) {
+        for (std::int32_t first = range.First; first <= range.Last;) {
+            const auto b = static_cast<std::uint8_t>(first / blockLength);
+            const std::int32_t end = std::min(range.End(), (b + 1) * blockLength);
+            const TransferResult block =
+                ReadInBlock(link, chip, b, first, end - first, readAhead, sink, progress, control);
+            if (block != TransferResult::Done) {
+                return block;
+            }
+            first = end;
+        }
+    }
+    const std::int32_t end = ranges.empty() ? 0 : ranges.back().End();
+    // Every read command has had its reply: anything still arriving answers commands this read
+    // did not send, and the bytes taken may have been shifted by it. A reply held in a USB
+    // adapter arrives up to its latency late, so the line must stay quiet that long.
+    if (!ranges.empty() && !link.QuietAfterRead()) {
+        return Stopped(control, end - 1, TransferResult::TrailingReply);
+    }
+    return Stopped(control, end, TransferResult::Done);
+}
+
+std::vector<ByteRange> WriteTransactions(const ChipParams& chip, std::span<const ByteRange> ranges,
+                                         WriteMode mode) {
+    const std::int32_t unit =
+        mode == WriteMode::Page ? std::max<std::int32_t>(chip.PageSize, 1) : 1;
+    std::vector<ByteRange> transactions;
+    for (const ByteRange& range : ranges) {
+        for (std::int32_t first = range.First; first <= range.Last;) {
+            const std::int32_t end = std::min(range.End(), (first / unit + 1) * unit);
+            transactions.push_back({first, end - 1});
+            first = end;
+        }
+    }
+    return transactions;
+}
+
+TransferResult WriteRanges(BridgeLink& link, const ChipParams& chip,
+                           std::span<const ByteRange> ranges, WriteMode mode,
+                           const ByteSource& source, const ByteProgress& progress,
+                           TransferControl* control) {
+    Clock::Duration pause{};
+    switch (mode) {
+    case WriteMode::Page:
+        pause = PageDelay(chip);
+        break;
+    case WriteMode::Byte:
+        pause = chip.ByteCycle;
+        break;
+    }
+    for (const ByteRange& t : WriteTransactions(chip, ranges, mode)) {
+        const TransferResult result =
+            WriteTransaction(link, chip, t, pause, source, progress, control);
+        if (result != TransferResult::Done) {
+            return result;
+        }
+    }
+    return Stopped(control, ranges.empty() ? 0 : ranges.back().End(), TransferResult::Done);
+}
+
 TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, PageText& page,
                         const TransferProgress& progress, TransferControl* control) {
     page.ClearMarks();
-    return ReadBytes(
+    return ReadWholeChip(
         link, chip, [&page](std::int32_t i, std::uint8_t v) { WritePageByte(page, i, v); },
         progress, control);
 }
 
 TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page, WriteMode mode,
                          const TransferProgress& progress, TransferControl* control) {
-    switch (mode) {
-    case WriteMode::Page:
-        return WritePages(link, chip, page, progress, control);
-    case WriteMode::Byte:
-        return WriteBytes(link, chip, page, progress, control);
-    }
-    return TransferResult::Done;
+    const ByteRange whole[] = {WholeChip(chip)};
+    return WriteRanges(
+        link, chip, whole, mode, [&page](std::int32_t i) { return ReadPageByte(page, i).Value; },
+        ChipProgress(chip, progress), control);
 }
 
 CompareResult CompareChip(BridgeLink& link, const ChipParams& chip,
                           const std::vector<std::uint8_t>& expected,
                           const TransferProgress& progress, TransferControl* control) {
     CompareResult compared;
-    compared.Result = ReadBytes(
+    compared.Result = ReadWholeChip(
         link, chip,
         [&](std::int32_t i, std::uint8_t v) {
             const auto k = static_cast<std::size_t>(i);
@@ -323,9 +362,10 @@ CompareResult VerifyChip(BridgeLink& link, const ChipParams& chip, PageText& pag
 
 TransferResult EraseChip(BridgeLink& link, const ChipParams& chip, WriteMode mode,
                          const TransferProgress& progress, TransferControl* control) {
-    DumpPages blank;
-    BuildBlankPages(blank, chip.ChipSize, {});
-    return WriteChip(link, chip, blank.ActivePage(), mode, progress, control);
+    const ByteRange whole[] = {WholeChip(chip)};
+    return WriteRanges(
+        link, chip, whole, mode, [](std::int32_t /*i*/) { return BlankByte; },
+        ChipProgress(chip, progress), control);
 }
 
 CompareResult BlankCheck(BridgeLink& link, const ChipParams& chip, const TransferProgress& progress,

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "bridge/BridgeLink.h"
@@ -66,6 +67,59 @@ struct TransferControl {
     // its stop (a cancelled write finishes the page or byte it is in).
     std::int32_t StoppedAt = 0;
 };
+
+// A run of bytes of the chip, First to Last, both included.
+struct ByteRange {
+    std::int32_t First = 0;
+    std::int32_t Last = 0;
+    std::int32_t Count() const { return Last - First + 1; }
+    std::int32_t End() const { return Last + 1; }
+    friend bool operator==(const ByteRange&, const ByteRange&) = default;
+};
+
+// Every byte of the chip.
+inline ByteRange WholeChip(const ChipParams& chip) {
+    return {0, chip.ChipSize - 1};
+}
+
+// How a range stands against a chip.
+enum class RangeFit {
+    Fits,
+    Reversed, // its end comes before its start
+    PastChip, // it reaches beyond the chip's last byte (or before its first)
+};
+[[nodiscard]] RangeFit FitOf(const ChipParams& chip, ByteRange range);
+
+// The engines beneath the public transfers and the chip job (ChipJob.h). Each works on ranges
+// that are ascending, apart and within the chip, and reports each byte it is about to take up.
+using ByteProgress = std::function<void(std::int32_t i)>;
+// Receives byte i of the chip.
+using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
+// Gives the byte to write into byte i of the chip, asked just before it is sent.
+using ByteSource = std::function<std::uint8_t(std::int32_t i)>;
+
+// Reads the ranges, each block of each range from its first byte on, with up to readAhead read
+// commands in flight, then waits for the line to stay quiet once. StoppedAt: the first byte not
+// read, the last range's End() when Done.
+[[nodiscard]] TransferResult ReadRanges(BridgeLink& link, const ChipParams& chip,
+                                        std::span<const ByteRange> ranges, std::int32_t readAhead,
+                                        const ByteSink& sink, const ByteProgress& progress,
+                                        TransferControl* control);
+
+// The write transactions that write the ranges: in page mode the ranges cut at the chip's page
+// boundaries (a transaction never rolls over inside a page), in byte mode one per byte.
+[[nodiscard]] std::vector<ByteRange>
+WriteTransactions(const ChipParams& chip, std::span<const ByteRange> ranges, WriteMode mode);
+
+// Writes the ranges as WriteTransactions cuts them, each followed by its write-cycle pause.
+// StoppedAt: the first byte of the transaction not sent, the last range's End() when Done.
+[[nodiscard]] TransferResult WriteRanges(BridgeLink& link, const ChipParams& chip,
+                                         std::span<const ByteRange> ranges, WriteMode mode,
+                                         const ByteSource& source, const ByteProgress& progress,
+                                         TransferControl* control);
+
+// The whole-chip transfers below keep up to the link's read-ahead of read commands in flight;
+// the chip job takes its read-ahead as an option instead.
 
 // Reads the chip block by block into page: every byte is written into the page as it arrives.
 // Each block but the X24C01's starts by setting the chip's address counter to its start. The

@@ -2,42 +2,35 @@
 
 namespace kestrin {
 
-TransferResult ReadChipIntoDocument(BridgeLink& link, const ChipParams& chip,
-                                    PageDocument& document, const TransferProgress& progress,
-                                    TransferControl* control) {
-    const TransferResult result = ReadChip(link, chip, document.Text, progress, control);
-    if (result == TransferResult::Done) {
-        document.MarkSaved();
-    }
-    return result;
-}
-
-DocumentWrite WriteChipFromDocument(BridgeLink& link, const ChipParams& chip,
-                                    PageDocument& document, WriteMode mode, bool verify,
-                                    const TransferProgress& progress,
-                                    const std::function<void()>& beforeVerify,
-                                    TransferControl* control) {
-    DocumentWrite outcome;
-    outcome.Result = WriteChip(link, chip, document.Text, mode, progress, control);
-    if (outcome.Result != TransferResult::Done || !verify) {
-        return outcome;
-    }
-    if (beforeVerify) {
-        beforeVerify();
-    }
-    CompareResult compared = VerifyChip(link, chip, document.Text, progress, control);
-    outcome.Result = compared.Result;
-    if (compared.Result != TransferResult::Done) {
-        return outcome;
-    }
-    outcome.Verified = true;
-    outcome.Differences = std::move(compared.Differences);
-    document.Text.ClearMarks();
-    for (const ByteDifference& d : outcome.Differences) {
-        document.Text.MarkByte(d.Address);
-    }
-    if (outcome.Differences.empty()) {
-        document.MarkSaved();
+JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip, PageDocument& document,
+                          const ChipJob& job, const JobEvents& events) {
+    JobOutcome outcome = RunChipJob(link, chip, document.Text, job, events);
+    const bool wholeChip = JobRange(chip, job) == WholeChip(chip);
+    const bool done = outcome.Result == TransferResult::Done && !outcome.RangeRefused;
+    switch (job.Job) {
+    case JobKind::Read:
+        // The page equals the chip: no edits of it are at stake.
+        if (done && wholeChip) {
+            document.MarkSaved();
+        }
+        break;
+    case JobKind::Verify:
+    case JobKind::Write:
+        if (outcome.Checked) {
+            document.Text.ClearMarks();
+            for (const ByteDifference& d : outcome.Differences) {
+                document.Text.MarkByte(d.Address);
+            }
+        }
+        // The bridge never says whether the chip took a byte: only reading it back does.
+        if (job.Job == JobKind::Write && done && outcome.Checked && outcome.Differences.empty() &&
+            wholeChip) {
+            document.MarkSaved();
+        }
+        break;
+    case JobKind::Erase:
+    case JobKind::BlankCheck:
+        break;
     }
     return outcome;
 }

@@ -17,6 +17,7 @@
 #include "PageImages.h"
 #include "Unit2.h"
 #include "VirtualClock.h"
+#include "bridge/Frames.h"
 
 namespace kestrin::test {
 namespace {
@@ -184,6 +185,86 @@ TEST_F(ChipMenu, VerifyAfterWriteReplacesTheWriteMessageOnlyOnADifference) {
     }
 }
 
+// Write changes only: the chip is read first and only the pages holding a change are written
+// (one stop each, beside the read's and the read-back's); the message says how many; the choice
+// is remembered.
+TEST_F(ChipMenu, WriteChangesOnlyWritesThePagesThatDifferAndIsRemembered) {
+    TForm1& f = Start();
+    EXPECT_FALSE(f.WriteChangesOnly1->isChecked());
+    f.WriteChangesOnly1->setChecked(true);
+    f.VerifyAfterWrite1->setChecked(true);
+    // Bytes in pages 0 and 31 of the AT24C02's 8-byte pages.
+    for (const std::int32_t i : {3, 5, 255}) {
+        WritePageByte(f.Pages.Page(0), i,
+                      static_cast<std::uint8_t>(~image[static_cast<std::size_t>(i)]));
+    }
+    std::vector<std::uint8_t> expected = kestrin::testing::PageImage(f.Pages.Page(0), 256);
+    line.Events.clear();
+    prompts.Messages.clear();
+    f.Button2->click();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::WriteDone) + QLatin1Char('\n') +
+                                            Text(msg::PagesWritten).arg(2) + QLatin1Char('\n') +
+                                            Text(msg::WriteVerified));
+    EXPECT_EQ(bridge->Chip().Memory(), expected);
+    const auto frameList = line.Frames();
+    // The read, two pages, and the read-back of each (they are apart).
+    EXPECT_EQ(std::count(frameList.begin(), frameList.end(), std::vector<std::uint8_t>{0x21}),
+              1 + 2 + 2);
+    EXPECT_TRUE(Settings().WriteChangesOnly(false));
+    form.reset();
+    TForm1& next = StartForm();
+    EXPECT_TRUE(next.WriteChangesOnly1->isChecked());
+}
+
+// Read, Write and Verify selection act on the selected bytes alone, across the AT24C02's page
+// boundaries, and are offered only while connected with bytes selected.
+TEST_F(ChipMenu, SelectionItemsActOnTheSelectedBytesAlone) {
+    TForm1& f = Start();
+    f.Pages.SetTabIndex(0);
+    PageText& page = f.Pages.ActivePage();
+    emit f.Chip1->aboutToShow();
+    EXPECT_FALSE(f.ReadSelection1->isEnabled()); // nothing selected
+    page.SelectBytes({0x1E, 0x05});              // bytes 05 to 1E: parts of pages 0 and 3
+    emit f.Chip1->aboutToShow();
+    ASSERT_TRUE(f.WriteSelection1->isEnabled());
+
+    // The page differs from the chip everywhere; a write of the selection changes only it.
+    std::vector<std::uint8_t> unlike = image;
+    for (std::uint8_t& b : unlike) {
+        b = static_cast<std::uint8_t>(~b);
+    }
+    kestrin::testing::FillPage(page, unlike);
+    page.SelectBytes({0x1E, 0x05});
+    prompts.Messages.clear();
+    f.VerifySelection1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_TRUE(prompts.Messages[0].Text.startsWith(Text("Проверка: расхождений ")))
+        << prompts.Messages[0].Text.toStdString();
+    EXPECT_EQ(page.MarkedCount(), 0x1A); // the selection's bytes, no others
+
+    prompts.Messages.clear();
+    f.WriteSelection1->trigger();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    std::vector<std::uint8_t> expected = image;
+    std::copy(unlike.begin() + 0x05, unlike.begin() + 0x1F, expected.begin() + 0x05);
+    EXPECT_EQ(bridge->Chip().Memory(), expected);
+
+    // The chip back as it was, read into the selection alone.
+    bridge->Chip().Load(image);
+    prompts.ConfirmAnswers = {true};
+    prompts.Messages.clear();
+    f.ReadSelection1->trigger();
+    EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
+    std::vector<std::uint8_t> read = unlike;
+    std::copy(image.begin() + 0x05, image.begin() + 0x1F, read.begin() + 0x05);
+    EXPECT_EQ(kestrin::testing::PageImage(page, 256), read);
+
+    f.Button4->click(); // Disconnect
+    emit f.Chip1->aboutToShow();
+    EXPECT_FALSE(f.VerifySelection1->isEnabled());
+}
+
 // The three ways of cancelling from the progress window.
 const std::vector<std::pair<const char*, std::function<void(TLBar&)>>> CancelWays = {
     {"button", [](TLBar& bar) { bar.Button1->click(); }},
@@ -332,11 +413,34 @@ TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
     std::vector<std::vector<std::uint8_t>> frames[2];
     for (const int pick : {0, 2}) {
         choices[pick]->trigger();
+        // The page starts unlike the chip in every byte, so the bytes arrived so far are the
+        // ones that match it; the read commands sent beyond them are in flight.
+        std::vector<std::uint8_t> unlike = image;
+        for (std::uint8_t& b : unlike) {
+            b = static_cast<std::uint8_t>(~b);
+        }
+        kestrin::testing::FillPage(f.Pages.Page(1), unlike);
+        int sent = 0;
+        int mostInFlight = 0;
+        auto answer = line.Peer;
+        line.Peer = [&, answer](std::span<const std::uint8_t> bytes) {
+            if (bytes[0] == CMD_READ_ACK || bytes[0] == CMD_READ_NACK) {
+                ++sent;
+                int arrived = 0;
+                while (arrived < 256 && ReadPageByte(f.Pages.Page(1), arrived).Value ==
+                                            image[static_cast<std::size_t>(arrived)]) {
+                    ++arrived;
+                }
+                mostInFlight = std::max(mostInFlight, sent - arrived);
+            }
+            answer(bytes);
+        };
         line.Events.clear();
         f.Button1->click(); // Read Chip
+        line.Peer = answer;
         EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
         EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), image);
-        EXPECT_EQ(f.Link->ReadAhead(), pick == 0 ? 1 : 16);
+        EXPECT_EQ(mostInFlight, pick == 0 ? 1 : 16);
         frames[pick == 0 ? 0 : 1] = line.Frames();
     }
     EXPECT_EQ(frames[0], frames[1]);

@@ -94,8 +94,10 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
         menus << action->text();
     }
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Chip", "Help"}));
-    EXPECT_EQ(ActionTexts(f.Chip1), QStringList({"Verify", "Verify after write", "Read-ahead",
-                                                 "Bus address", "-", "Erase chip", "Blank check"}));
+    EXPECT_EQ(ActionTexts(f.Chip1),
+              QStringList({"Verify", "Verify after write", "Write changes only", "Read-ahead",
+                           "Bus address", "-", "Erase chip", "Blank check", "-", "Read selection",
+                           "Write selection", "Verify selection"}));
     EXPECT_FALSE(f.Verify1->isEnabled());
     EXPECT_FALSE(f.Erase1->isEnabled());
     EXPECT_FALSE(f.Blank1->isEnabled());

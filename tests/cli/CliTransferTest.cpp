@@ -416,3 +416,138 @@ TEST_F(CliFixture, ProgressBarOnlyOnATerminalAndNotWhenQuiet) {
 
 } // namespace
 } // namespace kestrin::cli::testing
+
+namespace kestrin::cli::testing {
+namespace {
+
+// write --changed-only: the chip differs from the file in a few bytes; the summary says how
+// many pages (bytes) were written, the chip ends as the file, and a second run writes none.
+TEST_F(CliFixture, ChangedOnlyWriteSaysHowManyPagesItWrote) {
+    const struct {
+        bool byteMode;
+        std::string_view said;
+        std::string_view again;
+    } cases[] = {
+        {false, "wrote 3 pages that differ from ", "wrote 0 pages that differ from "},
+        {true, "wrote 4 bytes that differ from ", "wrote 0 bytes that differ from "},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::uint8_t> onChip = kestrin::testing::RandomImage(5, 2048);
+        std::vector<std::uint8_t> image = onChip;
+        for (const std::size_t i : {0x010u, 0x011u, 0x3FFu, 0x7F0u}) { // pages 1, 63, 127
+            image[i] ^= 0xFF;
+        }
+        StartSim("AT24C16A", {}, onChip);
+        const std::string in = File("in.bin");
+        WriteFileBytes(in, std::string(image.begin(), image.end()));
+        std::vector<std::string> write = {"write",    "--port",         Port(),         "--chip",
+                                          "AT24C16A", "--changed-only", "--read-ahead", "16"};
+        if (c.byteMode) {
+            write.push_back("--byte-mode");
+        }
+        write.push_back(in);
+        const testing::CliRun written = RunWrite(write);
+        ASSERT_EQ(written.Status, ExitStatus::Done) << written.Err;
+        EXPECT_NE(written.Err.find(c.said), std::string::npos) << written.Err;
+        EXPECT_NE(written.Err.find("matches"), std::string::npos) << written.Err;
+        EXPECT_EQ(sim->Memory(), image);
+
+        const testing::CliRun again = RunWrite(write);
+        ASSERT_EQ(again.Status, ExitStatus::Done) << again.Err;
+        EXPECT_NE(again.Err.find(c.again), std::string::npos) << again.Err;
+    }
+}
+
+} // namespace
+} // namespace kestrin::cli::testing
+
+namespace kestrin::cli::testing {
+namespace {
+
+// --range on each command of the chip: the first and the last byte, a range across page
+// boundaries; a write changes the chip in the range alone, taking the file's bytes at the same
+// offsets; a read saves the range alone; refused ranges are usage errors that touch nothing.
+TEST_F(CliFixture, RangesReachOnlyTheirBytes) {
+    const ChipParams at24c16 = FindChip("AT24C16A")->Chip;
+    const std::vector<std::uint8_t> onChip = kestrin::testing::RandomImage(8, at24c16.ChipSize);
+    const std::vector<std::uint8_t> inFile = kestrin::testing::RandomImage(9, at24c16.ChipSize);
+    const struct {
+        std::string text;
+        std::int32_t first;
+        std::int32_t last;
+    } ranges[] = {
+        {"0:0", 0, 0},
+        {"0x7FF:0x7ff", 0x7FF, 0x7FF},
+        {"0x0F5:290", 0x0F5, 290}, // across pages and the first block boundary
+    };
+    for (const auto& r : ranges) {
+        StartSim("AT24C16A", {}, onChip);
+        const std::string in = File("in.bin");
+        WriteFileBytes(in, std::string(inFile.begin(), inFile.end()));
+        const std::vector<std::string> chipArgs = {"--port",   Port(),    "--chip",
+                                                   "AT24C16A", "--range", r.text};
+        const auto run = [&](std::vector<std::string> args, const std::vector<std::string>& tail) {
+            args.insert(args.end(), chipArgs.begin(), chipArgs.end());
+            args.insert(args.end(), tail.begin(), tail.end());
+            return RunWrite(args);
+        };
+        const std::size_t count = static_cast<std::size_t>(r.last - r.first + 1);
+
+        const CliRun read = run({"read"}, {"-o", File("out.bin")});
+        ASSERT_EQ(read.Status, ExitStatus::Done) << r.text << read.Err;
+        EXPECT_EQ(ReadFileBytes(File("out.bin")),
+                  std::string(onChip.begin() + r.first, onChip.begin() + r.last + 1))
+            << r.text;
+        EXPECT_NE(read.Err.find("read " + std::to_string(count) + " bytes"), std::string::npos)
+            << read.Err;
+
+        const CliRun differs = run({"verify"}, {in});
+        EXPECT_EQ(differs.Status, ExitStatus::Differences) << r.text << differs.Err;
+
+        const CliRun written = run({"write"}, {in});
+        ASSERT_EQ(written.Status, ExitStatus::Done) << r.text << written.Err;
+        std::vector<std::uint8_t> expected = onChip;
+        std::copy(inFile.begin() + r.first, inFile.begin() + r.last + 1,
+                  expected.begin() + r.first);
+        EXPECT_EQ(sim->Memory(), expected) << r.text;
+        EXPECT_NE(written.Err.find("matches"), std::string::npos) << written.Err;
+
+        const CliRun notBlank = run({"blank"}, {});
+        EXPECT_EQ(notBlank.Status, ExitStatus::Differences) << r.text;
+        const CliRun erased = run({"erase"}, {});
+        ASSERT_EQ(erased.Status, ExitStatus::Done) << r.text << erased.Err;
+        std::fill(expected.begin() + r.first, expected.begin() + r.last + 1, 0xFF);
+        EXPECT_EQ(sim->Memory(), expected) << r.text;
+        EXPECT_EQ(run({"blank"}, {}).Status, ExitStatus::Done) << r.text;
+    }
+
+    StartSim("AT24C16A", {}, onChip);
+    const struct {
+        std::string text;
+        std::string said;
+    } refused[] = {
+        {"10:9", "--range 10:9: its end comes before its start"},
+        {"0:0x800", "--range 0:2048: the AT24C16A has bytes 0 to 2047 (0x07FF)"},
+        {"0x10", "--range takes START:END, each hex with 0x or decimal, not '0x10'"},
+        {"a:5", "--range takes START:END, each hex with 0x or decimal, not 'a:5'"},
+    };
+    for (const auto& r : refused) {
+        for (const std::string command : {"read", "write", "verify", "blank", "erase"}) {
+            std::vector<std::string> args = {command,    "--port",  Port(), "--chip",
+                                             "AT24C16A", "--range", r.text};
+            if (command == "read") {
+                args.insert(args.end(), {"-o", File("refused.bin")});
+            } else if (command == "write" || command == "verify") {
+                args.push_back(File("in.bin"));
+            }
+            const CliRun run = RunWith(args);
+            EXPECT_EQ(run.Status, ExitStatus::UsageError) << command << " " << r.text;
+            EXPECT_NE(run.Err.find(r.said), std::string::npos) << command << " " << run.Err;
+        }
+    }
+    EXPECT_EQ(sim->Memory(), onChip);
+    EXPECT_EQ(frames.load(), 0);
+}
+
+} // namespace
+} // namespace kestrin::cli::testing

@@ -266,3 +266,47 @@ TEST(WriteImages, FullDiskLeavesTheOldFileIntact) {
 
 } // namespace
 } // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// A range saved alone: records at the bytes' own addresses, cut at 16-byte boundaries, a type-04
+// record where a further 64 KiB begins (and first, when the range starts beyond 64 KiB); the
+// lines open back to those bytes and no others.
+TEST(WriteHexImage, ARangeAloneAtItsOwnAddresses) {
+    const std::int32_t size = 262144;
+    const std::vector<std::uint8_t> image = testing::RandomImage(4, size);
+    DumpPages pages = BlankPages(size);
+    testing::FillPage(pages.ActivePage(), image);
+    const struct {
+        ImageSpan span;
+        std::size_t lines; // records, end record included
+        std::string_view firstLine;
+    } cases[] = {
+        {{0, 1}, 2, ":01000000"},
+        {{0xFFF5, 0x1000A}, 1 + 1 + 1 + 1, ":0BFFF500"},
+        {{0x20010, 0x20020}, 1 + 1 + 1, ":020000040002F8"},
+        {{size - 1, size}, 1 + 1 + 1, ":020000040003F7"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = HexRangeText(pages.ActivePage(), c.span);
+        LineStore store;
+        store.SetText(text);
+        const std::vector<std::string_view> lines(store.Lines().begin(), store.Lines().end());
+        ASSERT_EQ(lines.size(), c.lines) << text;
+        EXPECT_TRUE(lines.front().starts_with(c.firstLine)) << text;
+        DumpPages back = BlankPages(size);
+        ASSERT_EQ(ImportHexLines(back.ActivePage(), size, store.Lines(), {}).Result,
+                  HexImportResult::EndRecord)
+            << text;
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(size), 0xFF);
+        std::copy(image.begin() + c.span.First, image.begin() + c.span.End,
+                  expected.begin() + c.span.First);
+        EXPECT_EQ(testing::PageImage(back.ActivePage(), size), expected) << c.span.First;
+        EXPECT_EQ(BinaryRangeBytes(pages.ActivePage(), c.span),
+                  std::string(image.begin() + c.span.First, image.begin() + c.span.End));
+    }
+}
+
+} // namespace
+} // namespace kestrin

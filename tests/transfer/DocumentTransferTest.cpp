@@ -43,27 +43,28 @@ TEST(DocumentTransfer, TheSavedPointMovesOnlyWhenPageAndChipMatch) {
         ASSERT_TRUE(doc.Modified());
 
         CancelFlag cancel;
-        TransferControl control{&cancel, 0};
         const bool cancelled = c.op == Op::ReadCancelled || c.op == Op::WriteCancelled;
-        const TransferProgress progress = [&](int position) {
+        bool beforeVerify = false;
+        JobEvents events;
+        events.Cancel = &cancel;
+        events.Progress = [&](int position) {
             if (cancelled && position >= 50) {
                 cancel.Request();
             }
         };
-        bool beforeVerify = false;
-        if (c.op == Op::Read || c.op == Op::ReadCancelled) {
-            EXPECT_EQ(ReadChipIntoDocument(b.link, chip, doc, progress, &control),
-                      cancelled ? TransferResult::Cancelled : TransferResult::Done)
-                << c.what;
-        } else {
-            const DocumentWrite written = WriteChipFromDocument(
-                b.link, chip, doc, WriteMode::Page, c.op != Op::WriteUnverified, progress,
-                [&] { beforeVerify = true; }, &control);
-            EXPECT_EQ(written.Result, cancelled ? TransferResult::Cancelled : TransferResult::Done)
-                << c.what;
-            EXPECT_EQ(written.Verified, c.verified) << c.what;
+        events.PhaseBegins = [&](JobPhase phase, std::int32_t /*bytes*/) {
+            beforeVerify = beforeVerify || phase == JobPhase::Verify;
+        };
+        const bool read = c.op == Op::Read || c.op == Op::ReadCancelled;
+        const ChipJob job = JobOf(read ? JobKind::Read : JobKind::Write, WriteMode::Page,
+                                  c.op != Op::WriteUnverified);
+        const JobOutcome outcome = RunDocumentJob(b.link, chip, doc, job, events);
+        EXPECT_EQ(outcome.Result, cancelled ? TransferResult::Cancelled : TransferResult::Done)
+            << c.what;
+        if (!read) {
+            EXPECT_EQ(outcome.Checked, c.verified) << c.what;
             EXPECT_EQ(beforeVerify, c.verified) << c.what;
-            EXPECT_EQ(doc.Text.MarkedCount(), static_cast<std::int32_t>(written.Differences.size()))
+            EXPECT_EQ(doc.Text.MarkedCount(), static_cast<std::int32_t>(outcome.Differences.size()))
                 << c.what;
         }
         EXPECT_EQ(doc.Modified(), c.modified) << c.what;

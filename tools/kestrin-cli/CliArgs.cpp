@@ -24,7 +24,9 @@ enum class Opt : std::uint8_t {
     AllowEmpty,
     IgnoreChecksums,
     NoVerify,
+    ChangedOnly,
     ReadAhead,
+    Range,
     Quiet
 };
 
@@ -40,7 +42,7 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 11> OptionTable = {{
+constexpr std::array<OptionEntry, 13> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Address, "--address", "", true, msg::AddressOptionHelp},
@@ -50,7 +52,9 @@ constexpr std::array<OptionEntry, 11> OptionTable = {{
     {Opt::AllowEmpty, "--allow-empty", "", false, msg::AllowEmptyOptionHelp},
     {Opt::IgnoreChecksums, "--ignore-checksums", "", false, msg::IgnoreChecksumsOptionHelp},
     {Opt::NoVerify, "--no-verify", "", false, msg::NoVerifyOptionHelp},
+    {Opt::ChangedOnly, "--changed-only", "", false, msg::ChangedOnlyOptionHelp},
     {Opt::ReadAhead, "--read-ahead", "", true, msg::ReadAheadOptionHelp},
+    {Opt::Range, "--range", "", true, msg::RangeOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
 }};
 
@@ -67,7 +71,7 @@ struct CommandEntry {
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
 // Every command that reads the chip.
 constexpr std::uint32_t Reading =
-    PortChip | Bit(Opt::Address) | Bit(Opt::ReadAhead) | Bit(Opt::Quiet);
+    PortChip | Bit(Opt::Address) | Bit(Opt::ReadAhead) | Bit(Opt::Range) | Bit(Opt::Quiet);
 // The 7-bit bus addresses of the device type 1010.
 constexpr int LowestBusAddress = 0x50;
 constexpr int HighestBusAddress = 0x57;
@@ -80,7 +84,7 @@ constexpr std::array<CommandEntry, 8> CommandTable = {{
      PortChip | Bit(Opt::Output), 0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp,
      Reading | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::IgnoreChecksums) |
-         Bit(Opt::NoVerify),
+         Bit(Opt::NoVerify) | Bit(Opt::ChangedOnly),
      PortChip, 1, msg::OneFile},
     {Command::Verify, "verify", msg::VerifyHelp, Reading, PortChip, 1, msg::OneFile},
     {Command::Erase, "erase", msg::EraseHelp, Reading | Bit(Opt::ByteMode) | Bit(Opt::NoVerify),
@@ -99,6 +103,22 @@ constexpr std::string_view LongOptionPrefix = "--";
 constexpr char ValueSeparator = '=';
 constexpr std::string_view FormatBin = "bin";
 constexpr std::string_view FormatHex = "hex";
+
+// One end of a --range: hexadecimal after 0x, decimal otherwise.
+std::optional<std::int64_t> RangeEnd(std::string_view text) {
+    const bool hex =
+        text.size() > HexPrefix.size() && (text.starts_with(HexPrefix) || text.starts_with("0X"));
+    if (hex) {
+        text.remove_prefix(HexPrefix.size());
+    }
+    std::int64_t v = 0;
+    const auto [end, failure] =
+        std::from_chars(text.data(), text.data() + text.size(), v, hex ? 16 : 10);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || v < 0) {
+        return std::nullopt;
+    }
+    return v;
+}
 
 bool IsHelp(std::string_view arg) {
     return arg == HelpLong || arg == HelpShort;
@@ -160,6 +180,9 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     case Opt::NoVerify:
         options.NoVerify = true;
         return true;
+    case Opt::ChangedOnly:
+        options.ChangedOnly = true;
+        return true;
     case Opt::ReadAhead: {
         std::int32_t n = 0;
         const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), n);
@@ -169,6 +192,20 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
             return false;
         }
         return once(options.ReadAhead, n);
+    }
+    case Opt::Range: {
+        const std::size_t colon = value.find(':');
+        const std::optional<std::int64_t> first =
+            colon == std::string::npos ? std::nullopt
+                                       : RangeEnd(std::string_view(value).substr(0, colon));
+        const std::optional<std::int64_t> last =
+            colon == std::string::npos ? std::nullopt
+                                       : RangeEnd(std::string_view(value).substr(colon + 1));
+        if (!first || !last) {
+            error = Fill(msg::BadRange, value);
+            return false;
+        }
+        return once(options.Range, std::pair{*first, *last});
     }
     case Opt::Quiet:
         options.Quiet = true;
@@ -197,8 +234,12 @@ bool Given(const CliOptions& options, Opt o) {
         return options.IgnoreChecksums;
     case Opt::NoVerify:
         return options.NoVerify;
+    case Opt::ChangedOnly:
+        return options.ChangedOnly;
     case Opt::ReadAhead:
         return options.ReadAhead.has_value();
+    case Opt::Range:
+        return options.Range.has_value();
     case Opt::Quiet:
         return options.Quiet;
     }

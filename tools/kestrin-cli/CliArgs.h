@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/FileNames.h"
@@ -26,8 +27,12 @@ struct CliOptions {
     bool AllowEmpty = false;      // write: an empty image file is taken (an all-FF image)
     bool IgnoreChecksums = false; // write: an Intel HEX file with wrong checksums is taken
     bool NoVerify = false;
+    bool ChangedOnly = false; // write: read the chip first and write only the pages that differ
     // Read commands in flight; the link's default when absent.
     std::optional<std::int32_t> ReadAhead;
+    // --range START:END: the bytes START to END, both included, as given (checked against the
+    // chip once it is known).
+    std::optional<std::pair<std::int64_t, std::int64_t>> Range;
     bool Quiet = false;
     std::vector<std::string> Files;
 };

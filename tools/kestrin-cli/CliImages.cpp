@@ -112,6 +112,11 @@ OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string&
     return outcome;
 }
 
+std::string SaveImageRange(PageText& page, std::int32_t first, std::int32_t last,
+                           const std::string& fileName, std::optional<FileKind> kind) {
+    return FailureMessage(SaveImageRange(page, ImageSpan{first, last + 1}, fileName, kind));
+}
+
 std::string SaveImage(PageText& page, const ChipParams& chip, const std::string& fileName,
                       std::optional<FileKind> kind) {
     return FailureMessage(SaveImageFile(page, chip.ChipSize, fileName, kind, {}));

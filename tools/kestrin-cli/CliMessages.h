@@ -45,14 +45,15 @@ inline constexpr std::string_view PortsHelp =
 
 inline constexpr std::string_view ReadHelp =
     "Usage: kestrin-cli read --port PORT --chip NAME -o FILE [--format bin|hex]\n"
-    "       [--read-ahead N] [--quiet]\n"
+    "       [--read-ahead N] [--range START:END] [--quiet]\n"
     "Reads the whole chip and saves the image in FILE, which is written only when the read\n"
     "succeeded. A name ending in HEX (any case) gives an Intel HEX file, any other name a raw\n"
     "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
     "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty]\n"
-    "       [--ignore-checksums] [--no-verify] [--read-ahead N] [--quiet] FILE\n"
+    "       [--ignore-checksums] [--no-verify] [--changed-only] [--read-ahead N]\n"
+    "       [--range START:END] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
     "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. A\n"
@@ -60,23 +61,26 @@ inline constexpr std::string_view WriteHelp =
     "the chip's addresses) is refused unless --allow-empty is given, an Intel HEX file with\n"
     "wrong checksums unless --ignore-checksums is given. Then reads the chip back and\n"
     "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
-    "--no-verify is given.\n";
+    "--no-verify is given. With --changed-only it reads the chip first, writes only the\n"
+    "pages (in byte mode: the bytes) that differ from the image, and reads back only those.\n";
 
 inline constexpr std::string_view VerifyHelp =
-    "Usage: kestrin-cli verify --port PORT --chip NAME [--read-ahead N] [--quiet] FILE\n"
+    "Usage: kestrin-cli verify --port PORT --chip NAME [--read-ahead N]\n"
+    "       [--range START:END] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
     "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
     "the exit status is 1 when they differ.\n";
 
 inline constexpr std::string_view EraseHelp =
     "Usage: kestrin-cli erase --port PORT --chip NAME [--byte-mode] [--no-verify]\n"
-    "       [--read-ahead N] [--quiet]\n"
+    "       [--read-ahead N] [--range START:END] [--quiet]\n"
     "Writes FF into every byte of the chip as 'write' writes an all-FF image (by pages, or\n"
     "byte by byte with --byte-mode or for a chip without page write), then checks that the\n"
     "chip is blank as 'blank' does, unless --no-verify is given.\n";
 
 inline constexpr std::string_view BlankHelp =
-    "Usage: kestrin-cli blank --port PORT --chip NAME [--read-ahead N] [--quiet]\n"
+    "Usage: kestrin-cli blank --port PORT --chip NAME [--read-ahead N]\n"
+    "       [--range START:END] [--quiet]\n"
     "Reads the chip and checks that every byte is FF. Prints the number of other bytes and the\n"
     "first ones; the exit status is 1 when the chip is not blank.\n";
 
@@ -107,9 +111,15 @@ inline constexpr std::string_view IgnoreChecksumsOptionHelp =
     "  --ignore-checksums  take an Intel HEX FILE with wrong checksums, its data as written\n";
 inline constexpr std::string_view NoVerifyOptionHelp =
     "  --no-verify     do not read the chip back after writing it\n";
+inline constexpr std::string_view ChangedOnlyOptionHelp =
+    "  --changed-only  read the chip first and write only the pages that differ\n";
 inline constexpr std::string_view ReadAheadOptionHelp =
     "  --read-ahead N  keep up to N read commands unanswered (1 to 256, default 1: each\n"
     "                  reply awaited); faster on USB adapters, if the bridge can hold N\n";
+inline constexpr std::string_view RangeOptionHelp =
+    "  --range START:END  only the bytes START to END, both included (hex with 0x, or\n"
+    "                  decimal); a write takes them from FILE at the same offsets, a read\n"
+    "                  saves them alone\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
@@ -125,6 +135,11 @@ inline constexpr std::string_view MissingOption = "missing {}";
 inline constexpr std::string_view BadFormat = "--format takes bin or hex, not '{}'";
 inline constexpr std::string_view BadReadAhead =
     "--read-ahead takes a number from 1 to {}, not '{}'";
+inline constexpr std::string_view BadRange =
+    "--range takes START:END, each hex with 0x or decimal, not '{}'";
+// A range that does not fit the chip: the range as given, the chip, its last byte.
+inline constexpr std::string_view RangeReversed = "--range {}: its end comes before its start";
+inline constexpr std::string_view RangePastChip = "--range {}: the {} has bytes 0 to {} ({})";
 inline constexpr std::string_view WrongFileCount = "expects {}, got {}";
 inline constexpr std::string_view NoFiles = "no file names";
 inline constexpr std::string_view NoFilesButOutput = "no file names besides -o";
@@ -211,6 +226,7 @@ inline constexpr std::string_view CauseTrailingReply =
     "the bridge sent more bytes than were asked for, so the bytes read cannot be trusted";
 inline constexpr std::string_view CauseInterrupted = "interrupted";
 inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
+inline constexpr std::string_view ReadLeavesChip = "nothing was written";
 inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";
 inline constexpr std::string_view WriteLeavesBefore = "the bytes before it were sent";
 
@@ -266,6 +282,11 @@ inline constexpr std::string_view NoteSmallerChip =
 // Summaries on standard error; the lists of differences on standard output.
 inline constexpr std::string_view ReadDone = "read {} bytes of {} from port {} into {} ({})";
 inline constexpr std::string_view WriteDone = "wrote {} bytes of {} into {} on port {} ({})";
+// A changed-only write: count, pages or bytes, file, chip, port, mode.
+inline constexpr std::string_view WroteChanged =
+    "wrote {} {} that differ from {} into {} on port {} ({})";
+inline constexpr std::string_view PagesWord = "pages";
+inline constexpr std::string_view BytesWord = "bytes";
 inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} bytes)";
 inline constexpr std::string_view VerifyMatch = "{} on port {} matches {} ({} bytes)";
 inline constexpr std::string_view VerifyDiffer = "{} bytes differ from {}; the first ones:";

@@ -3,6 +3,8 @@
 #include <csignal>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,12 +19,12 @@
 #include "bridge/LatencyTimer.h"
 #include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
-#include "chips/SmallerChip.h"
 #include "chips/BusAddress.h"
 #include "chips/ChipFile.h"
+#include "chips/SmallerChip.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 namespace kestrin::cli {
 
@@ -194,14 +196,17 @@ private:
     std::optional<ExitStatus> Prepare();
     // Connects to the bridge; false after reporting why not.
     bool Connect();
-    // Reads the chip into the active page; the exit status of a failure after reporting it.
-    std::optional<ExitStatus> ReadIntoPage();
-    // Reads the chip and compares it with the active page, the image of fileName: Done when they
-    // agree, Differences after listing them, or the exit status of a failure after reporting it.
-    ExitStatus VerifyPage(const std::string& fileName);
-    // Reads the chip and checks that it is blank: Done, Differences after listing the bytes
-    // that are not FF, or the exit status of a failure after reporting it.
-    ExitStatus CheckBlank();
+    // Runs the job on the active page with a progress bar for each phase; summary, when
+    // given, is called after each phase that ended Done (the bar of that phase finished).
+    JobOutcome RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary = {});
+    // Reports a job that did not end Done (see Stopped) and gives the exit status.
+    ExitStatus JobStopped(const ChipJob& job, const JobOutcome& outcome);
+    // The outcome of a verify (of the active page, the image of fileName) that ended Done: Done
+    // when they agree, Differences after listing them.
+    ExitStatus VerifyOutcome(const JobOutcome& outcome, const std::string& fileName);
+    // The outcome of a blank check that ended Done: Done, or Differences after listing the
+    // bytes that are not FF.
+    ExitStatus BlankOutcome(const JobOutcome& outcome);
     // The first ListedDifferences of differences, one a line, as line gives them.
     template <typename Line>
     void ListFirst(const std::vector<ByteDifference>& differences, const Line& line) {
@@ -219,10 +224,10 @@ private:
     // behind), closes the link and gives the exit status.
     ExitStatus Stopped(TransferResult result, std::string_view what, std::int32_t at,
                        std::string_view leaves);
-    // The engines' link to a stop request from outside.
-    TransferControl Control() const {
-        return {environment_.Stop != nullptr ? &environment_.Stop->Flag : nullptr, 0};
-    }
+    // The bytes a transfer takes up: the range's, or the chip's.
+    std::int32_t Bytes() const { return range_ ? range_->Count() : chip_->ChipSize; }
+    // The read commands in flight the options ask for.
+    std::int32_t ReadAhead() const { return options_.ReadAhead.value_or(StrictReadAhead); }
     bool StopRequested() const {
         return environment_.Stop != nullptr && environment_.Stop->Flag.Requested();
     }
@@ -260,6 +265,7 @@ private:
     const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
     ChipParams chosen_;                // the named kind at the bus address given
     std::string portPath_;
+    std::optional<ByteRange> range_; // --range, once it was found to fit the chip
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
 };
@@ -313,6 +319,23 @@ std::optional<ExitStatus> Session::Prepare() {
         }
         portPath_ = *path;
     }
+    if (chip_ != nullptr && options_.Range) {
+        const auto [first, last] = *options_.Range;
+        const std::string given = std::to_string(first) + ":" + std::to_string(last);
+        const ByteRange range{static_cast<std::int32_t>(std::min<std::int64_t>(first, INT32_MAX)),
+                              static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX))};
+        switch (FitOf(*chip_, range)) {
+        case RangeFit::Fits:
+            range_ = range;
+            break;
+        case RangeFit::Reversed:
+            return usage(Fill(msg::RangeReversed, given));
+        case RangeFit::PastChip:
+            return usage(
+                Fill(msg::RangePastChip, given, chip_->ChipName, chip_->ChipSize - 1,
+                     HexNumber(static_cast<std::uint32_t>(chip_->ChipSize - 1), AddressDigits)));
+        }
+    }
     if (chip_ != nullptr) {
         BuildBlankPages(pages_, chip_->ChipSize, {});
     }
@@ -347,15 +370,12 @@ ExitStatus Session::Ports() {
 bool Session::Connect() {
     link_ =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
-    if (options_.ReadAhead) {
-        link_->SetReadAhead(*options_.ReadAhead);
-    }
     const ConnectResult result = link_->ConnectBridge(*options_.Port);
     std::string_view pattern;
     switch (result) {
     case ConnectResult::Connected:
         if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(portPath_)) {
-            const bool strict = link_->ReadAhead() == StrictReadAhead;
+            const bool strict = ReadAhead() == StrictReadAhead;
             Note(Fill(msg::LatencyTimerSlow, std::to_string(timer->Milliseconds),
                       LowerLatencyCommand(*timer)) +
                  std::string(strict ? msg::ReadAheadHint : ""));
@@ -383,37 +403,79 @@ bool Session::Connect() {
     return false;
 }
 
-std::optional<ExitStatus> Session::ReadIntoPage() {
-    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::ReadWhat, chip_->ChipSize);
-    TransferControl control = Control();
-    link_->DiscardStaleInput();
-    const TransferResult result = ReadChip(
-        *link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); }, &control);
-    bar.Finish(result == TransferResult::Done);
-    if (result == TransferResult::Done) {
-        return std::nullopt;
+namespace {
+
+// How the failure message names each phase.
+std::string_view PhaseWhat(JobPhase phase) {
+    switch (phase) {
+    case JobPhase::Read:
+        return msg::ReadWhat;
+    case JobPhase::Write:
+        return msg::WriteWhat;
+    case JobPhase::Erase:
+        return msg::EraseWhat;
+    case JobPhase::Verify:
+        return msg::VerifyWhat;
+    case JobPhase::BlankCheck:
+        return msg::BlankWhat;
     }
-    return Stopped(result, msg::ReadWhat, control.StoppedAt, msg::ReadLeavesNothing);
+    return msg::ReadWhat;
 }
 
-ExitStatus Session::VerifyPage(const std::string& fileName) {
-    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::VerifyWhat,
-                    chip_->ChipSize);
-    TransferControl control = Control();
-    link_->DiscardStaleInput();
-    const CompareResult compared = VerifyChip(
-        *link_, *chip_, pages_.ActivePage(), [&bar](int /*position*/) { bar.Step(); }, &control);
-    bar.Finish(compared.Result == TransferResult::Done);
-    if (compared.Result != TransferResult::Done) {
-        return Stopped(compared.Result, msg::VerifyWhat, control.StoppedAt,
-                       msg::VerifyLeavesNothing);
+// What a job that stopped in phase leaves behind.
+std::string_view PhaseLeaves(const ChipJob& job, JobPhase phase) {
+    switch (phase) {
+    case JobPhase::Read:
+        // A changed-only write reads before it writes anything.
+        return job.Job == JobKind::Write ? msg::ReadLeavesChip : msg::ReadLeavesNothing;
+    case JobPhase::Write:
+    case JobPhase::Erase:
+        return msg::WriteLeavesBefore;
+    case JobPhase::Verify:
+    case JobPhase::BlankCheck:
+        return msg::VerifyLeavesNothing;
     }
-    if (compared.Differences.empty()) {
-        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, chip_->ChipSize));
+    return msg::ReadLeavesNothing;
+}
+
+} // namespace
+
+JobOutcome Session::RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary) {
+    job.ReadAhead = ReadAhead();
+    job.Range = range_;
+    std::optional<ProgressBar> bar;
+    JobEvents events;
+    events.Cancel = environment_.Stop != nullptr ? &environment_.Stop->Flag : nullptr;
+    events.Progress = [&bar](int /*position*/) { bar->Step(); };
+    events.PhaseBegins = [&](JobPhase phase, std::int32_t bytes) {
+        bar.emplace(err_, environment_.PauseClock, ShowProgress(), PhaseWhat(phase), bytes);
+    };
+    events.PhaseEnds = [&](const JobOutcome& sofar) {
+        bar->Finish(true);
+        bar.reset();
+        if (summary) {
+            summary(sofar);
+        }
+    };
+    JobOutcome outcome = RunChipJob(*link_, *chip_, pages_.ActivePage(), job, events);
+    if (bar) {
+        bar->Finish(false);
+    }
+    return outcome;
+}
+
+ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
+    return Stopped(outcome.Result, PhaseWhat(outcome.Phase), outcome.StoppedAt,
+                   PhaseLeaves(job, outcome.Phase));
+}
+
+ExitStatus Session::VerifyOutcome(const JobOutcome& outcome, const std::string& fileName) {
+    if (outcome.Differences.empty()) {
+        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, Bytes()));
         return ExitStatus::Done;
     }
-    out_ << Fill(msg::VerifyDiffer, compared.Differences.size(), fileName) << '\n';
-    ListFirst(compared.Differences, [](const ByteDifference& d) {
+    out_ << Fill(msg::VerifyDiffer, outcome.Differences.size(), fileName) << '\n';
+    ListFirst(outcome.Differences, [](const ByteDifference& d) {
         return Fill(msg::VerifyDifference,
                     HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
                     HexNumber(d.Expected, ByteDigits), HexNumber(d.Read, ByteDigits));
@@ -475,23 +537,28 @@ ExitStatus Session::Read() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    if (const std::optional<ExitStatus> failed = ReadIntoPage()) {
-        return *failed;
+    const ChipJob job = JobOf(JobKind::Read);
+    if (const JobOutcome outcome = RunJob(job); outcome.Result != TransferResult::Done) {
+        return JobStopped(job, outcome);
     }
     link_->DisconnectBridge();
     // A stop asked for after the last byte still keeps the output as it was.
     if (StopRequested()) {
         return StopStatus();
     }
-    if (const std::string failed = SaveImage(pages_.ActivePage(), *chip_, fileName, kind);
+    // A range is saved alone.
+    if (const std::string failed = range_ ? SaveImageRange(pages_.ActivePage(), range_->First,
+                                                           range_->Last, fileName, kind)
+                                          : SaveImage(pages_.ActivePage(), *chip_, fileName, kind);
         !failed.empty()) {
         Fail(failed);
         return ExitStatus::FileError;
     }
-    Summary(Fill(msg::ReadDone, chip_->ChipSize, chip_->ChipName, *options_.Port, fileName,
-                 KindName(kind)));
+    Summary(
+        Fill(msg::ReadDone, Bytes(), chip_->ChipName, *options_.Port, fileName, KindName(kind)));
     if (const std::optional<SmallerChipGuess> guess =
-            GuessSmallerChip(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize))) {
+            range_ ? std::nullopt
+                   : GuessSmallerChip(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize))) {
         std::string kinds;
         for (const ChipParams* k : guess->Kinds) {
             kinds += (kinds.empty() ? "" : " or ") + std::string(k->ChipName);
@@ -506,29 +573,43 @@ ExitStatus Session::Write() {
     const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
     if (const std::optional<ExitStatus> failed =
-            Open(fileName,
-                 {.TakeEmpty = options_.AllowEmpty, .TakeBadChecksums = options_.IgnoreChecksums})) {
+            Open(fileName, {.TakeEmpty = options_.AllowEmpty,
+                            .TakeBadChecksums = options_.IgnoreChecksums})) {
         return *failed;
     }
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::WriteWhat, chip_->ChipSize);
-    TransferControl control = Control();
-    link_->DiscardStaleInput();
-    const TransferResult result = WriteChip(
-        *link_, *chip_, pages_.ActivePage(), mode, [&bar](int /*position*/) { bar.Step(); },
-        &control);
-    bar.Finish(result == TransferResult::Done);
-    if (result != TransferResult::Done) {
-        return Stopped(result, msg::WriteWhat, control.StoppedAt, msg::WriteLeavesBefore);
+    ChipJob job = JobOf(JobKind::Write, mode, !options_.NoVerify);
+    job.ChangedOnly = options_.ChangedOnly;
+    const std::string_view modeName =
+        mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName;
+    const auto changedSummary = [&](const JobOutcome& sofar) {
+        Summary(Fill(msg::WroteChanged, sofar.Written,
+                     mode == WriteMode::Page ? msg::PagesWord : msg::BytesWord, fileName,
+                     chip_->ChipName, *options_.Port, modeName));
+    };
+    const JobOutcome outcome = RunJob(job, [&](const JobOutcome& sofar) {
+        if (sofar.Phase != JobPhase::Write) {
+            return;
+        }
+        if (job.ChangedOnly) {
+            changedSummary(sofar);
+        } else {
+            Summary(
+                Fill(msg::WriteDone, Bytes(), fileName, chip_->ChipName, *options_.Port, modeName));
+        }
+    });
+    if (outcome.Result != TransferResult::Done) {
+        return JobStopped(job, outcome);
     }
-    Summary(Fill(msg::WriteDone, chip_->ChipSize, fileName, chip_->ChipName, *options_.Port,
-                 mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
-    // The bridge never tells whether a chip took a byte: only reading it back does.
-    const ExitStatus verified = options_.NoVerify ? ExitStatus::Done : VerifyPage(fileName);
+    // The chip matched the image already: no write phase told it.
+    if (job.ChangedOnly && outcome.Phase == JobPhase::Read) {
+        changedSummary(outcome);
+    }
     link_->DisconnectBridge();
-    return verified;
+    // The bridge never tells whether a chip took a byte: only reading it back does.
+    return outcome.Checked ? VerifyOutcome(outcome, fileName) : ExitStatus::Done;
 }
 
 ExitStatus Session::Verify() {
@@ -540,24 +621,18 @@ ExitStatus Session::Verify() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    const ExitStatus verified = VerifyPage(fileName);
+    const ChipJob job = JobOf(JobKind::Verify);
+    const JobOutcome outcome = RunJob(job);
+    if (outcome.Result != TransferResult::Done) {
+        return JobStopped(job, outcome);
+    }
     link_->DisconnectBridge();
-    return verified;
+    return VerifyOutcome(outcome, fileName);
 }
 
-ExitStatus Session::CheckBlank() {
-    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::BlankWhat, chip_->ChipSize);
-    TransferControl control = Control();
-    link_->DiscardStaleInput();
-    const CompareResult compared = BlankCheck(
-        *link_, *chip_, [&bar](int /*position*/) { bar.Step(); }, &control);
-    bar.Finish(compared.Result == TransferResult::Done);
-    if (compared.Result != TransferResult::Done) {
-        return Stopped(compared.Result, msg::BlankWhat, control.StoppedAt,
-                       msg::VerifyLeavesNothing);
-    }
+ExitStatus Session::BlankOutcome(const JobOutcome& compared) {
     if (compared.Differences.empty()) {
-        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, chip_->ChipSize));
+        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, Bytes()));
         return ExitStatus::Done;
     }
     out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, *options_.Port)
@@ -575,29 +650,31 @@ ExitStatus Session::Erase() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    ProgressBar bar(err_, environment_.PauseClock, ShowProgress(), msg::EraseWhat, chip_->ChipSize);
-    TransferControl control = Control();
-    link_->DiscardStaleInput();
-    const TransferResult result = EraseChip(
-        *link_, *chip_, mode, [&bar](int /*position*/) { bar.Step(); }, &control);
-    bar.Finish(result == TransferResult::Done);
-    if (result != TransferResult::Done) {
-        return Stopped(result, msg::EraseWhat, control.StoppedAt, msg::WriteLeavesBefore);
+    const ChipJob job = JobOf(JobKind::Erase, mode, !options_.NoVerify);
+    const JobOutcome outcome = RunJob(job, [&](const JobOutcome& sofar) {
+        if (sofar.Phase == JobPhase::Erase) {
+            Summary(Fill(msg::EraseDone, chip_->ChipName, *options_.Port,
+                         mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
+        }
+    });
+    if (outcome.Result != TransferResult::Done) {
+        return JobStopped(job, outcome);
     }
-    Summary(Fill(msg::EraseDone, chip_->ChipName, *options_.Port,
-                 mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
-    const ExitStatus checked = options_.NoVerify ? ExitStatus::Done : CheckBlank();
     link_->DisconnectBridge();
-    return checked;
+    return outcome.Checked ? BlankOutcome(outcome) : ExitStatus::Done;
 }
 
 ExitStatus Session::Blank() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    const ExitStatus checked = CheckBlank();
+    const ChipJob job = JobOf(JobKind::BlankCheck);
+    const JobOutcome outcome = RunJob(job);
+    if (outcome.Result != TransferResult::Done) {
+        return JobStopped(job, outcome);
+    }
     link_->DisconnectBridge();
-    return checked;
+    return BlankOutcome(outcome);
 }
 
 ExitStatus Session::Convert() {
