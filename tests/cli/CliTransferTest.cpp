@@ -421,15 +421,19 @@ namespace kestrin::cli::testing {
 namespace {
 
 // write --changed-only: the chip differs from the file in a few bytes; the summary says how
-// many pages (bytes) were written, the chip ends as the file, and a second run writes none.
+// many pages (bytes) were written, the chip ends as the file, a second run writes none, and
+// one changed byte more is one page (byte) written.
 TEST_F(CliFixture, ChangedOnlyWriteSaysHowManyPagesItWrote) {
     const struct {
         bool byteMode;
         std::string_view said;
         std::string_view again;
+        std::string_view one;
     } cases[] = {
-        {false, "wrote 3 pages that differ from ", "wrote 0 pages that differ from "},
-        {true, "wrote 4 bytes that differ from ", "wrote 0 bytes that differ from "},
+        {false, "wrote 3 changed pages of ", "wrote 0 changed pages of ",
+         "wrote 1 changed page of "},
+        {true, "wrote 4 changed bytes of ", "wrote 0 changed bytes of ",
+         "wrote 1 changed byte of "},
     };
     for (const auto& c : cases) {
         const std::vector<std::uint8_t> onChip = kestrin::testing::RandomImage(5, 2048);
@@ -455,6 +459,13 @@ TEST_F(CliFixture, ChangedOnlyWriteSaysHowManyPagesItWrote) {
         const testing::CliRun again = RunWrite(write);
         ASSERT_EQ(again.Status, ExitStatus::Done) << again.Err;
         EXPECT_NE(again.Err.find(c.again), std::string::npos) << again.Err;
+
+        image[0x400] ^= 0xFF;
+        WriteFileBytes(in, std::string(image.begin(), image.end()));
+        const testing::CliRun one = RunWrite(write);
+        ASSERT_EQ(one.Status, ExitStatus::Done) << one.Err;
+        EXPECT_NE(one.Err.find(c.one), std::string::npos) << one.Err;
+        EXPECT_EQ(sim->Memory(), image);
     }
 }
 
@@ -527,7 +538,7 @@ TEST_F(CliFixture, RangesReachOnlyTheirBytes) {
         std::string said;
     } refused[] = {
         {"10:9", "--range 10:9: its end comes before its start"},
-        {"0:0x800", "--range 0:2048: the AT24C16A has bytes 0 to 2047 (0x07FF)"},
+        {"0:0x800", "--range 0:0x800: the AT24C16A has bytes 0 to 2047 (0x07FF)"},
         {"0x10", "--range takes START:END, each hex with 0x or decimal, not '0x10'"},
         {"a:5", "--range takes START:END, each hex with 0x or decimal, not 'a:5'"},
     };

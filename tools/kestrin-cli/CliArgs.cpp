@@ -205,6 +205,7 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
             error = Fill(msg::BadRange, value);
             return false;
         }
+        options.RangeText = value;
         return once(options.Range, std::pair{*first, *last});
     }
     case Opt::Quiet:

@@ -33,6 +33,7 @@ struct CliOptions {
     // --range START:END: the bytes START to END, both included, as given (checked against the
     // chip once it is known).
     std::optional<std::pair<std::int64_t, std::int64_t>> Range;
+    std::string RangeText; // --range as typed, for its messages
     bool Quiet = false;
     std::vector<std::string> Files;
 };

@@ -282,11 +282,13 @@ inline constexpr std::string_view NoteSmallerChip =
 // Summaries on standard error; the lists of differences on standard output.
 inline constexpr std::string_view ReadDone = "read {} bytes of {} from port {} into {} ({})";
 inline constexpr std::string_view WriteDone = "wrote {} bytes of {} into {} on port {} ({})";
-// A changed-only write: count, pages or bytes, file, chip, port, mode.
+// A changed-only write: count, page(s) or byte(s), file, chip, port, mode.
 inline constexpr std::string_view WroteChanged =
-    "wrote {} {} that differ from {} into {} on port {} ({})";
+    "wrote {} changed {} of {} into {} on port {} ({})";
 inline constexpr std::string_view PagesWord = "pages";
 inline constexpr std::string_view BytesWord = "bytes";
+inline constexpr std::string_view PageWord = "page";
+inline constexpr std::string_view ByteWord = "byte";
 inline constexpr std::string_view ConvertDone = "converted {} into {} ({}, {} bytes)";
 inline constexpr std::string_view VerifyMatch = "{} on port {} matches {} ({} bytes)";
 inline constexpr std::string_view VerifyDiffer = "{} bytes differ from {}; the first ones:";

@@ -321,7 +321,7 @@ std::optional<ExitStatus> Session::Prepare() {
     }
     if (chip_ != nullptr && options_.Range) {
         const auto [first, last] = *options_.Range;
-        const std::string given = std::to_string(first) + ":" + std::to_string(last);
+        const std::string& given = options_.RangeText;
         const ByteRange range{static_cast<std::int32_t>(std::min<std::int64_t>(first, INT32_MAX)),
                               static_cast<std::int32_t>(std::min<std::int64_t>(last, INT32_MAX))};
         switch (FitOf(*chip_, range)) {
@@ -404,6 +404,14 @@ bool Session::Connect() {
 }
 
 namespace {
+
+// What a write's transactions are called in its summary: pages or bytes, one or more.
+std::string_view TransactionsWord(WriteMode mode, std::int32_t count) {
+    if (mode == WriteMode::Page) {
+        return count == 1 ? msg::PageWord : msg::PagesWord;
+    }
+    return count == 1 ? msg::ByteWord : msg::BytesWord;
+}
 
 // How the failure message names each phase.
 std::string_view PhaseWhat(JobPhase phase) {
@@ -585,9 +593,8 @@ ExitStatus Session::Write() {
     const std::string_view modeName =
         mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName;
     const auto changedSummary = [&](const JobOutcome& sofar) {
-        Summary(Fill(msg::WroteChanged, sofar.Written,
-                     mode == WriteMode::Page ? msg::PagesWord : msg::BytesWord, fileName,
-                     chip_->ChipName, *options_.Port, modeName));
+        Summary(Fill(msg::WroteChanged, sofar.Written, TransactionsWord(mode, sofar.Written),
+                     fileName, chip_->ChipName, *options_.Port, modeName));
     };
     const JobOutcome outcome = RunJob(job, [&](const JobOutcome& sofar) {
         if (sofar.Phase != JobPhase::Write) {
