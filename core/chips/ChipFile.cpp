@@ -207,6 +207,7 @@ const CatalogueLine* UserChips::Find(std::string_view name) const {
 void UserChips::AddText(std::string_view text, const std::string& fileName) {
     LineReader reader(text, fileName);
     ini_parse_stream(&LineReader::Read, &reader, &LineReader::Take, &reader);
+    const std::size_t firstOfThisFile = problems_.size();
     problems_.insert(problems_.end(), reader.Stray.begin(), reader.Stray.end());
 
     for (Entry& entry : reader.Entries) {
@@ -337,10 +338,10 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
         line.Kind = LineKind::Chip;
         lines_.push_back(line);
     }
-    std::stable_sort(problems_.begin(), problems_.end(),
-                     [](const ChipFileProblem& a, const ChipFileProblem& b) {
-                         return a.File == b.File && a.Line < b.Line;
-                     });
+    // This file's problems in the order of their lines; earlier files' stay before them.
+    std::stable_sort(
+        problems_.begin() + static_cast<std::ptrdiff_t>(firstOfThisFile), problems_.end(),
+        [](const ChipFileProblem& a, const ChipFileProblem& b) { return a.Line < b.Line; });
 }
 
 void UserChips::AddFile(const std::string& path) {
