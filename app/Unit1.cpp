@@ -206,7 +206,6 @@ void TForm1::BuildControls() {
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         Pages.SetTabIndex(index);
-        ShowCaretStatus();
         ShowStatus();
     });
 

@@ -165,9 +165,7 @@ void TForm1::Blank1Click() {
 
 void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) {
     if (outcome.Result != TransferResult::Done || outcome.Differences.empty()) {
-        // An erase that stopped has no blank text: it did not get to its check.
-        const bool checking = outcome.Phase == JobPhase::BlankCheck;
-        FinishTransfer(outcome.Result, outcome.StoppedAt, checking ? blankText : nullptr);
+        FinishTransfer(outcome.Result, outcome.StoppedAt, blankText);
         return;
     }
     FreeLBar();

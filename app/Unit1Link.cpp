@@ -119,15 +119,12 @@ void TForm1::Button2Click() {
 
 void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     BeginTransfer(msg::WritePhase);
-    // The write reads the page byte by byte through the caret: the caret is put back after it.
-    const std::int32_t caret = Pages.ActivePage().SelStart();
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
     ChipJob job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
     job.ChangedOnly = WriteChangesOnly1->isChecked();
     job.Range = range;
     const JobOutcome written = RunJob(job);
-    Pages.ActivePage().SetSelStart(caret);
     ShowStatus();
     if (written.Result != TransferResult::Done) {
         FinishTransfer(written.Result, written.StoppedAt, nullptr);

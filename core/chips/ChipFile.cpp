@@ -302,7 +302,7 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
         const std::int32_t reach = c.AddrBytes == 2               ? TwoByteReach
                                    : c.Group == KindGroup::X24C01 ? SmallestSize
                                                                   : OneByteReach;
-        if (c.ChipSize > 0 && c.ChipSize / c.BlockCount > reach) {
+        if (c.ChipSize > 0 && BlockLength(c) > reach) {
             refuseEntry(ChipFileFault::BlocksDoNotFit);
         }
         // A page taken over from like must fit the blocks of the size given.

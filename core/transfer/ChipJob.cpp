@@ -1,6 +1,9 @@
 #include "transfer/ChipJob.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "dump/PageEdit.h"
 
 namespace kestrin {
 
@@ -45,7 +48,7 @@ public:
             Read();
             break;
         case JobKind::Verify:
-            Compare(JobPhase::Verify, {range_});
+            Compare(JobPhase::Verify, {range_}, FromPage());
             break;
         case JobKind::Write:
             Write();
@@ -54,7 +57,7 @@ public:
             Erase();
             break;
         case JobKind::BlankCheck:
-            Compare(JobPhase::BlankCheck, {range_});
+            Compare(JobPhase::BlankCheck, {range_}, Blank());
             break;
         }
         if (outcome_.Result == TransferResult::Done) {
@@ -89,18 +92,7 @@ private:
     bool Ended(TransferResult result) {
         outcome_.Result = result;
         outcome_.StoppedAt = control_.StoppedAt;
-        switch (result) {
-        case TransferResult::Done:
-            return true;
-        case TransferResult::Cancelled:
-            return false;
-        case TransferResult::SendFailed:
-        case TransferResult::ReceiveFailed:
-        case TransferResult::TrailingReply:
-            outcome_.LinkInDoubt = true;
-            return false;
-        }
-        return false;
+        return result == TransferResult::Done;
     }
 
     // Tells the caller that the phase ended Done.
@@ -122,18 +114,27 @@ private:
         }
     }
 
-    // Reads the ranges and compares them with the page (Verify) or with FF (BlankCheck).
-    void Compare(JobPhase phase, const std::vector<ByteRange>& ranges) {
+    // The page's bytes, taken from its text once per job without moving its caret: the page
+    // cannot change while the job runs.
+    ByteSource FromPage() {
+        if (image_.empty()) {
+            image_ = PageBytes(std::as_const(page_), chip_.ChipSize);
+        }
+        return [this](std::int32_t i) { return image_[static_cast<std::size_t>(i)]; };
+    }
+
+    static ByteSource Blank() {
+        return [](std::int32_t /*i*/) { return BlankByte; };
+    }
+
+    // Reads the ranges and compares them with expected: the page (Verify) or FF (BlankCheck).
+    void Compare(JobPhase phase, const std::vector<ByteRange>& ranges, const ByteSource& expected) {
         Begin(phase, ByteCount(ranges));
-        const std::vector<std::uint8_t> expected =
-            phase == JobPhase::Verify
-                ? PageBytes(page_, chip_.ChipSize)
-                : std::vector<std::uint8_t>(static_cast<std::size_t>(chip_.ChipSize), BlankByte);
         outcome_.Differences.clear();
         const TransferResult result = ReadRanges(
             link_, chip_, ranges, job_.ReadAhead,
             [&](std::int32_t i, std::uint8_t v) {
-                const std::uint8_t e = expected[static_cast<std::size_t>(i)];
+                const std::uint8_t e = expected(i);
                 if (e != v) {
                     outcome_.Differences.push_back({i, e, v});
                 }
@@ -177,10 +178,10 @@ private:
             return false;
         }
         PhaseDone();
+        const ByteSource fromPage = FromPage();
         for (const ByteRange& t : WriteTransactions(chip_, ranges, job_.Mode)) {
             for (std::int32_t i = t.First; i <= t.Last; ++i) {
-                if (ReadPageByte(page_, i).Value !=
-                    onChip[static_cast<std::size_t>(i - range_.First)]) {
+                if (fromPage(i) != onChip[static_cast<std::size_t>(i - range_.First)]) {
                     changed.push_back(t);
                     break;
                 }
@@ -201,9 +202,8 @@ private:
             outcome_.Checked = true;
             return;
         }
-        const ByteSource fromPage = [this](std::int32_t i) { return ReadPageByte(page_, i).Value; };
-        if (WriteAll(JobPhase::Write, transactions, fromPage) && job_.Check) {
-            Compare(JobPhase::Verify, Joined(transactions));
+        if (WriteAll(JobPhase::Write, transactions, FromPage()) && job_.Check) {
+            Compare(JobPhase::Verify, Joined(transactions), FromPage());
         }
     }
 
@@ -212,7 +212,7 @@ private:
         if (WriteAll(JobPhase::Erase, WriteTransactions(chip_, ranges, job_.Mode),
                      [](std::int32_t /*i*/) { return BlankByte; }) &&
             job_.Check) {
-            Compare(JobPhase::BlankCheck, {range_});
+            Compare(JobPhase::BlankCheck, {range_}, Blank());
         }
     }
 
@@ -224,8 +224,9 @@ private:
     ByteRange range_;
     TransferControl control_;
     JobOutcome outcome_;
-    std::int32_t done_ = 0;  // bytes of the phase taken up
-    std::int32_t total_ = 1; // bytes of the phase
+    std::vector<std::uint8_t> image_; // the page's bytes, once FromPage took them
+    std::int32_t done_ = 0;           // bytes of the phase taken up
+    std::int32_t total_ = 1;          // bytes of the phase
 };
 
 } // namespace

@@ -72,7 +72,9 @@ struct JobOutcome {
     std::int32_t Written = 0;
     // A failure (not a cancel): what follows on the line cannot be trusted, so the caller closes
     // the link once it has told the user.
-    bool LinkInDoubt = false;
+    bool LinkInDoubt() const {
+        return Result != TransferResult::Done && Result != TransferResult::Cancelled;
+    }
     // The range did not fit the chip: nothing was done.
     bool RangeRefused = false;
 };

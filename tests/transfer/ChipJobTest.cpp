@@ -241,7 +241,7 @@ TEST(ChipJob, EachJobModeCheckRangeAndFault) {
         EXPECT_EQ(o.StoppedAt, c.stoppedAt) << c.what;
         ASSERT_FALSE(phases.empty()) << c.what;
         EXPECT_EQ(phases.back(), o.Phase) << c.what;
-        EXPECT_EQ(o.LinkInDoubt, c.result != Done && c.result != Cancelled) << c.what;
+        EXPECT_EQ(o.LinkInDoubt(), c.result != Done && c.result != Cancelled) << c.what;
         EXPECT_EQ(b.bridge.Chip().Memory(), ChipAfter(c, o, range, page)) << c.what;
         if (c.result == Done) {
             EXPECT_EQ(o.Differences, Differences(c, range, page)) << c.what;

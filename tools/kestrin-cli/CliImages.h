@@ -34,12 +34,12 @@ OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string&
 
 // Saves the page as fileName ("-": standard output) in the given kind, or the one its name
 // gives; empty on success, else the message.
+std::string SaveImage(PageText& page, const ChipParams& chip, const std::string& fileName,
+                      std::optional<FileKind> kind);
+
 // Saves the bytes first .. last of the page alone; the failure worded, or empty.
 std::string SaveImageRange(PageText& page, std::int32_t first, std::int32_t last,
                            const std::string& fileName, std::optional<FileKind> kind);
-
-std::string SaveImage(PageText& page, const ChipParams& chip, const std::string& fileName,
-                      std::optional<FileKind> kind);
 
 // The one-line message of a failed open or save.
 std::string FailureMessage(const ImageFileStatus& status);
