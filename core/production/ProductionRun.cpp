@@ -1,0 +1,2 @@
+#include "production/Stamps.h"
+namespace kestrin {}
