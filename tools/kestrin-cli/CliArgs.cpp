@@ -9,6 +9,7 @@
 #include "CliMessages.h"
 #include "CliText.h"
 #include "bridge/BridgeLink.h"
+#include "files/FileIo.h"
 
 namespace kestrin::cli {
 
@@ -27,7 +28,13 @@ enum class Opt : std::uint8_t {
     ChangedOnly,
     ReadAhead,
     Range,
-    Quiet
+    Quiet,
+    Serial,
+    SerialStart,
+    SerialStep,
+    SerialFile,
+    Checksum,
+    Log
 };
 
 constexpr std::uint32_t Bit(Opt o) {
@@ -42,7 +49,7 @@ struct OptionEntry {
     std::string_view Help; // its lines in a command's --help
 };
 
-constexpr std::array<OptionEntry, 13> OptionTable = {{
+constexpr std::array<OptionEntry, 19> OptionTable = {{
     {Opt::Port, "--port", "", true, msg::PortOptionHelp},
     {Opt::Chip, "--chip", "", true, msg::ChipOptionHelp},
     {Opt::Address, "--address", "", true, msg::AddressOptionHelp},
@@ -56,6 +63,12 @@ constexpr std::array<OptionEntry, 13> OptionTable = {{
     {Opt::ReadAhead, "--read-ahead", "", true, msg::ReadAheadOptionHelp},
     {Opt::Range, "--range", "", true, msg::RangeOptionHelp},
     {Opt::Quiet, "--quiet", "-q", false, msg::QuietOptionHelp},
+    {Opt::Serial, "--serial", "", true, msg::SerialOptionHelp},
+    {Opt::SerialStart, "--serial-start", "", true, msg::SerialStartOptionHelp},
+    {Opt::SerialStep, "--serial-step", "", true, msg::SerialStepOptionHelp},
+    {Opt::SerialFile, "--serial-file", "", true, msg::SerialFileOptionHelp},
+    {Opt::Checksum, "--checksum", "", true, msg::ChecksumOptionHelp},
+    {Opt::Log, "--log", "", true, msg::LogOptionHelp},
 }};
 
 struct CommandEntry {
@@ -66,6 +79,7 @@ struct CommandEntry {
     std::uint32_t Required; // of those, the ones it cannot do without
     std::size_t FileCount;
     std::string_view FileWords; // how the usage error names the files expected
+    bool ManyPorts = false;     // --port may be given once for each bridge
 };
 
 constexpr std::uint32_t PortChip = Bit(Opt::Port) | Bit(Opt::Chip);
@@ -76,22 +90,30 @@ constexpr std::uint32_t Reading =
 constexpr int LowestBusAddress = 0x50;
 constexpr int HighestBusAddress = 0x57;
 constexpr std::string_view HexPrefix = "0x";
+// The options of a production run: the stamps and the log.
+constexpr std::uint32_t Production = Bit(Opt::Serial) | Bit(Opt::SerialStart) |
+                                     Bit(Opt::SerialStep) | Bit(Opt::SerialFile) |
+                                     Bit(Opt::Checksum) | Bit(Opt::Log);
+// What write and batch both take.
+constexpr std::uint32_t Writing = PortChip | Bit(Opt::Address) | Bit(Opt::ReadAhead) |
+                                  Bit(Opt::Range) | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) |
+                                  Bit(Opt::IgnoreChecksums) | Bit(Opt::ChangedOnly) | Production;
 
-constexpr std::array<CommandEntry, 8> CommandTable = {{
+constexpr std::array<CommandEntry, 9> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Ports, "ports", msg::PortsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp, Reading | Bit(Opt::Output) | Bit(Opt::Format),
      PortChip | Bit(Opt::Output), 0, msg::NoFilesButOutput},
-    {Command::Write, "write", msg::WriteHelp,
-     Reading | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) | Bit(Opt::IgnoreChecksums) |
-         Bit(Opt::NoVerify) | Bit(Opt::ChangedOnly),
-     PortChip, 1, msg::OneFile},
+    {Command::Write, "write", msg::WriteHelp, Writing | Bit(Opt::NoVerify) | Bit(Opt::Quiet),
+     PortChip, 1, msg::OneFile, true},
     {Command::Verify, "verify", msg::VerifyHelp, Reading, PortChip, 1, msg::OneFile},
     {Command::Erase, "erase", msg::EraseHelp, Reading | Bit(Opt::ByteMode) | Bit(Opt::NoVerify),
      PortChip, 0, msg::NoFiles},
     {Command::Blank, "blank", msg::BlankHelp, Reading, PortChip, 0, msg::NoFiles},
     {Command::Convert, "convert", msg::ConvertHelp,
      Bit(Opt::Chip) | Bit(Opt::Format) | Bit(Opt::Quiet), Bit(Opt::Chip), 2, msg::InAndOut},
+    {Command::Batch, "batch", msg::BatchHelp, Writing, PortChip | Bit(Opt::Log), 1, msg::OneFile,
+     true},
 }};
 
 constexpr std::string_view HelpLong = "--help";
@@ -104,20 +126,25 @@ constexpr char ValueSeparator = '=';
 constexpr std::string_view FormatBin = "bin";
 constexpr std::string_view FormatHex = "hex";
 
-// One end of a --range: hexadecimal after 0x, decimal otherwise.
-std::optional<std::int64_t> RangeEnd(std::string_view text) {
+// A number of the command line: hexadecimal after 0x, decimal otherwise.
+template <typename Number> std::optional<Number> NumberOf(std::string_view text) {
     const bool hex =
         text.size() > HexPrefix.size() && (text.starts_with(HexPrefix) || text.starts_with("0X"));
     if (hex) {
         text.remove_prefix(HexPrefix.size());
     }
-    std::int64_t v = 0;
+    Number v = 0;
     const auto [end, failure] =
         std::from_chars(text.data(), text.data() + text.size(), v, hex ? 16 : 10);
     if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || v < 0) {
         return std::nullopt;
     }
     return v;
+}
+
+// One end of a --range.
+std::optional<std::int64_t> RangeEnd(std::string_view text) {
+    return NumberOf<std::int64_t>(text);
 }
 
 bool IsHelp(std::string_view arg) {
@@ -132,7 +159,9 @@ const OptionEntry* FindOption(std::string_view name) {
 }
 
 // Stores one option's value; false with error set when it was given before or is not valid.
-bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std::string& error) {
+// manyPorts: --port may be given more than once.
+bool Store(CliOptions& options, const OptionEntry& entry, std::string value, bool manyPorts,
+           std::string& error) {
     const auto once = [&](auto& field, auto v) {
         if (field) {
             error = Fill(msg::OptionTwice, entry.Long);
@@ -143,7 +172,12 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     };
     switch (entry.Which) {
     case Opt::Port:
-        return once(options.Port, std::move(value));
+        if (!options.Port.empty() && !manyPorts) {
+            error = Fill(msg::OptionTwice, entry.Long);
+            return false;
+        }
+        options.Port.push_back(std::move(value));
+        return true;
     case Opt::Chip:
         return once(options.Chip, std::move(value));
     case Opt::Address: {
@@ -211,6 +245,44 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
     case Opt::Quiet:
         options.Quiet = true;
         return true;
+    case Opt::Serial: {
+        const std::optional<SerialStamp> stamp = ParseSerialStamp(value);
+        if (!stamp) {
+            error = Fill(msg::BadSerial, value);
+            return false;
+        }
+        options.SerialText = value;
+        return once(options.Serial, *stamp);
+    }
+    case Opt::SerialStart: {
+        const std::optional<std::uint64_t> start = NumberOf<std::uint64_t>(value);
+        if (!start) {
+            error = Fill(msg::BadSerialStart, value);
+            return false;
+        }
+        return once(options.SerialStart, *start);
+    }
+    case Opt::SerialStep: {
+        const std::optional<std::uint64_t> step = NumberOf<std::uint64_t>(value);
+        if (!step || *step == 0) {
+            error = Fill(msg::BadSerialStep, value);
+            return false;
+        }
+        return once(options.SerialStep, *step);
+    }
+    case Opt::SerialFile:
+        return once(options.SerialFile, std::move(value));
+    case Opt::Checksum: {
+        const std::optional<ChecksumStamp> stamp = ParseChecksumStamp(value);
+        if (!stamp) {
+            error = Fill(msg::BadChecksum, value);
+            return false;
+        }
+        options.ChecksumText = value;
+        return once(options.Checksum, *stamp);
+    }
+    case Opt::Log:
+        return once(options.Log, std::move(value));
     }
     return false;
 }
@@ -218,7 +290,7 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, std
 bool Given(const CliOptions& options, Opt o) {
     switch (o) {
     case Opt::Port:
-        return options.Port.has_value();
+        return !options.Port.empty();
     case Opt::Chip:
         return options.Chip.has_value();
     case Opt::Address:
@@ -243,8 +315,47 @@ bool Given(const CliOptions& options, Opt o) {
         return options.Range.has_value();
     case Opt::Quiet:
         return options.Quiet;
+    case Opt::Serial:
+        return options.Serial.has_value();
+    case Opt::SerialStart:
+        return options.SerialStart.has_value();
+    case Opt::SerialStep:
+        return options.SerialStep.has_value();
+    case Opt::SerialFile:
+        return options.SerialFile.has_value();
+    case Opt::Checksum:
+        return options.Checksum.has_value();
+    case Opt::Log:
+        return options.Log.has_value();
     }
     return false;
+}
+
+// The options of a production run that only go together: the empty text when they do.
+std::string ProductionMismatch(const CommandEntry& command, const CliOptions& options) {
+    if (options.Serial) {
+        if (options.SerialStart.has_value() == options.SerialFile.has_value()) {
+            return std::string(options.SerialStart ? msg::SerialStartAndFile
+                                                   : msg::SerialWithoutSource);
+        }
+    } else {
+        for (const Opt o : {Opt::SerialStart, Opt::SerialStep, Opt::SerialFile}) {
+            if (Given(options, o)) {
+                const auto entry = std::find_if(OptionTable.begin(), OptionTable.end(),
+                                                [o](const OptionEntry& e) { return e.Which == o; });
+                return Fill(msg::NeedsSerial, entry->Long);
+            }
+        }
+    }
+    if (options.SerialFile && options.NoVerify) {
+        return std::string(msg::SerialFileUnverified);
+    }
+    // Its answers come from standard input.
+    if (command.Cmd == Command::Batch && !options.Files.empty() &&
+        options.Files.front() == StandardStreamName) {
+        return std::string(msg::BatchImageFromInput);
+    }
+    return {};
 }
 
 // The options and file names after the command word.
@@ -267,6 +378,11 @@ std::string ParseCommandArgs(const CommandEntry& command, std::span<const std::s
             0, arg.starts_with(LongOptionPrefix) ? equals : std::string::npos);
         const OptionEntry* entry = FindOption(name);
         if (entry == nullptr || (command.Accepted & Bit(entry->Which)) == 0) {
+            // batch verifies every chip.
+            if (command.Cmd == Command::Batch && entry != nullptr &&
+                entry->Which == Opt::NoVerify) {
+                return std::string(msg::BatchVerifies);
+            }
             return Fill(msg::UnknownOption, name);
         }
         std::string value;
@@ -282,7 +398,7 @@ std::string ParseCommandArgs(const CommandEntry& command, std::span<const std::s
             value = args[++k];
         }
         std::string error;
-        if (!Store(options, *entry, std::move(value), error)) {
+        if (!Store(options, *entry, std::move(value), command.ManyPorts, error)) {
             return error;
         }
     }
@@ -294,7 +410,7 @@ std::string ParseCommandArgs(const CommandEntry& command, std::span<const std::s
     if (options.Files.size() != command.FileCount) {
         return Fill(msg::WrongFileCount, command.FileWords, options.Files.size());
     }
-    return {};
+    return ProductionMismatch(command, options);
 }
 
 const CommandEntry& EntryOf(Command cmd) {

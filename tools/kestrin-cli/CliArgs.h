@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "files/FileNames.h"
+#include "production/Stamps.h"
 
 namespace kestrin::cli {
 
-enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert };
+enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert, Batch };
 
 struct CliOptions {
     Command Cmd = Command::Chips;
     bool Help = false; // --help: nothing else is looked at
-    std::optional<std::string> Port;
+    // --port: once, or (write and batch) once for each bridge, in the order given.
+    std::vector<std::string> Port;
     std::optional<std::string> Chip;
     std::optional<std::uint8_t> Address; // --address: the 7-bit bus address, 0x50 to 0x57
     std::optional<std::string> Output;
@@ -35,6 +37,17 @@ struct CliOptions {
     std::optional<std::pair<std::int64_t, std::int64_t>> Range;
     std::string RangeText; // --range as typed, for its messages
     bool Quiet = false;
+    // write and batch: each chip's own serial number (--serial), counted from --serial-start by
+    // --serial-step or taken from the counter file --serial-file; a checksum (--checksum); the
+    // CSV log (--log).
+    std::optional<SerialStamp> Serial;
+    std::string SerialText; // --serial as typed
+    std::optional<std::uint64_t> SerialStart;
+    std::optional<std::uint64_t> SerialStep;
+    std::optional<std::string> SerialFile;
+    std::optional<ChecksumStamp> Checksum;
+    std::string ChecksumText; // --checksum as typed
+    std::optional<std::string> Log;
     std::vector<std::string> Files;
 };
 

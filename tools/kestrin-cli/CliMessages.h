@@ -22,6 +22,7 @@ inline constexpr std::string_view MainHelp =
     "  erase     write FF into every byte of a chip\n"
     "  blank     check that every byte of a chip is FF\n"
     "  convert   convert an image file between raw binary and Intel HEX\n"
+    "  batch     write and verify chip after chip, each with its own serial number, into a log\n"
     "\n"
     "  kestrin-cli COMMAND --help   shows the options of a command\n"
     "  kestrin-cli --version        shows the version\n"
@@ -51,9 +52,11 @@ inline constexpr std::string_view ReadHelp =
     "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT --chip NAME [--byte-mode] [--allow-empty]\n"
-    "       [--ignore-checksums] [--no-verify] [--changed-only] [--read-ahead N]\n"
-    "       [--range START:END] [--quiet] FILE\n"
+    "Usage: kestrin-cli write --port PORT [--port PORT ...] --chip NAME [--byte-mode]\n"
+    "       [--allow-empty] [--ignore-checksums] [--no-verify] [--changed-only]\n"
+    "       [--read-ahead N] [--range START:END] [--serial ADDR:LEN:FORMAT\n"
+    "       (--serial-start N [--serial-step K] | --serial-file FILE)]\n"
+    "       [--checksum ADDR:KIND:START:END[:be]] [--log LOG.csv] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
     "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
     "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. A\n"
@@ -62,7 +65,24 @@ inline constexpr std::string_view WriteHelp =
     "wrong checksums unless --ignore-checksums is given. Then reads the chip back and\n"
     "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
     "--no-verify is given. With --changed-only it reads the chip first, writes only the\n"
-    "pages (in byte mode: the bytes) that differ from the image, and reads back only those.\n";
+    "pages (in byte mode: the bytes) that differ from the image, and reads back only those.\n"
+    "With --serial or --checksum each chip gets the image with its own serial number and the\n"
+    "checksum stamped in; with several --port options the same image goes to every bridge at\n"
+    "once, each chip with its own number, verify and result line. The exit status is 0 only\n"
+    "when every chip verified; otherwise that of the first chip (in port order) that did not.\n";
+
+inline constexpr std::string_view BatchHelp =
+    "Usage: kestrin-cli batch --port PORT [--port PORT ...] --chip NAME [--byte-mode]\n"
+    "       [--allow-empty] [--ignore-checksums] [--changed-only] [--read-ahead N]\n"
+    "       [--range START:END] [--serial ADDR:LEN:FORMAT\n"
+    "       (--serial-start N [--serial-step K] | --serial-file FILE)]\n"
+    "       [--checksum ADDR:KIND:START:END[:be]] --log LOG.csv FILE\n"
+    "Writes and verifies one chip on each bridge as 'write' does, prints one result line for\n"
+    "each, appends one row for each to the log, then waits: Enter writes the next chip, q\n"
+    "(or the end of standard input) ends the run. Ctrl+C while it waits ends the run too; at\n"
+    "the end a summary tells the chips written and failed and the serial numbers used. The\n"
+    "exit status is 0 when every chip verified, else that of the first that did not (130 or\n"
+    "143 when a signal stopped a chip).\n";
 
 inline constexpr std::string_view VerifyHelp =
     "Usage: kestrin-cli verify --port PORT --chip NAME [--read-ahead N]\n"
@@ -122,6 +142,22 @@ inline constexpr std::string_view RangeOptionHelp =
     "                  saves them alone\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
+inline constexpr std::string_view SerialOptionHelp =
+    "  --serial ADDR:LEN:FORMAT  stamp each chip's serial number into LEN bytes from ADDR;\n"
+    "                  FORMAT le or be (binary), ascii (decimal digits, zero-padded), bcd\n";
+inline constexpr std::string_view SerialStartOptionHelp =
+    "  --serial-start N  the first chip's number (decimal, or hex with 0x)\n";
+inline constexpr std::string_view SerialStepOptionHelp =
+    "  --serial-step K  from one chip's number to the next (default 1)\n";
+inline constexpr std::string_view SerialFileOptionHelp =
+    "  --serial-file FILE  a counter file with the next number on one line, advanced once a\n"
+    "                  chip verified (locked through FILE.lock while the run lasts)\n";
+inline constexpr std::string_view ChecksumOptionHelp =
+    "  --checksum ADDR:KIND:START:END[:be]  store the checksum of bytes START to END at\n"
+    "                  ADDR, little endian unless :be; KIND crc32, crc16 (CCITT), sum8 or\n"
+    "                  twos8 (the two's complement of the sum)\n";
+inline constexpr std::string_view LogOptionHelp =
+    "  --log LOG.csv   append one row for each chip: time,chip,port,serial,result,crc32,seconds\n";
 inline constexpr std::string_view HelpOptionHelp = "  -h, --help      this text\n";
 
 // Usage errors: "kestrin-cli COMMAND: <text> (see kestrin-cli COMMAND --help)".
@@ -182,6 +218,94 @@ inline constexpr std::string_view NoBusAddress =
     "the {} has no device address, so no bus address ({} given)";
 inline constexpr std::string_view BadPortName =
     "port name '{}' is empty or longer than {} characters";
+// The options of a production run.
+inline constexpr std::string_view BadSerial =
+    "--serial takes ADDR:LEN:FORMAT, FORMAT le, be, ascii or bcd, not '{}'";
+inline constexpr std::string_view BadSerialStart =
+    "--serial-start takes a number, decimal or hex with 0x, not '{}'";
+inline constexpr std::string_view BadSerialStep =
+    "--serial-step takes a number from 1, decimal or hex with 0x, not '{}'";
+inline constexpr std::string_view BadChecksum =
+    "--checksum takes ADDR:KIND:START:END or ADDR:KIND:START:END:be, KIND crc32, crc16, sum8 "
+    "or twos8, not '{}'";
+inline constexpr std::string_view SerialWithoutSource =
+    "--serial needs --serial-start or --serial-file";
+inline constexpr std::string_view SerialStartAndFile =
+    "--serial takes its numbers from --serial-start or from --serial-file, not both";
+inline constexpr std::string_view NeedsSerial = "{} goes only with --serial";
+inline constexpr std::string_view SerialFileUnverified =
+    "--serial-file is advanced only once a chip verified, so it cannot go with --no-verify";
+inline constexpr std::string_view BatchVerifies = "batch verifies every chip: no --no-verify";
+inline constexpr std::string_view BatchImageFromInput =
+    "batch reads its answers from standard input, so FILE cannot be -";
+// The same port named twice: as given, or under two names.
+inline constexpr std::string_view PortTwice = "port {} given twice";
+inline constexpr std::string_view PortsAlike = "ports {} and {} are the same device ({})";
+// Stamps refused for the chip: the option as given, then the reason.
+inline constexpr std::string_view SerialLength = "--serial {}: a {} field is 1 to {} bytes long";
+inline constexpr std::string_view SerialPastChip =
+    "--serial {}: the field goes past the end of the {} (bytes 0 to {})";
+inline constexpr std::string_view ChecksumPastChip =
+    "--checksum {}: its {} bytes go past the end of the {} (bytes 0 to {})";
+inline constexpr std::string_view ChecksumRangeReversed = "--checksum {}: END comes before START";
+inline constexpr std::string_view ChecksumRangePastChip =
+    "--checksum {}: END goes past the end of the {} (bytes 0 to {})";
+inline constexpr std::string_view ChecksumInsideRange =
+    "--checksum {}: it would be stored among the bytes it covers";
+inline constexpr std::string_view ChecksumOverSerial =
+    "--checksum {}: it shares bytes with the --serial field {}";
+inline constexpr std::string_view StampOutsideWrite =
+    "{} {}: it lies outside the bytes written, --range {}";
+// A number that does not fit the serial field: number, length, byte(s), format.
+inline constexpr std::string_view SerialDoesNotFit =
+    "serial number {} does not fit in {} {} as {}; nothing was written";
+inline constexpr std::string_view SerialsRunOut =
+    "no serial numbers are left for the next chip; nothing was written";
+
+// The counter file and the log that cannot be used: the file, and the reason.
+inline constexpr std::string_view CounterCannotOpen = "cannot open the counter file {}: {}";
+inline constexpr std::string_view CounterInUse =
+    "the counter file {} is in use by another run (it holds {}.lock)";
+inline constexpr std::string_view CounterNotANumber =
+    "the counter file {} does not hold one decimal number on one line";
+inline constexpr std::string_view CounterNotAdvanced =
+    "cannot replace the counter file {} ({}); serial number {} was used and the file still "
+    "holds an older number";
+inline constexpr std::string_view LogCannotOpen = "cannot open the log {} ({})";
+inline constexpr std::string_view LogRowLost =
+    "cannot append the row of chip {} to the log {} ({})";
+
+// One result line for each chip: its number, port, the word (OK, FAIL), the rest.
+inline constexpr std::string_view ChipResultLine = "chip {} on {}: {}{}";
+inline constexpr std::string_view OkWord = "OK";
+inline constexpr std::string_view FailWord = "FAIL";
+// The words on a terminal: green and red.
+inline constexpr std::string_view OkWordColoured = "\x1b[32mOK\x1b[0m";
+inline constexpr std::string_view FailWordColoured = "\x1b[31mFAIL\x1b[0m";
+inline constexpr std::string_view NotVerified = " (not verified)";
+inline constexpr std::string_view ResultSerial = ", serial {}";
+inline constexpr std::string_view ResultSerialBack = ", serial {} given back";
+inline constexpr std::string_view ResultCrc = ", CRC-32 {}";
+inline constexpr std::string_view ResultSeconds = ", {} s";
+// Why a chip failed, after "FAIL: ".
+inline constexpr std::string_view WhyDiffers =
+    ": {} bytes differ after the write, the first at {} (expected {}, read {})";
+inline constexpr std::string_view WhyStopped = ": {} stopped at byte {} ({}): {}";
+inline constexpr std::string_view WhyNoBridge = ": no bridge";
+
+// The batch's question between chips, and its end.
+inline constexpr std::string_view BatchPrompt = "Enter: next chip, q: end > ";
+inline constexpr std::string_view BatchAnswerAgain = "type Enter for the next chip or q to end";
+inline constexpr std::string_view BatchSummary = "batch: {} {} written, {} OK, {} failed";
+inline constexpr std::string_view ChipWord = "chip";
+inline constexpr std::string_view ChipsWord = "chips";
+inline constexpr std::string_view SerialsUsed = "serial numbers used: {}";
+inline constexpr std::string_view SerialsUsedNone = "serial numbers used: none";
+inline constexpr std::string_view SerialsUnused = "serial numbers given back and not used: {}";
+// A run of numbers, each the step after the one before: first, last.
+inline constexpr std::string_view SerialRun = "{} to {}";
+inline constexpr std::string_view SerialStepNote = " (step {})";
+
 inline constexpr std::string_view SeeHelp = " (see kestrin-cli {} --help)";
 inline constexpr std::string_view SeeMainHelp = " (see kestrin-cli --help)";
 

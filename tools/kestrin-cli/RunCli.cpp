@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "chips/SmallerChip.h"
 #include "dump/DumpPages.h"
 #include "files/FileIo.h"
+#include "production/ProductionRun.h"
 #include "transfer/ChipJob.h"
 
 namespace kestrin::cli {
@@ -191,11 +194,37 @@ private:
     ExitStatus Erase();
     ExitStatus Blank();
     ExitStatus Convert();
+    // write with stamps, a log or several ports, and batch: chips written through a production
+    // run, one round, or (batch) round after round until the user ends it.
+    ExitStatus Production(bool batch);
 
     // Checks the chip and port options and builds the blank pages; UsageError on a bad one.
     std::optional<ExitStatus> Prepare();
+    // Checks the stamps against the chip and the bytes written; the usage error's text, or
+    // empty when they can be applied.
+    std::string StampRefusal() const;
+    // The write job of the options.
+    ChipJob WriteJob() const;
     // Connects to the bridge; false after reporting why not.
     bool Connect();
+    // Connects link to the bridge on port (at path); false after reporting why not.
+    bool ConnectLink(BridgeLink& link, const std::string& port, const std::string& path);
+    // The events of a job on the main thread: a progress bar for each phase (kept in bar);
+    // summary, when given, is called after each phase that ended Done.
+    JobEvents BarEvents(std::optional<ProgressBar>& bar,
+                        const std::function<void(const JobOutcome&)>& summary);
+    // The result line of a chip of a production run.
+    std::string ResultLine(const ChipReport& chip) const;
+    // The exit status a chip of a production run gives.
+    ExitStatus ChipStatus(const ChipReport& chip) const;
+    // What the user answered between two chips of a batch.
+    enum class Answer { Next, End, Stopped };
+    Answer Ask();
+    // The next line of standard input (or of environment_.In), without its line break; none at
+    // its end or once a stop was asked for.
+    std::optional<std::string> ReadAnswer();
+    // The end of a batch: the chips written and failed, the numbers used and given back.
+    void BatchSummary(const ProductionRun& run);
     // Runs the job on the active page with a progress bar for each phase; summary, when
     // given, is called after each phase that ended Done (the bar of that phase finished).
     JobOutcome RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary = {});
@@ -256,6 +285,8 @@ private:
         }
     }
     bool ShowProgress() const { return environment_.ErrIsTerminal && !options_.Quiet; }
+    // The one port of a command that takes one (and the first of write and batch).
+    const std::string& Port() const { return options_.Port.front(); }
 
     const CliOptions& options_;
     std::ostream& out_;
@@ -265,9 +296,14 @@ private:
     const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
     ChipParams chosen_;                // the named kind at the bus address given
     std::string portPath_;
-    std::optional<ByteRange> range_; // --range, once it was found to fit the chip
+    std::vector<std::string> portPaths_; // of each --port, in order
+    std::optional<ByteRange> range_;     // --range, once it was found to fit the chip
     DumpPages pages_;
     std::unique_ptr<BridgeLink> link_;
+    // Standard input, for the answers of a batch, and what was read of it past the last line.
+    std::optional<ReadOnlyFile> input_;
+    std::string inputLeft_;
+    bool inputEnded_ = false;
 };
 
 ExitStatus Session::Run() {
@@ -291,6 +327,8 @@ ExitStatus Session::Run() {
         return Blank();
     case Command::Convert:
         return Convert();
+    case Command::Batch:
+        return Production(true);
     }
     return ExitStatus::UsageError;
 }
@@ -312,12 +350,27 @@ std::optional<ExitStatus> Session::Prepare() {
             return usage(BusAddressRefusal(chosen_, *options_.Address));
         }
     }
-    if (options_.Port) {
-        const std::optional<std::string> path = PortPathFor(*options_.Port);
+    std::vector<std::string> devices;
+    for (const std::string& port : options_.Port) {
+        const std::optional<std::string> path = PortPathFor(port);
         if (!path) {
-            return usage(Fill(msg::BadPortName, *options_.Port, MaxPortNameLength));
+            return usage(Fill(msg::BadPortName, port, MaxPortNameLength));
         }
-        portPath_ = *path;
+        // Two names of one device (COM1 and /dev/ttyS0, a link under /dev/serial/by-id).
+        const std::string resolved = ResolveTarget(*path);
+        const std::string device = resolved.empty() ? *path : resolved;
+        const auto same = std::find(devices.begin(), devices.end(), device);
+        if (same != devices.end()) {
+            const std::string& first =
+                options_.Port[static_cast<std::size_t>(same - devices.begin())];
+            return usage(first == port ? Fill(msg::PortTwice, port)
+                                       : Fill(msg::PortsAlike, first, port, device));
+        }
+        devices.push_back(device);
+        portPaths_.push_back(*path);
+    }
+    if (!portPaths_.empty()) {
+        portPath_ = portPaths_.front();
     }
     if (chip_ != nullptr && options_.Range) {
         const auto [first, last] = *options_.Range;
@@ -337,9 +390,68 @@ std::optional<ExitStatus> Session::Prepare() {
         }
     }
     if (chip_ != nullptr) {
+        if (const std::string refused = StampRefusal(); !refused.empty()) {
+            return usage(refused);
+        }
+        // The first number counted from the start; a counter file's is known once it is open.
+        if (options_.Serial && options_.SerialStart &&
+            !SerialBytes(*options_.Serial, *options_.SerialStart)) {
+            return usage(Fill(msg::SerialDoesNotFit, *options_.SerialStart, options_.Serial->Length,
+                              options_.Serial->Length == 1 ? msg::ByteWord : msg::BytesWord,
+                              SerialFormatName(options_.Serial->Format)));
+        }
         BuildBlankPages(pages_, chip_->ChipSize, {});
     }
     return std::nullopt;
+}
+
+ChipJob Session::WriteJob() const {
+    ChipJob job = JobOf(JobKind::Write, Mode(), !options_.NoVerify);
+    job.ChangedOnly = options_.ChangedOnly;
+    job.ReadAhead = ReadAhead();
+    job.Range = range_;
+    return job;
+}
+
+std::string Session::StampRefusal() const {
+    if (!options_.Serial && !options_.Checksum) {
+        return {};
+    }
+    const ByteRange written = JobRange(*chip_, WriteJob());
+    const std::int32_t last = chip_->ChipSize - 1;
+    const std::string_view name = chip_->ChipName;
+    // The serial field alone first, so that each fault is told of the option it comes from.
+    const StampFault serialFault = CheckStamps({options_.Serial, {}}, chip_->ChipSize, written);
+    const bool ofSerial = serialFault != StampFault::None;
+    const StampFault fault =
+        ofSerial ? serialFault
+                 : CheckStamps({options_.Serial, options_.Checksum}, chip_->ChipSize, written);
+    const std::string& serial = options_.SerialText;
+    const std::string& checksum = options_.ChecksumText;
+    switch (fault) {
+    case StampFault::None:
+        return {};
+    case StampFault::SerialLength:
+        return Fill(msg::SerialLength, serial, SerialFormatName(options_.Serial->Format),
+                    MaxSerialLength(options_.Serial->Format));
+    case StampFault::SerialPastChip:
+        return Fill(msg::SerialPastChip, serial, name, last);
+    case StampFault::ChecksumPastChip:
+        return Fill(msg::ChecksumPastChip, checksum, ChecksumWidth(options_.Checksum->Kind), name,
+                    last);
+    case StampFault::ChecksumRangeReversed:
+        return Fill(msg::ChecksumRangeReversed, checksum);
+    case StampFault::ChecksumRangePastChip:
+        return Fill(msg::ChecksumRangePastChip, checksum, name, last);
+    case StampFault::ChecksumInsideRange:
+        return Fill(msg::ChecksumInsideRange, checksum);
+    case StampFault::ChecksumOverSerial:
+        return Fill(msg::ChecksumOverSerial, checksum, serial);
+    case StampFault::OutsideWrite:
+        return Fill(msg::StampOutsideWrite, ofSerial ? "--serial" : "--checksum",
+                    ofSerial ? serial : checksum, options_.RangeText);
+    }
+    return {};
 }
 
 ExitStatus Session::Chips() {
@@ -370,11 +482,15 @@ ExitStatus Session::Ports() {
 bool Session::Connect() {
     link_ =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
-    const ConnectResult result = link_->ConnectBridge(*options_.Port);
+    return ConnectLink(*link_, Port(), portPath_);
+}
+
+bool Session::ConnectLink(BridgeLink& link, const std::string& port, const std::string& path) {
+    const ConnectResult result = link.ConnectBridge(port);
     std::string_view pattern;
     switch (result) {
     case ConnectResult::Connected:
-        if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(portPath_)) {
+        if (const std::optional<LatencyTimer> timer = SlowLatencyTimer(path)) {
             const bool strict = ReadAhead() == StrictReadAhead;
             Note(Fill(msg::LatencyTimerSlow, std::to_string(timer->Milliseconds),
                       LowerLatencyCommand(*timer)) +
@@ -394,9 +510,9 @@ bool Session::Connect() {
         pattern = msg::BridgeSetupFailed;
         break;
     }
-    link_->DisconnectBridge();
-    std::string text = Fill(pattern, *options_.Port, portPath_);
-    if (const std::string reason = ReasonText(link_->LastFailure()); !reason.empty()) {
+    link.DisconnectBridge();
+    std::string text = Fill(pattern, port, path);
+    if (const std::string reason = ReasonText(link.LastFailure()); !reason.empty()) {
         text += ": " + reason;
     }
     Fail(text);
@@ -448,23 +564,29 @@ std::string_view PhaseLeaves(const ChipJob& job, JobPhase phase) {
 
 } // namespace
 
-JobOutcome Session::RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary) {
-    job.ReadAhead = ReadAhead();
-    job.Range = range_;
-    std::optional<ProgressBar> bar;
+JobEvents Session::BarEvents(std::optional<ProgressBar>& bar,
+                             const std::function<void(const JobOutcome&)>& summary) {
     JobEvents events;
     events.Cancel = environment_.Stop != nullptr ? &environment_.Stop->Flag : nullptr;
     events.Progress = [&bar](int /*position*/) { bar->Step(); };
-    events.PhaseBegins = [&](JobPhase phase, std::int32_t bytes) {
+    events.PhaseBegins = [this, &bar](JobPhase phase, std::int32_t bytes) {
         bar.emplace(err_, environment_.PauseClock, ShowProgress(), PhaseWhat(phase), bytes);
     };
-    events.PhaseEnds = [&](const JobOutcome& sofar) {
+    events.PhaseEnds = [&bar, summary](const JobOutcome& sofar) {
         bar->Finish(true);
         bar.reset();
         if (summary) {
             summary(sofar);
         }
     };
+    return events;
+}
+
+JobOutcome Session::RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary) {
+    job.ReadAhead = ReadAhead();
+    job.Range = range_;
+    std::optional<ProgressBar> bar;
+    const JobEvents events = BarEvents(bar, summary);
     JobOutcome outcome = RunChipJob(*link_, *chip_, pages_.ActivePage(), job, events);
     if (bar) {
         bar->Finish(false);
@@ -479,7 +601,7 @@ ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
 
 ExitStatus Session::VerifyOutcome(const JobOutcome& outcome, const std::string& fileName) {
     if (outcome.Differences.empty()) {
-        Summary(Fill(msg::VerifyMatch, chip_->ChipName, *options_.Port, fileName, Bytes()));
+        Summary(Fill(msg::VerifyMatch, chip_->ChipName, Port(), fileName, Bytes()));
         return ExitStatus::Done;
     }
     out_ << Fill(msg::VerifyDiffer, outcome.Differences.size(), fileName) << '\n';
@@ -494,7 +616,7 @@ ExitStatus Session::VerifyOutcome(const JobOutcome& outcome, const std::string& 
 ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::int32_t at,
                             std::string_view leaves) {
     link_->DisconnectBridge();
-    Fail(Fill(msg::TransferStopped, what, chip_->ChipName, *options_.Port, portPath_, at,
+    Fail(Fill(msg::TransferStopped, what, chip_->ChipName, Port(), portPath_, at,
               HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
               CauseText(result), leaves));
     // A stop asked for while the transfer waited (for a reply that never came, say) gives the
@@ -562,8 +684,7 @@ ExitStatus Session::Read() {
         Fail(failed);
         return ExitStatus::FileError;
     }
-    Summary(
-        Fill(msg::ReadDone, Bytes(), chip_->ChipName, *options_.Port, fileName, KindName(kind)));
+    Summary(Fill(msg::ReadDone, Bytes(), chip_->ChipName, Port(), fileName, KindName(kind)));
     if (const std::optional<SmallerChipGuess> guess =
             range_ ? std::nullopt
                    : GuessSmallerChip(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize))) {
@@ -577,6 +698,9 @@ ExitStatus Session::Read() {
 }
 
 ExitStatus Session::Write() {
+    if (options_.Port.size() > 1 || options_.Serial || options_.Checksum || options_.Log) {
+        return Production(false);
+    }
     const std::string& fileName = options_.Files.front();
     const WriteMode mode = Mode();
     pages_.SetTabIndex(FileTab);
@@ -594,7 +718,7 @@ ExitStatus Session::Write() {
         mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName;
     const auto changedSummary = [&](const JobOutcome& sofar) {
         Summary(Fill(msg::WroteChanged, sofar.Written, TransactionsWord(mode, sofar.Written),
-                     fileName, chip_->ChipName, *options_.Port, modeName));
+                     fileName, chip_->ChipName, Port(), modeName));
     };
     const JobOutcome outcome = RunJob(job, [&](const JobOutcome& sofar) {
         if (sofar.Phase != JobPhase::Write) {
@@ -603,8 +727,7 @@ ExitStatus Session::Write() {
         if (job.ChangedOnly) {
             changedSummary(sofar);
         } else {
-            Summary(
-                Fill(msg::WriteDone, Bytes(), fileName, chip_->ChipName, *options_.Port, modeName));
+            Summary(Fill(msg::WriteDone, Bytes(), fileName, chip_->ChipName, Port(), modeName));
         }
     });
     if (outcome.Result != TransferResult::Done) {
@@ -639,11 +762,10 @@ ExitStatus Session::Verify() {
 
 ExitStatus Session::BlankOutcome(const JobOutcome& compared) {
     if (compared.Differences.empty()) {
-        Summary(Fill(msg::BlankChip, chip_->ChipName, *options_.Port, Bytes()));
+        Summary(Fill(msg::BlankChip, chip_->ChipName, Port(), Bytes()));
         return ExitStatus::Done;
     }
-    out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, *options_.Port)
-         << '\n';
+    out_ << Fill(msg::NotBlank, compared.Differences.size(), chip_->ChipName, Port()) << '\n';
     ListFirst(compared.Differences, [](const ByteDifference& d) {
         return Fill(msg::NotBlankByte,
                     HexNumber(static_cast<std::uint32_t>(d.Address), AddressDigits),
@@ -660,7 +782,7 @@ ExitStatus Session::Erase() {
     const ChipJob job = JobOf(JobKind::Erase, mode, !options_.NoVerify);
     const JobOutcome outcome = RunJob(job, [&](const JobOutcome& sofar) {
         if (sofar.Phase == JobPhase::Erase) {
-            Summary(Fill(msg::EraseDone, chip_->ChipName, *options_.Port,
+            Summary(Fill(msg::EraseDone, chip_->ChipName, Port(),
                          mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName));
         }
     });
@@ -699,6 +821,351 @@ ExitStatus Session::Convert() {
     }
     Summary(Fill(msg::ConvertDone, in, out, KindName(kind), chip_->ChipSize));
     return ExitStatus::Done;
+}
+
+namespace {
+
+// The numbers, ascending, in runs of the step: "1001 to 1004, 1006".
+std::string NumbersText(std::vector<std::uint64_t> numbers, std::uint64_t step) {
+    std::sort(numbers.begin(), numbers.end());
+    std::string text;
+    bool ran = false;
+    for (std::size_t k = 0; k < numbers.size();) {
+        std::size_t end = k + 1;
+        while (end < numbers.size() && numbers[end] == numbers[end - 1] + step) {
+            ++end;
+        }
+        text += text.empty() ? "" : ", ";
+        // Two in a row are listed apart.
+        if (end - k > 2) {
+            text += Fill(msg::SerialRun, numbers[k], numbers[end - 1]);
+            ran = true;
+        } else {
+            text += Text(numbers[k]);
+            if (end - k == 2) {
+                text += ", " + Text(numbers[k + 1]);
+            }
+        }
+        k = end;
+    }
+    if (ran && step != 1) {
+        text += Fill(msg::SerialStepNote, step);
+    }
+    return text;
+}
+
+std::string Crc32Text(std::uint32_t crc) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%08X", crc);
+    return text;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
+} // namespace
+
+std::string Session::ResultLine(const ChipReport& chip) const {
+    const bool colour = environment_.ErrIsTerminal;
+    std::string rest;
+    if (chip.Ok()) {
+        if (chip.Result == ChipResult::Unverified) {
+            rest += msg::NotVerified;
+        }
+        if (chip.Serial) {
+            rest += Fill(msg::ResultSerial, *chip.Serial);
+        }
+        rest += Fill(msg::ResultCrc, Crc32Text(chip.Crc32));
+        rest += Fill(msg::ResultSeconds, SecondsText(chip.Seconds));
+        return Fill(msg::ChipResultLine, chip.ChipNumber, chip.Port,
+                    colour ? msg::OkWordColoured : msg::OkWord, rest);
+    }
+    const JobOutcome& job = chip.Job;
+    switch (chip.Result) {
+    case ChipResult::Verified:
+    case ChipResult::Unverified:
+        break;
+    case ChipResult::Differs: {
+        const ByteDifference& first = job.Differences.front();
+        rest += Fill(msg::WhyDiffers, job.Differences.size(),
+                     HexNumber(static_cast<std::uint32_t>(first.Address), AddressDigits),
+                     HexNumber(first.Expected, ByteDigits), HexNumber(first.Read, ByteDigits));
+        break;
+    }
+    case ChipResult::LinkFailure:
+    case ChipResult::Cancelled:
+        rest += Fill(msg::WhyStopped, PhaseWhat(job.Phase), job.StoppedAt,
+                     HexNumber(static_cast<std::uint32_t>(job.StoppedAt), AddressDigits),
+                     CauseText(job.Result), PhaseLeaves(WriteJob(), job.Phase));
+        break;
+    case ChipResult::NoBridge:
+        rest += msg::WhyNoBridge;
+        break;
+    }
+    if (chip.Serial) {
+        rest += Fill(msg::ResultSerialBack, *chip.Serial);
+    }
+    if (chip.Result != ChipResult::NoBridge) {
+        rest += Fill(msg::ResultSeconds, SecondsText(chip.Seconds));
+    }
+    return Fill(msg::ChipResultLine, chip.ChipNumber, chip.Port,
+                colour ? msg::FailWordColoured : msg::FailWord, rest);
+}
+
+ExitStatus Session::ChipStatus(const ChipReport& chip) const {
+    switch (chip.Result) {
+    case ChipResult::Verified:
+    case ChipResult::Unverified:
+        return ExitStatus::Done;
+    case ChipResult::Differs:
+        return ExitStatus::Differences;
+    case ChipResult::LinkFailure:
+        // A stop asked for while a reply was awaited gives the signal's status.
+        return StopRequested() ? StopStatus() : ExitStatus::LinkFailure;
+    case ChipResult::Cancelled:
+        return StopStatus();
+    case ChipResult::NoBridge:
+        return ExitStatus::LinkFailure;
+    }
+    return ExitStatus::LinkFailure;
+}
+
+std::optional<std::string> Session::ReadAnswer() {
+    if (environment_.In != nullptr) {
+        std::string line;
+        if (!std::getline(*environment_.In, line)) {
+            return std::nullopt;
+        }
+        return line;
+    }
+    constexpr std::size_t Chunk = 256;
+    if (!input_) {
+        input_.emplace(std::string(StandardStreamName));
+    }
+    for (;;) {
+        if (const std::size_t end = inputLeft_.find('\n'); end != std::string::npos) {
+            std::string line = inputLeft_.substr(0, end);
+            inputLeft_.erase(0, end + 1);
+            return line;
+        }
+        if (inputEnded_ || StopRequested()) {
+            break;
+        }
+        char buffer[Chunk];
+        std::size_t count = 0;
+        // A stop ends the read (ReadError, EINTR); so does a standard input that is closed.
+        if (!input_->Read(buffer, sizeof buffer, count).Ok() || count == 0) {
+            inputEnded_ = true;
+            break;
+        }
+        inputLeft_.append(buffer, count);
+    }
+    // A last line without its line break still counts.
+    if (inputLeft_.empty() || StopRequested()) {
+        return std::nullopt;
+    }
+    std::string line = std::move(inputLeft_);
+    inputLeft_.clear();
+    return line;
+}
+
+Session::Answer Session::Ask() {
+    for (;;) {
+        err_ << msg::BatchPrompt << std::flush;
+        std::optional<std::string> line = ReadAnswer();
+        if (StopRequested() || !line) {
+            // The prompt's line is ended before the summary.
+            err_ << '\n';
+            return StopRequested() ? Answer::Stopped : Answer::End;
+        }
+        std::erase_if(*line, [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
+        if (line->empty()) {
+            return Answer::Next;
+        }
+        if (*line == "q" || *line == "Q") {
+            return Answer::End;
+        }
+        err_ << msg::BatchAnswerAgain << '\n';
+    }
+}
+
+void Session::BatchSummary(const ProductionRun& run) {
+    err_ << Fill(msg::BatchSummary, run.ChipsOk(),
+                 run.ChipsOk() == 1 ? msg::ChipWord : msg::ChipsWord, run.ChipsFailed())
+         << '\n';
+    if (!run.Serials()) {
+        return;
+    }
+    const SerialNumbers& serials = *run.Serials();
+    const std::uint64_t step = options_.SerialStep.value_or(1);
+    err_ << (serials.UsedNumbers().empty()
+                 ? std::string(msg::SerialsUsedNone)
+                 : Fill(msg::SerialsUsed, NumbersText(serials.UsedNumbers(), step)))
+         << '\n';
+    if (const std::vector<std::uint64_t> unused = serials.Unused(); !unused.empty()) {
+        err_ << Fill(msg::SerialsUnused, NumbersText(unused, step)) << '\n';
+    }
+}
+
+ExitStatus Session::Production(bool batch) {
+    const std::string& fileName = options_.Files.front();
+    pages_.SetTabIndex(FileTab);
+    if (const std::optional<ExitStatus> failed =
+            Open(fileName, {.TakeEmpty = options_.AllowEmpty,
+                            .TakeBadChecksums = options_.IgnoreChecksums})) {
+        return *failed;
+    }
+    std::optional<SerialNumbers> serials;
+    if (options_.Serial) {
+        const std::uint64_t step = options_.SerialStep.value_or(1);
+        if (options_.SerialFile) {
+            const std::string& counter = *options_.SerialFile;
+            SerialNumbers numbers(counter, step);
+            switch (numbers.Fault()) {
+            case CounterFault::None:
+                break;
+            case CounterFault::CannotOpen:
+                Fail(Fill(msg::CounterCannotOpen, counter, numbers.FaultDetail()));
+                return ExitStatus::FileError;
+            case CounterFault::InUse:
+                Fail(Fill(msg::CounterInUse, counter, counter));
+                return ExitStatus::FileError;
+            case CounterFault::NotANumber:
+                Fail(Fill(msg::CounterNotANumber, counter));
+                return ExitStatus::FileError;
+            }
+            const std::optional<std::uint64_t> next = numbers.Next();
+            if (!next || !SerialBytes(*options_.Serial, *next)) {
+                ReportUsageError(
+                    err_, CommandWord(options_.Cmd),
+                    next ? Fill(msg::SerialDoesNotFit, *next, options_.Serial->Length,
+                                options_.Serial->Length == 1 ? msg::ByteWord : msg::BytesWord,
+                                SerialFormatName(options_.Serial->Format))
+                         : std::string(msg::SerialsRunOut));
+                return ExitStatus::UsageError;
+            }
+            serials.emplace(std::move(numbers));
+        } else {
+            serials.emplace(*options_.SerialStart, step);
+        }
+    }
+    ProductionSettings settings;
+    settings.Stamp = {options_.Serial, options_.Checksum};
+    settings.Job = WriteJob();
+    settings.LogFile = options_.Log.value_or(std::string());
+    ProductionRun run(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize), std::move(settings),
+                      std::move(serials), environment_.PauseClock);
+    if (options_.Log) {
+        if (const FileStatus opened = run.OpenLog(); !opened.Ok()) {
+            Fail(Fill(msg::LogCannotOpen, *options_.Log, opened.ErrorText));
+            return ExitStatus::FileError;
+        }
+    }
+
+    const std::size_t count = options_.Port.size();
+    std::vector<std::unique_ptr<BridgeLink>> links(count);
+    std::vector<Station> stations(count);
+    // One bridge: the progress bar of write; several: their jobs run on threads of their own.
+    std::optional<ProgressBar> bar;
+    for (std::size_t k = 0; k < count; ++k) {
+        stations[k].Port = options_.Port[k];
+        if (count == 1) {
+            stations[k].Events = BarEvents(bar, {});
+        } else {
+            stations[k].Events.Cancel =
+                environment_.Stop != nullptr ? &environment_.Stop->Flag : nullptr;
+        }
+    }
+    const auto showLine = [this](const ChipReport& chip) {
+        if (chip.Ok()) {
+            Summary(ResultLine(chip));
+        } else {
+            err_ << ResultLine(chip) << '\n';
+        }
+    };
+
+    std::optional<ExitStatus> firstFailure;
+    bool fileFault = false;
+    bool interrupted = false; // a stop ended a chip
+    for (;;) {
+        // A bridge not connected (at the start, or closed after a failure) is tried again
+        // before each round; one that cannot be reached gets no chip.
+        for (std::size_t k = 0; k < count; ++k) {
+            if (stations[k].Link == nullptr) {
+                links[k] = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(),
+                                                        environment_.PauseClock);
+                if (ConnectLink(*links[k], options_.Port[k], portPaths_[k])) {
+                    stations[k].Link = links[k].get();
+                }
+            }
+        }
+        const RoundOutcome outcome = run.Round(stations);
+        if (bar) {
+            bar->Finish(false);
+            bar.reset();
+        }
+        if (outcome.SerialRefused) {
+            const SerialStamp& stamp = *options_.Serial;
+            Fail(outcome.UnfitNumber
+                     ? Fill(msg::SerialDoesNotFit, *outcome.UnfitNumber, stamp.Length,
+                            stamp.Length == 1 ? msg::ByteWord : msg::BytesWord,
+                            SerialFormatName(stamp.Format))
+                     : std::string(msg::SerialsRunOut));
+            firstFailure = firstFailure.value_or(ExitStatus::UsageError);
+            break;
+        }
+        for (const ChipReport& chip : outcome.Chips) {
+            showLine(chip);
+            interrupted = interrupted || (!chip.Ok() && StopRequested());
+            if (!chip.Ok() && !firstFailure) {
+                firstFailure = ChipStatus(chip);
+            }
+            if (!chip.CounterStatus.Ok()) {
+                Fail(Fill(msg::CounterNotAdvanced, *options_.SerialFile,
+                          chip.CounterStatus.ErrorText, chip.Serial.value_or(0)));
+                fileFault = true;
+            }
+            if (!chip.LogStatus.Ok()) {
+                Fail(Fill(msg::LogRowLost, chip.ChipNumber, *options_.Log,
+                          chip.LogStatus.ErrorText));
+                fileFault = true;
+            }
+        }
+        // What follows on a line in doubt cannot be trusted: closed, and connected afresh for
+        // the next round.
+        for (std::size_t k = 0; k < count && k < outcome.Chips.size(); ++k) {
+            if (stations[k].Link != nullptr && outcome.Chips[k].Job.LinkInDoubt()) {
+                stations[k].Link->DisconnectBridge();
+                stations[k].Link = nullptr;
+            }
+        }
+        // A counter or log that cannot be written ends the run: a number could be handed out
+        // twice, a chip go unrecorded.
+        if (!batch || StopRequested() || fileFault || Ask() != Answer::Next) {
+            break;
+        }
+    }
+    for (Station& station : stations) {
+        if (station.Link != nullptr) {
+            station.Link->DisconnectBridge();
+        }
+    }
+    if (batch) {
+        BatchSummary(run);
+    }
+    // A signal during a chip gives its status, as it does to write; one between chips ends the
+    // batch as q does.
+    if (interrupted) {
+        return StopStatus();
+    }
+    if (firstFailure) {
+        return *firstFailure;
+    }
+    // Every chip verified, but it is not recorded as it should be.
+    return fileFault ? ExitStatus::FileError : ExitStatus::Done;
 }
 
 } // namespace

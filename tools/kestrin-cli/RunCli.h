@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -41,6 +42,9 @@ struct CliEnvironment {
     // Chip files with kinds of the user's own, read in this order (ChipFilePaths for the
     // program); none: the built-in kinds only.
     std::vector<std::string> ChipFiles = {};
+    // Where batch reads its answers between chips; none: standard input, whose reads end once
+    // the program is asked to stop (SetReadStopDescriptor).
+    std::istream* In = nullptr;
 };
 
 // Runs the command line args (without the program name). Results go to out, messages and the
