@@ -23,9 +23,9 @@ namespace kestrin {
 
 // One bridge of a round, with a chip on its bus.
 struct Station {
-    std::string Port;            // as the user named it: for the log and the result line
-    BridgeLink* Link = nullptr;  // connected; none: the bridge could not be reached
-    JobEvents Events;            // its progress and cancel; with several stations, on their threads
+    std::string Port;           // as the user named it: for the log and the result line
+    BridgeLink* Link = nullptr; // connected; none: the bridge could not be reached
+    JobEvents Events;           // its progress and cancel; with several stations, on their threads
 };
 
 enum class ChipResult : std::uint8_t {
@@ -56,6 +56,8 @@ struct ChipReport {
 };
 
 struct RoundOutcome {
+    // The stamps do not fit the chip or the write (CheckStamps): nothing was written.
+    StampFault StampRefused = StampFault::None;
     // A number the round would have stamped does not fit in the serial field (UnfitNumber), or
     // the numbers ran out (no UnfitNumber): nothing was written, and the numbers went back.
     bool SerialRefused = false;
@@ -83,8 +85,7 @@ class ProductionRun {
 public:
     // serials: none when the stamps have no serial field.
     ProductionRun(const ChipParams& chip, std::vector<std::uint8_t> image,
-                  ProductionSettings settings, std::optional<SerialNumbers> serials,
-                  Clock& clock);
+                  ProductionSettings settings, std::optional<SerialNumbers> serials, Clock& clock);
 
     // Before the first chip: whether the log can be written (its header is written into a new
     // or empty log).
