@@ -46,12 +46,14 @@ struct ChipReport {
     std::string Port;
     std::optional<std::uint64_t> Serial; // the number stamped into this chip
     ChipResult Result = ChipResult::NoBridge;
-    JobOutcome Job;           // what the write job did
-    std::uint32_t Crc32 = 0;  // of the bytes the job writes, stamped
-    double Seconds = 0;       // from the job's start to its end
-    std::string Time;         // when it ended, ISO 8601 in UTC ("2026-12-19T17:30:05Z")
-    FileStatus CounterStatus; // the counter file could not be advanced after this chip
-    FileStatus LogStatus;     // the log row of this chip could not be appended
+    JobOutcome Job;          // what the write job did
+    std::uint32_t Crc32 = 0; // of the bytes the job writes, stamped
+    double Seconds = 0;      // from the job's start to its end
+    std::string Time;        // when it ended, ISO 8601 in UTC ("2026-12-19T17:30:05Z")
+    // The counter file could not be advanced after this chip: its number would come again, so
+    // the caller ends the run.
+    FileStatus CounterStatus;
+    FileStatus LogStatus; // the log row of this chip could not be appended
     bool Ok() const { return Result == ChipResult::Verified || Result == ChipResult::Unverified; }
 };
 
