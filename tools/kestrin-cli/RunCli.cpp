@@ -1107,6 +1107,12 @@ ExitStatus Session::Production(bool batch) {
             bar->Finish(false);
             bar.reset();
         }
+        // Checked before anything was opened; told the same way should the run find otherwise.
+        if (outcome.StampRefused != StampFault::None) {
+            ReportUsageError(err_, CommandWord(options_.Cmd), StampRefusal());
+            firstFailure = firstFailure.value_or(ExitStatus::UsageError);
+            break;
+        }
         if (outcome.SerialRefused) {
             const SerialStamp& stamp = *options_.Serial;
             Fail(outcome.UnfitNumber
