@@ -290,13 +290,13 @@ inline constexpr std::string_view ResultSeconds = ", {} s";
 // Why a chip failed, after "FAIL: ".
 inline constexpr std::string_view WhyDiffers =
     ": {} bytes differ after the write, the first at {} (expected {}, read {})";
-inline constexpr std::string_view WhyStopped = ": {} stopped at byte {} ({}): {}";
+inline constexpr std::string_view WhyStopped = ": {} stopped at byte {} ({}): {}; {}";
 inline constexpr std::string_view WhyNoBridge = ": no bridge";
 
 // The batch's question between chips, and its end.
 inline constexpr std::string_view BatchPrompt = "Enter: next chip, q: end > ";
 inline constexpr std::string_view BatchAnswerAgain = "type Enter for the next chip or q to end";
-inline constexpr std::string_view BatchSummary = "batch: {} {} written, {} OK, {} failed";
+inline constexpr std::string_view BatchSummary = "batch: {} {} written and verified, {} failed";
 inline constexpr std::string_view ChipWord = "chip";
 inline constexpr std::string_view ChipsWord = "chips";
 inline constexpr std::string_view SerialsUsed = "serial numbers used: {}";

@@ -1,10 +1,14 @@
 #include "RunCli.h"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <csignal>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <istream>
 #include <memory>
@@ -357,8 +361,9 @@ std::optional<ExitStatus> Session::Prepare() {
             return usage(Fill(msg::BadPortName, port, MaxPortNameLength));
         }
         // Two names of one device (COM1 and /dev/ttyS0, a link under /dev/serial/by-id).
-        const std::string resolved = ResolveTarget(*path);
-        const std::string device = resolved.empty() ? *path : resolved;
+        std::error_code unresolved;
+        const std::filesystem::path resolved = std::filesystem::weakly_canonical(*path, unresolved);
+        const std::string device = unresolved ? *path : resolved.string();
         const auto same = std::find(devices.begin(), devices.end(), device);
         if (same != devices.end()) {
             const std::string& first =
@@ -973,6 +978,12 @@ std::optional<std::string> Session::ReadAnswer() {
 }
 
 Session::Answer Session::Ask() {
+    // Keys pressed on a terminal while the chips were written do not answer for the next one,
+    // which the user has not put in yet.
+    if (environment_.In == nullptr && ::isatty(STDIN_FILENO) == 1) {
+        ::tcflush(STDIN_FILENO, TCIFLUSH);
+        inputLeft_.clear();
+    }
     for (;;) {
         err_ << msg::BatchPrompt << std::flush;
         std::optional<std::string> line = ReadAnswer();
