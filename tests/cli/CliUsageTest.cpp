@@ -22,7 +22,7 @@ TEST(Help, EveryCommandHasItsOwnAndHelpWinsOverErrors) {
     const testing::CliRun main = RunWith({"--help"});
     EXPECT_EQ(main.Status, ExitStatus::Done);
     EXPECT_EQ(main.Out.rfind("Usage: kestrin-cli COMMAND", 0), 0u);
-    for (std::string_view command : {"chips", "read", "write", "verify", "convert"}) {
+    for (std::string_view command : {"chips", "read", "write", "verify", "convert", "batch"}) {
         for (const std::vector<std::string>& args :
              {std::vector<std::string>{std::string(command), "--help"},
               std::vector<std::string>{std::string(command), "--bogus", "x", "-h"}}) {
@@ -43,6 +43,7 @@ TEST(Help, ListsTheOptionsTheCommandTakes) {
         {"verify", {"--port", "--chip", "--read-ahead", "--quiet"}},
         {"blank", {"--port", "--chip", "--read-ahead", "--quiet"}},
         {"convert", {"--chip", "--format", "--quiet"}},
+        {"batch", {"--port", "--chip", "--byte-mode", "--read-ahead"}},
     };
     for (const auto& [command, options] : takes) {
         const std::string help = RunWith({command, "--help"}).Out;
@@ -194,7 +195,124 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LongPort",
                   {"verify", "--port", LongPort, "--chip", "AT24C02", "a"},
                   "kestrin-cli verify: port name '" + LongPort +
-                      "' is empty or longer than 95 characters (see kestrin-cli verify --help)"}),
+                      "' is empty or longer than 95 characters (see kestrin-cli verify --help)"},
+        // Production runs: write and batch with stamps, a counter file, a log, several ports.
+        UsageCase{"SerialWithoutNumbers",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:le", "x"},
+                  "kestrin-cli write: --serial needs --serial-start or --serial-file (see "
+                  "kestrin-cli write --help)"},
+        UsageCase{"SerialStartAndFile",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:le",
+                   "--serial-start", "1", "--serial-file", "n.txt", "x"},
+                  "kestrin-cli write: --serial takes its numbers from --serial-start or from "
+                  "--serial-file, not both (see kestrin-cli write --help)"},
+        UsageCase{"SerialStepWithoutSerial",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial-step", "2", "x"},
+                  "kestrin-cli write: --serial-step goes only with --serial (see kestrin-cli "
+                  "write --help)"},
+        UsageCase{"SerialFileWithoutSerial",
+                  {"batch", "--port", "COM1", "--chip", "AT24C02", "--log", "l.csv",
+                   "--serial-file", "n.txt", "x"},
+                  "kestrin-cli batch: --serial-file goes only with --serial (see kestrin-cli "
+                  "batch --help)"},
+        UsageCase{"SerialFileUnverified",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:le",
+                   "--serial-file", "n.txt", "--no-verify", "x"},
+                  "kestrin-cli write: --serial-file is advanced only once a chip verified, so it "
+                  "cannot go with --no-verify (see kestrin-cli write --help)"},
+        UsageCase{"SerialFormatUnknown",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:hex",
+                   "--serial-start", "1", "x"},
+                  "kestrin-cli write: --serial takes ADDR:LEN:FORMAT, FORMAT le, be, ascii or "
+                  "bcd, not '0:4:hex' (see kestrin-cli write --help)"},
+        UsageCase{"SerialStepZero",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:le",
+                   "--serial-start", "1", "--serial-step", "0", "x"},
+                  "kestrin-cli write: --serial-step takes a number from 1, decimal or hex with "
+                  "0x, not '0' (see kestrin-cli write --help)"},
+        UsageCase{"ChecksumKindUnknown",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--checksum", "0:md5:1:9", "x"},
+                  "kestrin-cli write: --checksum takes ADDR:KIND:START:END or "
+                  "ADDR:KIND:START:END:be, KIND crc32, crc16, sum8 or twos8, not '0:md5:1:9' "
+                  "(see kestrin-cli write --help)"},
+        UsageCase{"SerialFieldTooLong",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:21:ascii",
+                   "--serial-start", "1", "x"},
+                  "kestrin-cli write: --serial 0:21:ascii: the ascii format takes 1 to 20 bytes "
+                  "(see kestrin-cli write --help)"},
+        UsageCase{"SerialPastChip",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "254:4:le",
+                   "--serial-start", "1", "x"},
+                  "kestrin-cli write: --serial 254:4:le: the field goes past the end of the "
+                  "AT24C02 (bytes 0 to 255) (see kestrin-cli write --help)"},
+        UsageCase{"ChecksumPastChip",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--checksum",
+                   "0xFE:crc32:0:0x10", "x"},
+                  "kestrin-cli write: --checksum 0xFE:crc32:0:0x10: its 4 bytes go past the end "
+                  "of the AT24C02 (bytes 0 to 255) (see kestrin-cli write --help)"},
+        UsageCase{
+            "ChecksumRangeReversed",
+            {"write", "--port", "COM1", "--chip", "AT24C02", "--checksum", "0:sum8:0x20:0x10", "x"},
+            "kestrin-cli write: --checksum 0:sum8:0x20:0x10: END comes before START (see "
+            "kestrin-cli write --help)"},
+        UsageCase{"ChecksumRangePastChip",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--checksum",
+                   "0:sum8:0x20:0x100", "x"},
+                  "kestrin-cli write: --checksum 0:sum8:0x20:0x100: END goes past the end of the "
+                  "AT24C02 (bytes 0 to 255) (see kestrin-cli write --help)"},
+        UsageCase{"ChecksumInsideItsRange",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--checksum",
+                   "0x10:crc32:0:0xFF", "x"},
+                  "kestrin-cli write: --checksum 0x10:crc32:0:0xFF: it would be stored among the "
+                  "bytes it covers (see kestrin-cli write --help)"},
+        UsageCase{"ChecksumOverSerial",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:le",
+                   "--serial-start", "1", "--checksum", "2:sum8:8:0xFF", "x"},
+                  "kestrin-cli write: --checksum 2:sum8:8:0xFF: it shares bytes with the --serial "
+                  "field 0:4:le (see kestrin-cli write --help)"},
+        UsageCase{"SerialOutsideRange",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--range", "0x80:0xFF",
+                   "--serial", "0:4:le", "--serial-start", "1", "x"},
+                  "kestrin-cli write: --serial 0:4:le: it lies outside the bytes written, --range "
+                  "0x80:0xFF (see kestrin-cli write --help)"},
+        UsageCase{"ChecksumOutsideRange",
+                  {"batch", "--port", "COM1", "--chip", "AT24C02", "--range", "0x80:0xFF",
+                   "--checksum", "0x70:crc16:0x82:0xFF", "--log", "l.csv", "x"},
+                  "kestrin-cli batch: --checksum 0x70:crc16:0x82:0xFF: it lies outside the bytes "
+                  "written, --range 0x80:0xFF (see kestrin-cli batch --help)"},
+        UsageCase{"FirstSerialDoesNotFitBinary",
+                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:1:le",
+                   "--serial-start", "256", "x"},
+                  "kestrin-cli write: serial number 256 does not fit in 1 byte as le; nothing was "
+                  "written (see kestrin-cli write --help)"},
+        UsageCase{"FirstSerialDoesNotFitDigits",
+                  {"batch", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:3:ascii",
+                   "--serial-start", "1000", "--log", "l.csv", "x"},
+                  "kestrin-cli batch: serial number 1000 does not fit in 3 bytes as ascii; "
+                  "nothing was written (see kestrin-cli batch --help)"},
+        UsageCase{
+            "BatchWithoutVerify",
+            {"batch", "--port", "COM1", "--chip", "AT24C02", "--no-verify", "--log", "l", "x"},
+            "kestrin-cli batch: batch verifies every chip and takes no --no-verify (see "
+            "kestrin-cli batch --help)"},
+        UsageCase{"BatchWithoutLog",
+                  {"batch", "--port", "COM1", "--chip", "AT24C02", "x"},
+                  "kestrin-cli batch: missing --log (see kestrin-cli batch --help)"},
+        UsageCase{"BatchImageFromInput",
+                  {"batch", "--port", "COM1", "--chip", "AT24C02", "--log", "l.csv", "-"},
+                  "kestrin-cli batch: the answers between chips come from standard input, so "
+                  "FILE cannot be - (see kestrin-cli batch --help)"},
+        UsageCase{"SamePortTwice",
+                  {"batch", "--port", "COM2", "--port", "COM3", "--port", "COM2", "--chip",
+                   "AT24C02", "--log", "l.csv", "x"},
+                  "kestrin-cli batch: port COM2 given twice (see kestrin-cli batch --help)"},
+        UsageCase{"SamePortUnderTwoNames",
+                  {"write", "--port", "COM1", "--port", "/dev/ttyS0", "--chip", "AT24C02", "x"},
+                  "kestrin-cli write: ports COM1 and /dev/ttyS0 are the same device (/dev/ttyS0) "
+                  "(see kestrin-cli write --help)"},
+        UsageCase{"SeveralPortsForRead",
+                  {"read", "--port", "COM1", "--port", "COM2", "--chip", "AT24C02", "-o", "x"},
+                  "kestrin-cli read: option --port given twice (see kestrin-cli read --help)"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.Name); });
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {

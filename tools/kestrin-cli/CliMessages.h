@@ -235,14 +235,15 @@ inline constexpr std::string_view SerialStartAndFile =
 inline constexpr std::string_view NeedsSerial = "{} goes only with --serial";
 inline constexpr std::string_view SerialFileUnverified =
     "--serial-file is advanced only once a chip verified, so it cannot go with --no-verify";
-inline constexpr std::string_view BatchVerifies = "batch verifies every chip: no --no-verify";
+inline constexpr std::string_view BatchVerifies =
+    "batch verifies every chip and takes no --no-verify";
 inline constexpr std::string_view BatchImageFromInput =
-    "batch reads its answers from standard input, so FILE cannot be -";
+    "the answers between chips come from standard input, so FILE cannot be -";
 // The same port named twice: as given, or under two names.
 inline constexpr std::string_view PortTwice = "port {} given twice";
 inline constexpr std::string_view PortsAlike = "ports {} and {} are the same device ({})";
 // Stamps refused for the chip: the option as given, then the reason.
-inline constexpr std::string_view SerialLength = "--serial {}: a {} field is 1 to {} bytes long";
+inline constexpr std::string_view SerialLength = "--serial {}: the {} format takes 1 to {} bytes";
 inline constexpr std::string_view SerialPastChip =
     "--serial {}: the field goes past the end of the {} (bytes 0 to {})";
 inline constexpr std::string_view ChecksumPastChip =
