@@ -454,6 +454,38 @@ TEST_F(ProductionFixture, BatchAsksAgainAndEndsWithItsInput) {
     EXPECT_EQ(out.str(), "");
 }
 
+// A chip whose bridge stopped answering leaves the line in doubt: it is closed, and opened
+// afresh for the next chip, which takes the number given back.
+TEST_F(ProductionFixture, BatchReconnectsAfterALinkInDoubt) {
+    sim::PtySimulator& s = AddSim("AT24C02", {.StopAnsweringAfter = 10});
+    const std::string in = File("in.bin");
+    WriteFileBytes(in, Bytes(kestrin::testing::RandomImage(2, 256)));
+    const std::string log = File("log.csv");
+    std::istringstream answers("\n");
+    kestrin::testing::VirtualClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliEnvironment environment{clock};
+    environment.In = &answers;
+    const ExitStatus status = RunCli(
+        std::vector<std::string>{"batch", "--port", s.PortPath(), "--chip", "AT24C02", "--serial",
+                                 "0:1:le", "--serial-start", "7", "--log", log, in},
+        out, err, environment);
+    EXPECT_EQ(status, ExitStatus::LinkFailure) << err.str();
+    const auto rows = LogRows(log);
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows) {
+        EXPECT_EQ(row[SerialField], "7");
+        EXPECT_EQ(row[ResultField], "LINK FAILURE");
+    }
+    // Closed after the first chip and after the second.
+    const auto end = std::chrono::steady_clock::now() + SettleLimit;
+    while (s.HostCloses() < 2 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(s.HostCloses(), 2u) << err.str();
+}
+
 struct RefusalCase {
     std::string_view Name;
     std::string_view Counter; // the counter file's contents; empty: none
