@@ -77,6 +77,10 @@ void TForm1::BuildChipMenu() {
     VerifySelection1 = Chip1->addAction(QStringLiteral("Verify selection"));
     VerifySelection1->setObjectName(QStringLiteral("VerifySelection1"));
     connect(VerifySelection1, &QAction::triggered, this, &TForm1::VerifySelection1Click);
+    Chip1->addSeparator();
+    ProductionRun1 = Chip1->addAction(QStringLiteral("Production run..."));
+    ProductionRun1->setObjectName(QStringLiteral("ProductionRun1"));
+    connect(ProductionRun1, &QAction::triggered, this, &TForm1::ProductionRun1Click);
     EnableSelectionItems();
     connect(Chip1, &QMenu::aboutToShow, this, &TForm1::EnableSelectionItems);
 }
