@@ -199,7 +199,7 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
     };
     const Case cases[] = {
         // A 128-byte chip under the window's 256-byte one: the upper half overwrites the lower.
-        {"verify differs", "AT24C01", {}, "FAIL  chip 1: DIFFERS", nullptr, true},
+        {"verify differs", "AT24C01A", {}, "FAIL  chip 1: DIFFERS", nullptr, true},
         {"no reply to the verify",
          "AT24C02",
          {.StopAnsweringAfter = 0},
