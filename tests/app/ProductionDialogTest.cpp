@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -109,6 +110,10 @@ protected:
 
 TEST_F(ProductionDialogTest, OpensFromTheChipMenuModalWithWriteNextForEnterAndEscapeCloses) {
     TForm1& f = Start();
+    // The page of the selected tab is the one written.
+    const std::vector<std::uint8_t> second = kestrin::testing::RandomImage(8, 256);
+    kestrin::testing::FillPage(f.Pages.Page(1), second);
+    f.PageControl1->setCurrentIndex(1);
     EXPECT_TRUE(f.Chip1->actions().contains(f.ProductionRun1));
     EXPECT_EQ(f.ProductionRun1->text(), QStringLiteral("Production run..."));
     ProductionDialog& box = Open(f);
@@ -123,7 +128,7 @@ TEST_F(ProductionDialogTest, OpensFromTheChipMenuModalWithWriteNextForEnterAndEs
     // Enter in a field writes a chip: the page as it is, no stamp asked for.
     QTest::keyClick(box.LogFile, Qt::Key_Return);
     EXPECT_TRUE(prompts.Messages.empty());
-    EXPECT_EQ(bridge->Chip().Memory(), image);
+    EXPECT_EQ(bridge->Chip().Memory(), second);
     EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 1   Failed: 0"));
     EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1"));
 
