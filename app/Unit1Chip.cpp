@@ -1,5 +1,6 @@
 // The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, how
 // many read commands a read keeps in flight, Erase chip and Blank check. Each runs one chip job.
+// Production run... is in Unit1Production.cpp.
 #include <algorithm>
 #include <array>
 
