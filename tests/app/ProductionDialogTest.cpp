@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 #include "AppFixture.h"
 #include "FakeSerialPort.h"
@@ -22,6 +23,7 @@
 #include "PageImages.h"
 #include "ProductionDialog.h"
 #include "TestFiles.h"
+#include "Unit2.h"
 #include "VirtualClock.h"
 
 namespace kestrin::test {
@@ -66,12 +68,21 @@ protected:
         bridge = std::make_unique<InMemoryBridge>(line, FindChip(busChip)->Chip, faults);
         blank.assign(static_cast<std::size_t>(FindChip(busChip)->Chip.ChipSize), 0x55);
         bridge->Chip().Load(blank);
+        // Count the frames; the test may act on the window at one of them.
+        auto answer = line.Peer;
+        line.Peer = [this, answer](std::span<const std::uint8_t> bytes) {
+            answer(bytes);
+            if (++frames == actAtFrame && act) {
+                act(*form);
+            }
+        };
         TForm1& f = StartForm();
         f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
         kestrin::testing::FillPage(f.Pages.Page(0), image);
         f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
         f.Button3->click();
         EXPECT_TRUE(f.Link->IsOpen());
+        frames = 0;
         return f;
     }
 
@@ -106,6 +117,9 @@ protected:
     VirtualClock clock{&line.Events};
     FakeLine line{clock};
     std::unique_ptr<InMemoryBridge> bridge;
+    int frames = 0;
+    int actAtFrame = -1;
+    std::function<void(TForm1&)> act;
 };
 
 TEST_F(ProductionDialogTest, OpensFromTheChipMenuModalWithWriteNextForEnterAndEscapeCloses) {
@@ -201,6 +215,7 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
         const char* result;
         const char* message; // none: only the red result
         bool linkOpen;
+        int cancelAtFrame = -1; // "Отмена" in the progress window
     };
     const Case cases[] = {
         // A 128-byte chip under the window's 256-byte one: the upper half overwrites the lower.
@@ -211,6 +226,7 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
          "FAIL  chip 1: LINK FAILURE",
          msg::ReceiveFailed,
          false},
+        {"cancelled", "AT24C02", {}, "FAIL  chip 1: CANCELLED", nullptr, true, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,7 +237,13 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
         SetSerial(box, "0", 2, 1, "1");
         box.FromCounterFile->setChecked(true);
         box.CounterFile->setText(QString::fromStdString(counter));
+        actAtFrame = c.cancelAtFrame;
+        act = [](TForm1& form) {
+            ASSERT_NE(form.LBar, nullptr);
+            form.LBar->Button1->click();
+        };
         box.WriteNext->click();
+        act = {};
         EXPECT_EQ(box.LastResult->text(), QString::fromLatin1(c.result));
         EXPECT_TRUE(Red(*box.LastResult));
         EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 0   Failed: 1"));
