@@ -238,7 +238,8 @@ inline constexpr char CounterNotANumber[] =
 // After a chip (%1 its number in the run): the counter file was not advanced, or the log row
 // not written. The file's name and the reason follow, each on a line of its own.
 inline constexpr char CounterNotAdvanced[] =
-    "Микросхема %1 проверена, но файл счётчика не удалось обновить: номер в нём не продвинут";
+    "Микросхема %1 проверена, но файл счётчика не удалось обновить: номер в нём не продвинут. "
+    "Прогон остановлен: поправьте файл и начните заново";
 inline constexpr char LogRowNotWritten[] = "Строку журнала для микросхемы %1 не удалось записать";
 // The log cannot be opened before the first chip; the file's name and the reason follow.
 inline constexpr char LogCannotOpen[] = "Не удалось открыть журнал";

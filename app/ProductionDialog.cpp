@@ -306,8 +306,6 @@ void ProductionDialog::EndRun() {
     }
     run_.reset();
     SetSettingsEnabled(true);
-    LastResult->clear();
-    ShowCount();
 }
 
 void ProductionDialog::ShowChip(const ChipReport& chip) {
@@ -342,6 +340,8 @@ QString ProductionDialog::ResultText(const ChipReport& chip) {
 
 void ProductionDialog::done(int result) {
     EndRun();
+    LastResult->clear();
+    ShowCount();
     QDialog::done(result);
 }
 

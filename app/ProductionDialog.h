@@ -68,6 +68,7 @@ public:
     // Takes the run: the settings are fixed from now on.
     void StartRun(std::unique_ptr<ProductionRun> run);
     // Ends the run: the settings can be changed again; counted numbers go on after the last used.
+    // The count and the last result stay until the dialog is closed or the next run starts.
     void EndRun();
     // The count and the last chip's result (large, green for OK, red for FAIL).
     void ShowChip(const ChipReport& chip);

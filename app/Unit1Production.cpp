@@ -168,14 +168,19 @@ void TForm1::WriteNextChip() {
     BeginTransfer(msg::WritePhase);
     Station station{ComboBox1->currentText().toStdString(), Link.get(), TransferEvents()};
     const RoundOutcome round = run.Round(std::span<Station>(&station, 1));
-    if (round.SerialRefused || round.Chips.empty()) {
+    if (round.StampRefused != StampFault::None || round.SerialRefused || round.Chips.empty()) {
         FreeLBar();
+        QString refused = QString::fromUtf8(msg::SerialsRunOut);
+        if (round.StampRefused != StampFault::None) {
+            refused = StampFaultText(round.StampRefused, run.Settings().Stamp);
+        } else if (round.UnfitNumber) {
+            refused = QString::fromUtf8(msg::SerialDoesNotFit).arg(*round.UnfitNumber);
+        }
         // Refused before the first chip: the settings can still be mended.
         if (run.ChipsTried() == 0) {
             box.EndRun();
         }
-        tell(round.UnfitNumber ? QString::fromUtf8(msg::SerialDoesNotFit).arg(*round.UnfitNumber)
-                               : QString::fromUtf8(msg::SerialsRunOut));
+        tell(refused);
         return;
     }
     const ChipReport& chip = round.Chips.front();
@@ -190,14 +195,18 @@ void TForm1::WriteNextChip() {
     } else {
         FreeLBar();
     }
-    if (!chip.CounterStatus.Ok()) {
-        tell(WithFile(QString::fromUtf8(msg::CounterNotAdvanced).arg(chip.ChipNumber),
-                      run.Serials() ? run.Serials()->FileName() : std::string(),
-                      chip.CounterStatus.ErrorText));
-    }
     if (!chip.LogStatus.Ok()) {
         tell(WithFile(QString::fromUtf8(msg::LogRowNotWritten).arg(chip.ChipNumber),
                       run.Settings().LogFile, chip.LogStatus.ErrorText));
+    }
+    if (!chip.CounterStatus.Ok()) {
+        const QString text =
+            WithFile(QString::fromUtf8(msg::CounterNotAdvanced).arg(chip.ChipNumber),
+                     run.Serials() ? run.Serials()->FileName() : std::string(),
+                     chip.CounterStatus.ErrorText);
+        // The file would give this chip's number again: the run ends here.
+        box.EndRun();
+        tell(text);
     }
     // The progress window gave the activation to this window: Enter goes to the dialog again.
     box.raise();
