@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "AppFixture.h"
@@ -258,6 +259,48 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
         EXPECT_EQ(f.LBar, nullptr);
         box.reject();
         form.reset();
+    }
+}
+
+TEST_F(ProductionDialogTest, ACounterOrLogRowNotWrittenIsToldAndACounterEndsTheRun) {
+    struct Case {
+        const char* what;
+        const char* message;
+        bool runGoesOn;
+    };
+    const Case cases[] = {
+        {"log", msg::LogRowNotWritten, true},
+        {"counter", msg::CounterNotAdvanced, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Messages.clear();
+        TForm1& f = Start();
+        const std::string counter = CounterFile("7\n");
+        const std::string log = Path(QStringLiteral("run.csv")).toStdString();
+        std::filesystem::remove_all(log);
+        ProductionDialog& box = Open(f);
+        SetSerial(box, "0", 1, 0, "1");
+        box.FromCounterFile->setChecked(true);
+        box.CounterFile->setText(QString::fromStdString(counter));
+        box.LogFile->setText(QString::fromStdString(log));
+        box.WriteNext->click();
+        ASSERT_TRUE(prompts.Messages.empty());
+        // A folder where the file was: it can be neither appended to nor replaced.
+        const std::string& broken = std::string_view(c.what) == "log" ? log : counter;
+        std::filesystem::remove(broken);
+        std::filesystem::create_directory(broken);
+        box.WriteNext->click();
+        EXPECT_EQ(bridge->Chip().Memory()[0], 8); // the chip itself is written and verified
+        EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 2  serial 8"));
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text.section('\n', 0, 0), Text(c.message).arg(2));
+        EXPECT_EQ(prompts.Messages[0].Text.section('\n', 1, 1), QString::fromStdString(broken));
+        EXPECT_EQ(box.Run() != nullptr, c.runGoesOn);
+        EXPECT_EQ(box.SerialBox->isEnabled(), !c.runGoesOn);
+        box.reject();
+        form.reset();
+        std::filesystem::remove_all(broken);
     }
 }
 
