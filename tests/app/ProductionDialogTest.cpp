@@ -123,6 +123,33 @@ protected:
     std::function<void(TForm1&)> act;
 };
 
+TEST(ProductionNumbers, SerialNumbersAreDecimalOrHexadecimalAfter0x) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> number;
+    };
+    const Case cases[] = {
+        {"1000", 1000},
+        {" 0x3e8 ", 1000},
+        {"0X3E8", 1000},
+        {"0", 0},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt}, // past 64 bits
+        {"0x10000000000000000", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"3E8", std::nullopt}, // hexadecimal only after 0x
+        {"1 000", std::nullopt},
+        {"\u0661\u0662", std::nullopt}, // digits, but not ASCII ones
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseSerialNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+    }
+}
+
 TEST_F(ProductionDialogTest, OpensFromTheChipMenuModalWithWriteNextForEnterAndEscapeCloses) {
     TForm1& f = Start();
     // The page of the selected tab is the one written.
@@ -318,6 +345,9 @@ TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
          Text(msg::ProductionBadAddress).arg(QStringLiteral("Serial number: Address"), "1G")},
         {"step 0", [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 4, 0, "1", "0"); },
          Text(msg::ProductionBadStep)},
+        {"start not a number",
+         [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 4, 0, "12a"); },
+         Text(msg::ProductionBadNumber).arg(QStringLiteral("Serial number: Numbers from"), "12a")},
         {"serial past the chip",
          [](TForm1&, ProductionDialog& box) { SetSerial(box, "FE", 4, 0, "1"); },
          Text(msg::StampSerialPastChip)},
