@@ -260,7 +260,7 @@ ChoicesRead ProductionDialog::ReadChoices() const {
                 read.Field = CounterFile;
                 return read;
             }
-            choices.CounterFile = CounterFile->text().toStdString();
+            choices.CounterFile = CounterFile->text().trimmed().toStdString();
         } else {
             const std::optional<std::uint64_t> start = ParseSerialNumber(SerialStart->text());
             if (!start) {
