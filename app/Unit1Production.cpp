@@ -168,10 +168,14 @@ void TForm1::WriteNextChip() {
     BeginTransfer(msg::WritePhase);
     Station station{ComboBox1->currentText().toStdString(), Link.get(), TransferEvents()};
     const RoundOutcome round = run.Round(std::span<Station>(&station, 1));
-    if (round.StampRefused != StampFault::None || round.SerialRefused || round.Chips.empty()) {
+    if (round.RangeRefused || round.StampRefused != StampFault::None || round.SerialRefused ||
+        round.Chips.empty()) {
         FreeLBar();
         QString refused = QString::fromUtf8(msg::SerialsRunOut);
-        if (round.StampRefused != StampFault::None) {
+        if (round.RangeRefused) {
+            // The window's runs write the whole chip: not expected, but told if it comes.
+            refused = QString::fromUtf8(msg::BadRange);
+        } else if (round.StampRefused != StampFault::None) {
             refused = StampFaultText(round.StampRefused, run.Settings().Stamp);
         } else if (round.UnfitNumber) {
             refused = QString::fromUtf8(msg::SerialDoesNotFit).arg(*round.UnfitNumber);
