@@ -274,11 +274,10 @@ TEST(Stamps, EachFaultOfTheStampsOnAChip) {
     }
 }
 
-// Writes each pattern into a file and has Python compute the four checksums of it.
+// Writes each pattern into a file of its own and has Python compute the four checksums of each.
 TEST(Stamps, ChecksumsAgreeWithPython) {
     ASSERT_EQ(RunCommand("command -v python3 >/dev/null"), 0) << "python3 is missing";
     TempFolder folder;
-    const std::string bytesFile = folder.File("bytes.bin");
     const std::string judged = folder.File("judged.txt");
     const struct {
         const char* what;
@@ -300,15 +299,21 @@ TEST(Stamps, ChecksumsAgreeWithPython) {
         {"random 1000", RandomBytes(1000, 26)},
         {"random 64 KiB", RandomBytes(65536, 6426)},
     };
+    std::string files;
+    for (std::size_t k = 0; k < std::size(patterns); ++k) {
+        const std::string file = folder.File("pattern" + std::to_string(k) + ".bin");
+        WriteFileBytes(file, patterns[k].bytes);
+        files += " " + file;
+    }
+    ASSERT_EQ(RunCommand("python3 -c \"import sys, zlib, binascii\n"
+                         "for name in sys.argv[1:]:\n"
+                         "    d = open(name, 'rb').read()\n"
+                         "    print(zlib.crc32(d), binascii.crc_hqx(d, 0xFFFF), sum(d) & 0xFF, "
+                         "(-sum(d)) & 0xFF)\"" +
+                         files + " > " + judged),
+              0);
+    std::istringstream python(ReadFileBytes(judged));
     for (const auto& p : patterns) {
-        WriteFileBytes(bytesFile, p.bytes);
-        ASSERT_EQ(RunCommand("python3 -c \"import sys, zlib, binascii; "
-                             "d = open(sys.argv[1], 'rb').read(); "
-                             "print(zlib.crc32(d), binascii.crc_hqx(d, 0xFFFF), sum(d) & 0xFF, "
-                             "(-sum(d)) & 0xFF)\" " +
-                             bytesFile + " > " + judged),
-                  0);
-        std::istringstream python(ReadFileBytes(judged));
         std::uint32_t crc32 = 0, crc16 = 0, sum8 = 0, twos8 = 0;
         ASSERT_TRUE(python >> crc32 >> crc16 >> sum8 >> twos8) << p.what;
         const std::vector<std::uint8_t> bytes = AsBytes(p.bytes);
@@ -318,6 +323,8 @@ TEST(Stamps, ChecksumsAgreeWithPython) {
         EXPECT_EQ(ChecksumOf(ChecksumKind::Sum8, bytes), sum8) << p.what;
         EXPECT_EQ(ChecksumOf(ChecksumKind::Twos8, bytes), twos8) << p.what;
     }
+    std::string rest;
+    EXPECT_FALSE(python >> rest) << "Python judged more patterns than there are";
 }
 
 // The value's width bytes, least significant first unless big endian.

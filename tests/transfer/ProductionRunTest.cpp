@@ -411,7 +411,7 @@ TEST(ProductionRun, NoStampsAndNoVerify) {
     TempFolder folder;
     const std::string log = folder.File("run.csv");
     VirtualClock clock;
-    MemoryStation a(clock, "COM3");
+    MemoryStation a(clock, "/dev/ttyUSB3");
     ProductionSettings settings = SettingsWithLog(log, {});
     settings.Job.Check = false;
     ProductionRun run(Chip, Image(), settings, std::nullopt, clock);
