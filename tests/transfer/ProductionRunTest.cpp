@@ -136,9 +136,15 @@ ino_t InodeOf(const std::string& fileName) {
 
 // A bridge in memory on a clock of the test's, and a link to it, connected.
 struct MemoryStation {
-    MemoryStation(VirtualClock& clock, std::string port, sim::Faults faults = {})
-        : line(clock), bridge(line, Chip, faults, std::nullopt, port),
+    // writeCycle: the chip's own instead of the data sheet's, and each byte taken once it has
+    // crossed the wire.
+    MemoryStation(VirtualClock& clock, std::string port, sim::Faults faults = {},
+                  std::optional<std::chrono::microseconds> writeCycle = std::nullopt)
+        : line(clock), bridge(line, Chip, faults, writeCycle, port),
           link(std::make_unique<FakeSerialPort>(line), clock), name(std::move(port)) {
+        if (writeCycle) {
+            bridge.TimeBytesOnWire();
+        }
         EXPECT_EQ(link.ConnectBridge(name), ConnectResult::Connected);
         clock.Advance(std::chrono::milliseconds(1)); // the set-up frame has left the wire
         bridge.Chip().Load(std::vector<std::uint8_t>(256, 0xFF));
@@ -230,20 +236,29 @@ TEST(ProductionRun, OneStationGetsTheStampedImageAndIsLoggedAndCounted) {
 // Each way a chip fails: its number goes back and the counter file keeps its bytes, the log row
 // says why, and the next chip gets the number.
 TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
-    enum class Failure { None, ReplyMissingInVerify, HangUpInWrite, Cancelled, NoBridge };
+    enum class Failure {
+        None,
+        ReplyMissingInVerify,
+        HangUpInWrite,
+        ChipTooSlow,
+        Cancelled,
+        NoBridge
+    };
     const struct {
         const char* what;
         Failure failure;
         ChipResult result;
         const char* word;
-        std::optional<JobPhase> phase;
+        std::optional<JobPhase> phase; // where the job ended; none: not asked
     } cases[] = {
         {"verified", Failure::None, ChipResult::Verified, "OK", JobPhase::Verify},
         {"no reply in the verify", Failure::ReplyMissingInVerify, ChipResult::LinkFailure,
          "LINK FAILURE", JobPhase::Verify},
         {"hang-up in the write", Failure::HangUpInWrite, ChipResult::LinkFailure, "LINK FAILURE",
          JobPhase::Write},
-        {"cancelled", Failure::Cancelled, ChipResult::Cancelled, "CANCELLED", JobPhase::Write},
+        {"pages lost in a write cycle longer than the pause", Failure::ChipTooSlow,
+         ChipResult::Differs, "DIFFERS", JobPhase::Verify},
+        {"cancelled", Failure::Cancelled, ChipResult::Cancelled, "CANCELLED", std::nullopt},
         {"no bridge", Failure::NoBridge, ChipResult::NoBridge, "NO BRIDGE", std::nullopt},
     };
     for (const auto& c : cases) {
@@ -260,7 +275,10 @@ TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
         if (c.failure == Failure::HangUpInWrite) {
             faults.HangUpAfter = 60; // frames, the set-up frame counted: in the fifth page
         }
-        MemoryStation a(clock, "/dev/ttyS0", faults);
+        MemoryStation a(clock, "/dev/ttyS0", faults,
+                        c.failure == Failure::ChipTooSlow
+                            ? std::optional(std::chrono::microseconds(PageDelay(Chip)) * 2)
+                            : std::nullopt);
         MemoryStation b(clock, "/dev/ttyS1");
         ProductionRun run(Chip, Image(), SettingsWithLog(log), SerialNumbers(counter, 1), clock);
         ASSERT_TRUE(run.OpenLog().Ok()) << c.what;
@@ -282,12 +300,17 @@ TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
         EXPECT_EQ(chip.Result, c.result) << c.what;
         EXPECT_EQ(chip.Ok(), c.failure == Failure::None) << c.what;
         EXPECT_EQ(chip.ChipNumber, 1) << c.what;
-        if (c.phase) {
-            EXPECT_EQ(chip.Serial, 500u) << c.what;
-            EXPECT_EQ(chip.Job.Phase, *c.phase) << c.what;
-            EXPECT_EQ(chip.Crc32, Crc32Of(Stamped(500))) << c.what;
-        } else {
+        if (c.failure == Failure::NoBridge) {
             EXPECT_TRUE(a.line.Frames().empty()) << c.what;
+        } else {
+            EXPECT_EQ(chip.Serial, 500u) << c.what;
+            EXPECT_EQ(chip.Crc32, Crc32Of(Stamped(500))) << c.what;
+        }
+        if (c.phase) {
+            EXPECT_EQ(chip.Job.Phase, *c.phase) << c.what;
+        }
+        if (c.failure == Failure::ChipTooSlow) {
+            EXPECT_FALSE(chip.Job.Differences.empty()) << c.what;
         }
         std::vector<std::string> lines = LinesOf(log);
         ASSERT_EQ(lines.size(), 2u) << c.what;
