@@ -444,8 +444,8 @@ bool TForm1::MayDropEdits(EditsAt where) {
             ? std::any_of(documents.begin(), documents.end(),
                           [](const PageDocument& document) { return document.Modified(); })
             : Pages.ActiveDocument().Modified();
-    return !atStake || Ui.Confirm(this, QString::fromUtf8(msg::UnsavedEdits),
-                                  QString::fromLatin1(msg::CaptionNone));
+    return !atStake || Ui.ConfirmCancelFirst(this, QString::fromUtf8(msg::UnsavedEdits),
+                                             QString::fromLatin1(msg::CaptionNone));
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.

@@ -23,9 +23,9 @@ namespace kestrin {
 
 // One bridge of a round, with a chip on its bus.
 struct Station {
-    std::string Port;            // as the user named it: for the log and the result line
-    BridgeLink* Link = nullptr;  // connected; none: the bridge could not be reached
-    JobEvents Events;            // its progress and cancel; with several stations, on their threads
+    std::string Port;           // as the user named it: for the log and the result line
+    BridgeLink* Link = nullptr; // connected; none: the bridge could not be reached
+    JobEvents Events;           // its progress and cancel; with several stations, on their threads
 };
 
 enum class ChipResult : std::uint8_t {
@@ -46,16 +46,20 @@ struct ChipReport {
     std::string Port;
     std::optional<std::uint64_t> Serial; // the number stamped into this chip
     ChipResult Result = ChipResult::NoBridge;
-    JobOutcome Job;           // what the write job did
-    std::uint32_t Crc32 = 0;  // of the bytes the job writes, stamped
-    double Seconds = 0;       // from the job's start to its end
-    std::string Time;         // when it ended, ISO 8601 in UTC ("2026-12-19T17:30:05Z")
-    FileStatus CounterStatus; // the counter file could not be advanced after this chip
-    FileStatus LogStatus;     // the log row of this chip could not be appended
+    JobOutcome Job;          // what the write job did
+    std::uint32_t Crc32 = 0; // of the bytes the job writes, stamped
+    double Seconds = 0;      // from the job's start to its end
+    std::string Time;        // when it ended, ISO 8601 in UTC ("2026-12-19T17:30:05Z")
+    // The counter file could not be advanced after this chip: its number would come again, so
+    // the caller ends the run.
+    FileStatus CounterStatus;
+    FileStatus LogStatus; // the log row of this chip could not be appended
     bool Ok() const { return Result == ChipResult::Verified || Result == ChipResult::Unverified; }
 };
 
 struct RoundOutcome {
+    // The stamps do not fit the chip or the write (CheckStamps): nothing was written.
+    StampFault StampRefused = StampFault::None;
     // A number the round would have stamped does not fit in the serial field (UnfitNumber), or
     // the numbers ran out (no UnfitNumber): nothing was written, and the numbers went back.
     bool SerialRefused = false;
@@ -83,8 +87,7 @@ class ProductionRun {
 public:
     // serials: none when the stamps have no serial field.
     ProductionRun(const ChipParams& chip, std::vector<std::uint8_t> image,
-                  ProductionSettings settings, std::optional<SerialNumbers> serials,
-                  Clock& clock);
+                  ProductionSettings settings, std::optional<SerialNumbers> serials, Clock& clock);
 
     // Before the first chip: whether the log can be written (its header is written into a new
     // or empty log).

@@ -51,8 +51,9 @@ public:
 
     // The numbers used, in the order they were.
     const std::vector<std::uint64_t>& UsedNumbers() const { return used_; }
-    // Numbers given back and not used again: below a used one, a counter file skips them.
-    std::vector<std::uint64_t> Unused() const { return {back_.begin(), back_.end()}; }
+    // Numbers given back and not used again that lie below a used one: gaps in the numbers on
+    // the chips (a counter file goes on after the highest used), ascending.
+    std::vector<std::uint64_t> Unused() const;
 
 private:
     std::uint64_t next_ = 0; // the next number never handed out

@@ -160,6 +160,8 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
         ASSERT_EQ(prompts.Questions.size(), asked ? 1u : 0u) << what;
         if (asked) {
             EXPECT_EQ(prompts.Questions[0].Text, QString::fromUtf8(msg::UnsavedEdits)) << what;
+            // Enter keeps the edits: dropping them takes a deliberate choice.
+            EXPECT_TRUE(prompts.Questions[0].CancelFirst) << what;
         }
         EXPECT_EQ(proceeded, !asked || c.ok) << what;
         if (!proceeded) {
