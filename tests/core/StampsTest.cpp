@@ -87,6 +87,8 @@ TEST(Stamps, ChecksumStampTexts) {
         {"0:crc32:4:9z", std::nullopt},
         {"x:crc32:4:99", std::nullopt},
         {"-2:crc32:4:99", std::nullopt},
+        {"0:crc32:-1:99", std::nullopt},
+        {"0:crc32:0x-1:99", std::nullopt},
         {"0:crc32:4:4294967296", std::nullopt},
     };
     for (const auto& c : cases) {

@@ -400,6 +400,79 @@ TEST(ProductionRun, ARefusedSerialWritesNothing) {
     }
 }
 
+// Stamps that do not fit the chip or the write: the round writes nothing, logs nothing and takes
+// no number.
+TEST(ProductionRun, StampsThatDoNotFitWriteNothing) {
+    const struct {
+        const char* what;
+        Stamps stamps;
+        std::optional<ByteRange> range;
+        StampFault fault;
+    } cases[] = {
+        {"serial past the chip",
+         {SerialStamp{0xFE, 4, SerialFormat::BigEndian}, std::nullopt},
+         std::nullopt,
+         StampFault::SerialPastChip},
+        {"checksum inside its range",
+         {std::nullopt, ChecksumStamp{0x10, ChecksumKind::Crc16, {0, 0xFF}, false}},
+         std::nullopt,
+         StampFault::ChecksumInsideRange},
+        {"serial outside the range written",
+         {SerialStamp{0x10, 4, SerialFormat::Ascii}, std::nullopt},
+         ByteRange{0x80, 0xFF},
+         StampFault::OutsideWrite},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        const std::string log = folder.File("run.csv");
+        VirtualClock clock;
+        MemoryStation a(clock, "/dev/ttyS0");
+        ProductionSettings settings = SettingsWithLog(log, c.stamps);
+        settings.Job.Range = c.range;
+        ProductionRun run(Chip, Image(), settings, SerialNumbers(77, 1), clock);
+        ASSERT_TRUE(run.OpenLog().Ok()) << c.what;
+        Station stations[] = {a.AsStation()};
+        const RoundOutcome round = run.Round(stations);
+        EXPECT_EQ(round.StampRefused, c.fault) << c.what;
+        EXPECT_TRUE(round.Chips.empty()) << c.what;
+        EXPECT_TRUE(a.line.Frames().empty()) << c.what;
+        EXPECT_EQ(a.bridge.Chip().Memory(), std::vector<std::uint8_t>(256, 0xFF)) << c.what;
+        EXPECT_EQ(run.Serials()->Next(), 77u) << c.what;
+        EXPECT_EQ(LinesOf(log).size(), 1u) << c.what;
+        EXPECT_EQ(run.ChipsTried(), 0) << c.what;
+    }
+}
+
+// A range the chip does not hold is refused by the write job: the round must not count the chip
+// good, use its number or read the image outside its bytes for the report's CRC-32.
+TEST(ProductionRun, ARangeOutsideTheChipWritesNothingAndUsesNoNumber) {
+    for (const ByteRange range : {ByteRange{0x80, 0x100}, ByteRange{0x40, 0x30}}) {
+        const std::string what = std::to_string(range.First) + ".." + std::to_string(range.Last);
+        TempFolder folder;
+        const std::string counter = folder.File("counter");
+        WriteFileBytes(counter, "500\n");
+        VirtualClock clock;
+        MemoryStation a(clock, "/dev/ttyS0");
+        // No stamps at all, and a serial inside the range's first bytes.
+        for (const Stamps& stamps :
+             {Stamps{}, Stamps{SerialStamp{0x80, 2, SerialFormat::LittleEndian}, std::nullopt}}) {
+            ProductionSettings settings = SettingsWithLog("", stamps);
+            settings.Job.Range = range;
+            ProductionRun run(Chip, Image(), settings, SerialNumbers(counter, 1), clock);
+            Station stations[] = {a.AsStation()};
+            const RoundOutcome round = run.Round(stations);
+            for (const ChipReport& chip : round.Chips) {
+                EXPECT_FALSE(chip.Ok()) << what << ", " << ResultWord(chip.Result);
+            }
+            EXPECT_TRUE(a.line.Frames().empty()) << what;
+            EXPECT_EQ(run.ChipsOk(), 0) << what;
+            EXPECT_EQ(run.Serials()->Next(), 500u) << what;
+            EXPECT_TRUE(run.Serials()->UsedNumbers().empty()) << what;
+            EXPECT_EQ(ReadFileBytes(counter), "500\n") << what;
+        }
+    }
+}
+
 // A write of a range holds the stamps inside it; the report's CRC-32 is of the bytes written.
 TEST(ProductionRun, ARangeWriteStampsAndSumsOnlyItsBytes) {
     VirtualClock clock;
@@ -585,9 +658,11 @@ protected:
             }
         }
         EXPECT_EQ(ReadFileBytes(counter), std::to_string(highest + 1) + "\n");
+        EXPECT_EQ(run->ChipsFailed(), static_cast<std::int32_t>(failed.size()));
+        // The gaps: failed numbers below a used one.
+        std::erase_if(failed, [&](std::uint64_t n) { return n > highest; });
         EXPECT_EQ(run->Serials()->Unused(), failed);
         EXPECT_EQ(run->ChipsTried(), static_cast<std::int32_t>(failures.size()));
-        EXPECT_EQ(run->ChipsFailed(), static_cast<std::int32_t>(failed.size()));
     }
 
     TempFolder folder;
