@@ -242,7 +242,8 @@ TEST(SerialNumbers, AMissingCounterFileCannotBeOpened) {
         EXPECT_FALSE(numbers.FaultDetail().empty()) << name;
         EXPECT_EQ(numbers.Take(), std::nullopt) << name;
     }
-    EXPECT_FALSE(std::filesystem::exists(folder.File("absent")));
+    // Nothing is left behind for a name mistyped: no counter file, and no lock beside it.
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
 }
 
 TEST(SerialNumbers, ASecondRunOnTheFileFindsItInUseUntilTheFirstEnds) {
