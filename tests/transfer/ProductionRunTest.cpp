@@ -443,8 +443,8 @@ TEST(ProductionRun, StampsThatDoNotFitWriteNothing) {
     }
 }
 
-// A range the chip does not hold is refused by the write job: the round must not count the chip
-// good, use its number or read the image outside its bytes for the report's CRC-32.
+// A range the chip does not hold: the round is refused before it takes a number, sends a frame or
+// reads the image outside its bytes for a CRC-32.
 TEST(ProductionRun, ARangeOutsideTheChipWritesNothingAndUsesNoNumber) {
     for (const ByteRange range : {ByteRange{0x80, 0x100}, ByteRange{0x40, 0x30}}) {
         const std::string what = std::to_string(range.First) + ".." + std::to_string(range.Last);
@@ -461,9 +461,8 @@ TEST(ProductionRun, ARangeOutsideTheChipWritesNothingAndUsesNoNumber) {
             ProductionRun run(Chip, Image(), settings, SerialNumbers(counter, 1), clock);
             Station stations[] = {a.AsStation()};
             const RoundOutcome round = run.Round(stations);
-            for (const ChipReport& chip : round.Chips) {
-                EXPECT_FALSE(chip.Ok()) << what << ", " << ResultWord(chip.Result);
-            }
+            EXPECT_TRUE(round.RangeRefused) << what;
+            EXPECT_TRUE(round.Chips.empty()) << what;
             EXPECT_TRUE(a.line.Frames().empty()) << what;
             EXPECT_EQ(run.ChipsOk(), 0) << what;
             EXPECT_EQ(run.Serials()->Next(), 500u) << what;
