@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeSerialPort.h"
@@ -593,6 +595,46 @@ TEST(ProductionRun, AppendLogLineWritesTheHeaderIntoANewOrEmptyLogOnly) {
         EXPECT_TRUE(!bytes.empty() && bytes.back() == '\n') << c.what;
     }
     EXPECT_FALSE(AppendLogLine(folder.File("no-folder/run.csv"), "row").Ok());
+}
+
+// The stations of a round write at once: each waits, as its write begins, until every other
+// station's write has begun too, which a round that runs them one after another never lets
+// happen (each gives up after a while and says so).
+TEST(ProductionRun, TheStationsOfARoundWriteAtOnce) {
+    constexpr int Count = 3;
+    std::vector<std::unique_ptr<VirtualClock>> clocks;
+    std::vector<std::unique_ptr<MemoryStation>> bridges;
+    std::vector<Station> stations;
+    std::atomic<int> begun{0};
+    std::atomic<bool> metAll[Count] = {};
+    for (int i = 0; i < Count; ++i) {
+        clocks.push_back(std::make_unique<VirtualClock>());
+        bridges.push_back(
+            std::make_unique<MemoryStation>(*clocks.back(), "/dev/ttyS" + std::to_string(i)));
+        stations.push_back(bridges.back()->AsStation());
+        stations.back().Events.PhaseBegins = [&, i](JobPhase phase, std::int32_t) {
+            if (phase != JobPhase::Write) {
+                return;
+            }
+            ++begun;
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (begun.load() < Count && std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            metAll[i] = begun.load() == Count;
+        };
+    }
+    ProductionRun run(Chip, Image(), SettingsWithLog(""), SerialNumbers(7, 1), TheSystemClock());
+    const RoundOutcome round = run.Round(stations);
+    ASSERT_EQ(round.Chips.size(), static_cast<std::size_t>(Count));
+    for (int i = 0; i < Count; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_TRUE(metAll[i]) << "station " << i << " wrote while another had not begun";
+        EXPECT_EQ(round.Chips[k].Result, ChipResult::Verified) << i;
+        EXPECT_EQ(round.Chips[k].Serial, 7u + k) << i;
+        EXPECT_EQ(bridges[k]->bridge.Chip().Memory(), Stamped(7 + static_cast<std::uint32_t>(i)))
+            << i;
+    }
 }
 
 // Several simulators on pseudo-terminals, each with its own link; rounds on all of them at once.
