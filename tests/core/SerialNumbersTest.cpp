@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "TestFiles.h"
+#include "files/FileIo.h"
 
 namespace kestrin {
 namespace {
@@ -232,6 +233,27 @@ TEST(SerialNumbers, CounterFileTexts) {
         EXPECT_EQ(numbers.Take(), c.next) << '"' << c.text << '"';
         EXPECT_EQ(ReadFileBytes(counter), c.text) << '"' << c.text << '"';
     }
+}
+
+// Under a file-size limit the new counter file cannot be written: Used says so, and the old file
+// stays, whole, with no temporary file beside it.
+TEST(SerialNumbers, ACounterFileThatCannotBeReplacedKeepsItsNumber) {
+    TempFolder folder;
+    const std::string counter = folder.File("counter");
+    WriteFileBytes(counter, "1000\n");
+    const int code = InChild([&] {
+        IgnoreFileSizeSignal();
+        LimitFileSize(2); // "1001\n" takes five
+        SerialNumbers numbers(counter, 1);
+        if (numbers.Take() != 1000u) {
+            return 2;
+        }
+        const FileStatus status = numbers.Used(1000);
+        return !status.Ok() && !status.ErrorText.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFileBytes(counter), "1000\n");
+    ExpectOnlyCounterAndLock(folder);
 }
 
 TEST(SerialNumbers, AMissingCounterFileCannotBeOpened) {
