@@ -30,6 +30,7 @@
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "bridge/PosixSerialPort.h"
+#include "files/FileIo.h"
 
 namespace kestrin {
 namespace {
@@ -345,6 +346,33 @@ TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
         EXPECT_EQ(run.ChipsTried(), 2) << c.what;
         EXPECT_EQ(run.ChipsOk(), 1) << c.what;
     }
+}
+
+// Under a file-size limit neither the counter file nor the log can take the chip's news: the
+// report says both, with the chip still verified, and the counter file keeps its number.
+TEST(ProductionRun, ACounterOrLogThatCannotBeWrittenIsReported) {
+    TempFolder folder;
+    const std::string counter = folder.File("counter");
+    const std::string log = folder.File("run.csv");
+    WriteFileBytes(counter, "500\n");
+    WriteFileBytes(log, std::string(LogHeader()) + "\n");
+    const int code = InChild([&] {
+        IgnoreFileSizeSignal();
+        LimitFileSize(2); // below the log's size and a counter file's
+        VirtualClock clock;
+        MemoryStation a(clock, "/dev/ttyS0");
+        ProductionRun run(Chip, Image(), SettingsWithLog(log), SerialNumbers(counter, 1), clock);
+        Station stations[] = {a.AsStation()};
+        const RoundOutcome round = run.Round(stations);
+        if (round.Chips.size() != 1 || round.Chips[0].Result != ChipResult::Verified) {
+            return 1;
+        }
+        return (round.Chips[0].CounterStatus.Ok() ? 2 : 0) |
+               (round.Chips[0].LogStatus.Ok() ? 4 : 0);
+    });
+    EXPECT_EQ(code, 0) << "1: not verified, 2: counter status Ok, 4: log status Ok";
+    EXPECT_EQ(ReadFileBytes(counter), "500\n");
+    EXPECT_EQ(LinesOf(log).size(), 1u);
 }
 
 // A number that does not fit the field, or no number left: the round writes nothing, logs
