@@ -198,9 +198,6 @@ inline constexpr char FindWrapped[] = "Поиск продолжен с нача
 
 // Chip, Production run... (the dialog's labels are English; these are its boxes). %1 in a bad
 // field's message is the field's label, %2 what was typed in it.
-inline constexpr char ProductionNotConnected[] =
-    "Шлюз не подключён. Закройте это окно, нажмите Connect и откройте Production run снова: "
-    "настройки сохранятся";
 inline constexpr char ProductionBadAddress[] =
     "Неверный адрес в поле «%1»: «%2» (нужны шестнадцатеричные цифры)";
 inline constexpr char ProductionBadNumber[] =

@@ -153,9 +153,13 @@ void TForm1::WriteNextChip() {
     const auto tell = [this, &box](const QString& text) {
         Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
     };
+    // A link closed after a failed chip (or never opened) is opened on the window's port as
+    // Connect opens it: the operator puts in the next chip and presses Enter again.
     if (!Link->IsOpen()) {
-        tell(QString::fromUtf8(msg::ProductionNotConnected));
-        return;
+        ConnectBridge();
+        if (!Link->IsOpen()) {
+            return; // ConnectBridge told why
+        }
     }
     if (box.Run() == nullptr) {
         std::unique_ptr<ProductionRun> run = BuildProductionRun(box);

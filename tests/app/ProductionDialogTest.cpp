@@ -339,8 +339,12 @@ TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
     };
     const std::string missing = Path(QStringLiteral("missing.txt")).toStdString();
     const Case cases[] = {
-        {"not connected", [](TForm1& f, ProductionDialog&) { f.DisconnectBridge(); },
-         Text(msg::ProductionNotConnected)},
+        {"closed, on a port that cannot be opened",
+         [](TForm1& f, ProductionDialog&) {
+             f.DisconnectBridge();
+             f.ComboBox1->setCurrentText(QStringLiteral("COM7"));
+         },
+         Text(msg::PortOpenFailed)},
         {"address not hex", [](TForm1&, ProductionDialog& box) { SetSerial(box, "1G", 4, 0, "1"); },
          Text(msg::ProductionBadAddress).arg(QStringLiteral("Serial number: Address"), "1G")},
         {"step 0", [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 4, 0, "1", "0"); },
@@ -403,6 +407,25 @@ TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
         box.reject();
         form.reset();
     }
+}
+
+// The operator puts in the next chip and presses Enter: a link closed after a failure (or by
+// Disconnect) is opened again on the window's port, and the run goes on with its count.
+TEST_F(ProductionDialogTest, WriteNextConnectsAClosedLinkAndTheRunGoesOn) {
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "10", 2, 0, "500");
+    box.WriteNext->click();
+    f.DisconnectBridge();
+    ASSERT_FALSE(f.Link->IsOpen());
+    box.WriteNext->click();
+    EXPECT_TRUE(f.Link->IsOpen());
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 2   Failed: 0"));
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 2  serial 501"));
+    const std::vector<std::uint8_t>& chip = bridge->Chip().Memory();
+    EXPECT_EQ(chip[0x10], 501 % 256);
+    EXPECT_EQ(chip[0x11], 501 / 256);
 }
 
 TEST_F(ProductionDialogTest, ReopenedDialogStartsANewCountAndGoesOnAfterTheLastNumber) {
