@@ -196,6 +196,51 @@ inline constexpr char InfoNo[] = "нет";
 // Said in the status line when Find or Find next went on from the start of the page.
 inline constexpr char FindWrapped[] = "Поиск продолжен с начала страницы";
 
+// Chip, Production run... (the dialog's labels are English; these are its boxes). %1 in a bad
+// field's message is the field's label, %2 what was typed in it.
+inline constexpr char ProductionBadAddress[] =
+    "Неверный адрес в поле «%1»: «%2» (нужны шестнадцатеричные цифры)";
+inline constexpr char ProductionBadNumber[] =
+    "Неверное число в поле «%1»: «%2» (нужно десятичное или 0x и шестнадцатеричное)";
+inline constexpr char ProductionBadStep[] = "Шаг номеров должен быть не меньше 1";
+inline constexpr char ProductionNoCounterFile[] = "Не указан файл счётчика";
+inline constexpr char ProductionCounterNeedsVerify[] =
+    "Номера из файла счётчика расходуются только на проверенные микросхемы: включите "
+    "Chip, Verify after write";
+// The stamps that cannot be applied, one text for each fault; %1 the field's length, %2 the
+// format, %3 its longest length.
+inline constexpr char StampSerialLength[] =
+    "Длина поля серийного номера %1 байт не подходит формату %2: нужно от 1 до %3";
+inline constexpr char StampSerialPastChip[] = "Поле серийного номера выходит за пределы микросхемы";
+inline constexpr char StampChecksumPastChip[] = "Контрольная сумма выходит за пределы микросхемы";
+inline constexpr char StampChecksumRangeReversed[] =
+    "Начало диапазона контрольной суммы стоит после его конца";
+inline constexpr char StampChecksumRangePastChip[] =
+    "Диапазон контрольной суммы выходит за пределы микросхемы";
+inline constexpr char StampChecksumInsideRange[] =
+    "Контрольная сумма лежит внутри диапазона, по которому она считается";
+inline constexpr char StampChecksumOverSerial[] =
+    "Контрольная сумма и серийный номер занимают одни и те же байты";
+inline constexpr char StampOutsideWrite[] = "Метка лежит вне байтов, которые пишет запись";
+// A round refused before anything was written: %1 the number that does not fit its field.
+inline constexpr char SerialDoesNotFit[] =
+    "Номер %1 не помещается в поле серийного номера: ничего не записано";
+inline constexpr char SerialsRunOut[] = "Номера для серийного поля кончились: ничего не записано";
+// The counter file cannot be used; the file's name follows on a line of its own, then (for
+// CounterCannotOpen) the system's reason.
+inline constexpr char CounterCannotOpen[] = "Не удалось открыть файл счётчика";
+inline constexpr char CounterInUse[] = "Файл счётчика занят другим производственным прогоном";
+inline constexpr char CounterNotANumber[] =
+    "В файле счётчика должно быть одно десятичное число в одной строке";
+// After a chip (%1 its number in the run): the counter file was not advanced, or the log row
+// not written. The file's name and the reason follow, each on a line of its own.
+inline constexpr char CounterNotAdvanced[] =
+    "Микросхема %1 проверена, но файл счётчика не удалось обновить: номер в нём не продвинут. "
+    "Прогон остановлен: поправьте файл и начните заново";
+inline constexpr char LogRowNotWritten[] = "Строку журнала для микросхемы %1 не удалось записать";
+// The log cannot be opened before the first chip; the file's name and the reason follow.
+inline constexpr char LogCannotOpen[] = "Не удалось открыть журнал";
+
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).
 inline constexpr char StatusCaret[] = "%1: %2 (%3) %4";

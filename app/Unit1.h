@@ -45,6 +45,8 @@ class QWidget;
 namespace kestrin {
 
 class DumpPageView;
+class ProductionDialog;
+class ProductionRun;
 class Prompts;
 class TAboutBox;
 class TLBar;
@@ -95,6 +97,13 @@ public:
     void ReadSelection1Click();
     void WriteSelection1Click();
     void VerifySelection1Click();
+    // Chip, Production run... (Unit1Production.cpp): opens the production dialog, modal to this
+    // window, with the settings it had when it was last closed.
+    void ProductionRun1Click();
+    // The dialog's "Write next": the page of the selected tab, stamped, into the chip on the
+    // connected bridge, with the write settings of the Chip menu; the run is built at the first
+    // press and kept (its settings fixed) until the dialog is closed.
+    void WriteNextChip();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
     // its failures itself.
     void ConnectBridge();
@@ -220,6 +229,10 @@ public:
     QAction* ReadSelection1 = nullptr;       // while connected, with bytes selected
     QAction* WriteSelection1 = nullptr;      // while connected, with bytes selected
     QAction* VerifySelection1 = nullptr;     // while connected, with bytes selected
+    QAction* ProductionRun1 = nullptr;
+    // Created by the first Production run..., kept (hidden) with its settings; owned by this
+    // window (Qt parent ownership).
+    ProductionDialog* ProductionBox = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
 
@@ -290,6 +303,12 @@ private:
     // Runs the chip job on the page of the selected tab behind the progress window that is up,
     // with the read-ahead checked under Chip, Read-ahead; each phase shows in the caption.
     JobOutcome RunJob(const ChipJob& job);
+    // The progress and cancel of a job behind the progress window that is up.
+    JobEvents TransferEvents();
+    // The production run of the dialog's settings over the page of the selected tab; none (each
+    // reason told in a box over the dialog) when the settings, the counter file or the log
+    // cannot be used.
+    std::unique_ptr<ProductionRun> BuildProductionRun(ProductionDialog& box);
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
     // Read Chip, Write Chip and Verify of the range, or of the whole chip.

@@ -1,5 +1,6 @@
 // The "Chip" menu of the main window: Verify, whether Write Chip verifies what it wrote, how
 // many read commands a read keeps in flight, Erase chip and Blank check. Each runs one chip job.
+// Production run... is in Unit1Production.cpp.
 #include <algorithm>
 #include <array>
 
@@ -77,6 +78,10 @@ void TForm1::BuildChipMenu() {
     VerifySelection1 = Chip1->addAction(QStringLiteral("Verify selection"));
     VerifySelection1->setObjectName(QStringLiteral("VerifySelection1"));
     connect(VerifySelection1, &QAction::triggered, this, &TForm1::VerifySelection1Click);
+    Chip1->addSeparator();
+    ProductionRun1 = Chip1->addAction(QStringLiteral("Production run..."));
+    ProductionRun1->setObjectName(QStringLiteral("ProductionRun1"));
+    connect(ProductionRun1, &QAction::triggered, this, &TForm1::ProductionRun1Click);
     EnableSelectionItems();
     connect(Chip1, &QMenu::aboutToShow, this, &TForm1::EnableSelectionItems);
 }

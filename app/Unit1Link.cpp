@@ -173,9 +173,7 @@ const char* PhaseCaption(JobPhase phase) {
 }
 } // namespace
 
-JobOutcome TForm1::RunJob(const ChipJob& job) {
-    ChipJob withReadAhead = job;
-    withReadAhead.ReadAhead = CheckedReadAhead();
+JobEvents TForm1::TransferEvents() {
     JobEvents events;
     events.Cancel = &LBar->CancelRequest();
     events.Progress = [this](int position) { LBar->SetPosition(position); };
@@ -183,7 +181,14 @@ JobOutcome TForm1::RunJob(const ChipJob& job) {
         LBar->SetPhase(QString::fromUtf8(PhaseCaption(phase)));
         LBar->SetPosition(0);
     };
-    return RunDocumentJob(*Link, CurrentChip, Pages.ActiveDocument(), withReadAhead, events);
+    return events;
+}
+
+JobOutcome TForm1::RunJob(const ChipJob& job) {
+    ChipJob withReadAhead = job;
+    withReadAhead.ReadAhead = CheckedReadAhead();
+    return RunDocumentJob(*Link, CurrentChip, Pages.ActiveDocument(), withReadAhead,
+                          TransferEvents());
 }
 
 void TForm1::FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText) {

@@ -180,6 +180,10 @@ FileStatus ProductionRun::OpenLog() {
 
 RoundOutcome ProductionRun::Round(std::span<Station> stations) {
     RoundOutcome round;
+    if (settings_.Job.Range && FitOf(chip_, *settings_.Job.Range) != RangeFit::Fits) {
+        round.RangeRefused = true;
+        return round;
+    }
     const ByteRange written = JobRange(chip_, settings_.Job);
     round.StampRefused = CheckStamps(settings_.Stamp, chip_.ChipSize, written);
     if (round.StampRefused != StampFault::None) {

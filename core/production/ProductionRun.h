@@ -58,6 +58,8 @@ struct ChipReport {
 };
 
 struct RoundOutcome {
+    // The job's range does not fit the chip (FitOf): nothing was written.
+    bool RangeRefused = false;
     // The stamps do not fit the chip or the write (CheckStamps): nothing was written.
     StampFault StampRefused = StampFault::None;
     // A number the round would have stamped does not fit in the serial field (UnfitNumber), or

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,13 @@ SerialNumbers::SerialNumbers(std::uint64_t start, std::uint64_t step)
 
 SerialNumbers::SerialNumbers(const std::string& fileName, std::uint64_t step)
     : step_(step == 0 ? 1 : step), fileName_(fileName) {
+    // A name typed wrong leaves no lock file behind.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        fault_ = CounterFault::CannotOpen;
+        faultDetail_ = std::strerror(errno);
+        return;
+    }
     const std::string lockName = fileName + std::string(LockSuffix);
     lockFd_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (lockFd_ < 0) {

@@ -237,7 +237,7 @@ StampFault CheckStamps(const Stamps& stamps, std::int32_t chipSize, ByteRange wr
         if (c->Over.First > c->Over.Last) {
             return StampFault::ChecksumRangeReversed;
         }
-        if (c->Over.Last >= chipSize) {
+        if (c->Over.First < 0 || c->Over.Last >= chipSize) {
             return StampFault::ChecksumRangePastChip;
         }
         if (Overlap(c->Address, width, c->Over.First, c->Over.Count())) {

@@ -1,0 +1,224 @@
+// Chip, Production run...: the main window's side of the production dialog. The dialog holds
+// the settings and the run; the window gives it the page, the chip, the write settings of the
+// Chip menu and the link, and words what the core's run reports.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include <span>
+
+#include "Messages.h"
+#include "ProductionDialog.h"
+#include "Prompts.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "dump/PageEdit.h"
+
+namespace kestrin {
+
+namespace {
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A message, then the file's name and the reason, each on a line of its own.
+QString WithFile(const QString& text, const std::string& fileName, const std::string& reason) {
+    QString shown = text + QLatin1Char('\n') + Utf8(fileName);
+    if (!reason.empty()) {
+        shown += QLatin1Char('\n') + Utf8(reason);
+    }
+    return shown;
+}
+
+QString StampFaultText(StampFault fault, const Stamps& stamps) {
+    switch (fault) {
+    case StampFault::None:
+        return {};
+    case StampFault::SerialLength: {
+        const SerialStamp& serial = *stamps.Serial;
+        return QString::fromUtf8(msg::StampSerialLength)
+            .arg(serial.Length)
+            .arg(Utf8(SerialFormatName(serial.Format)))
+            .arg(MaxSerialLength(serial.Format));
+    }
+    case StampFault::SerialPastChip:
+        return QString::fromUtf8(msg::StampSerialPastChip);
+    case StampFault::ChecksumPastChip:
+        return QString::fromUtf8(msg::StampChecksumPastChip);
+    case StampFault::ChecksumRangeReversed:
+        return QString::fromUtf8(msg::StampChecksumRangeReversed);
+    case StampFault::ChecksumRangePastChip:
+        return QString::fromUtf8(msg::StampChecksumRangePastChip);
+    case StampFault::ChecksumInsideRange:
+        return QString::fromUtf8(msg::StampChecksumInsideRange);
+    case StampFault::ChecksumOverSerial:
+        return QString::fromUtf8(msg::StampChecksumOverSerial);
+    case StampFault::OutsideWrite:
+        return QString::fromUtf8(msg::StampOutsideWrite);
+    }
+    return {};
+}
+
+QString CounterFaultText(const SerialNumbers& serials) {
+    const char* text = msg::CounterCannotOpen;
+    switch (serials.Fault()) {
+    case CounterFault::None:
+    case CounterFault::CannotOpen:
+        break;
+    case CounterFault::InUse:
+        text = msg::CounterInUse;
+        break;
+    case CounterFault::NotANumber:
+        text = msg::CounterNotANumber;
+        break;
+    }
+    return WithFile(QString::fromUtf8(text), serials.FileName(), serials.FaultDetail());
+}
+
+} // namespace
+
+void TForm1::ProductionRun1Click() {
+    if (ProductionBox == nullptr) {
+        ProductionBox = new ProductionDialog(Ui, this);
+        connect(ProductionBox, &ProductionDialog::WriteNextClicked, this, &TForm1::WriteNextChip);
+    }
+    // Modal to this window, returning at once.
+    ProductionBox->open();
+    ProductionBox->WriteNext->setFocus();
+}
+
+std::unique_ptr<ProductionRun> TForm1::BuildProductionRun(ProductionDialog& box) {
+    const auto tell = [this, &box](const QString& text) {
+        Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
+    };
+    const ChoicesRead read = box.ReadChoices();
+    if (!read.Choices) {
+        tell(read.Problem);
+        if (read.Field != nullptr) {
+            read.Field->setFocus();
+        }
+        return nullptr;
+    }
+    const ProductionChoices& choices = *read.Choices;
+    // The write as Write Chip would run it.
+    ProductionSettings settings;
+    settings.Stamp = choices.Stamp;
+    settings.Job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
+    settings.Job.ChangedOnly = WriteChangesOnly1->isChecked();
+    settings.Job.ReadAhead = CheckedReadAhead();
+    settings.LogFile = choices.LogFile;
+    const StampFault fault =
+        CheckStamps(settings.Stamp, CurrentChip.ChipSize, JobRange(CurrentChip, settings.Job));
+    if (fault != StampFault::None) {
+        tell(StampFaultText(fault, settings.Stamp));
+        return nullptr;
+    }
+    std::optional<SerialNumbers> serials;
+    if (settings.Stamp.Serial && choices.CounterFile) {
+        if (!settings.Job.Check) {
+            tell(QString::fromUtf8(msg::ProductionCounterNeedsVerify));
+            return nullptr;
+        }
+        serials.emplace(*choices.CounterFile, choices.Step);
+        if (serials->Fault() != CounterFault::None) {
+            tell(CounterFaultText(*serials));
+            return nullptr;
+        }
+    } else if (settings.Stamp.Serial) {
+        serials.emplace(choices.Start, choices.Step);
+    }
+    // The page is not touched: each chip gets a stamped copy of its bytes.
+    auto run = std::make_unique<ProductionRun>(
+        CurrentChip, PageBytes(Pages.ActivePage(), CurrentChip.ChipSize), std::move(settings),
+        std::move(serials), TheSystemClock());
+    if (!run->Settings().LogFile.empty()) {
+        const FileStatus opened = run->OpenLog();
+        if (!opened.Ok()) {
+            tell(WithFile(QString::fromUtf8(msg::LogCannotOpen), run->Settings().LogFile,
+                          opened.ErrorText));
+            return nullptr;
+        }
+    }
+    return run;
+}
+
+void TForm1::WriteNextChip() {
+    if (ProductionBox == nullptr) {
+        return;
+    }
+    ProductionDialog& box = *ProductionBox;
+    const auto tell = [this, &box](const QString& text) {
+        Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
+    };
+    // A link closed after a failed chip (or never opened) is opened on the window's port as
+    // Connect opens it: the operator puts in the next chip and presses Enter again.
+    if (!Link->IsOpen()) {
+        ConnectBridge();
+        if (!Link->IsOpen()) {
+            return; // ConnectBridge told why
+        }
+    }
+    if (box.Run() == nullptr) {
+        std::unique_ptr<ProductionRun> run = BuildProductionRun(box);
+        if (!run) {
+            return;
+        }
+        box.StartRun(std::move(run));
+    }
+    ProductionRun& run = *box.Run();
+    BeginTransfer(msg::WritePhase);
+    Station station{ComboBox1->currentText().toStdString(), Link.get(), TransferEvents()};
+    const RoundOutcome round = run.Round(std::span<Station>(&station, 1));
+    if (round.RangeRefused || round.StampRefused != StampFault::None || round.SerialRefused ||
+        round.Chips.empty()) {
+        FreeLBar();
+        QString refused = QString::fromUtf8(msg::SerialsRunOut);
+        if (round.RangeRefused) {
+            // The window's runs write the whole chip: not expected, but told if it comes.
+            refused = QString::fromUtf8(msg::BadRange);
+        } else if (round.StampRefused != StampFault::None) {
+            refused = StampFaultText(round.StampRefused, run.Settings().Stamp);
+        } else if (round.UnfitNumber) {
+            refused = QString::fromUtf8(msg::SerialDoesNotFit).arg(*round.UnfitNumber);
+        }
+        // Refused before the first chip: the settings can still be mended.
+        if (run.ChipsTried() == 0) {
+            box.EndRun();
+        }
+        tell(refused);
+        return;
+    }
+    const ChipReport& chip = round.Chips.front();
+    box.ShowChip(chip);
+    if (chip.Job.LinkInDoubt()) {
+        // As after Write Chip: the progress window stays up while the box is shown, then the
+        // link is closed.
+        tell(QString::fromUtf8(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
+                                                                             : msg::ReceiveFailed));
+        FreeLBar();
+        DisconnectBridge();
+    } else {
+        FreeLBar();
+    }
+    if (!chip.LogStatus.Ok()) {
+        tell(WithFile(QString::fromUtf8(msg::LogRowNotWritten).arg(chip.ChipNumber),
+                      run.Settings().LogFile, chip.LogStatus.ErrorText));
+    }
+    if (!chip.CounterStatus.Ok()) {
+        const QString text =
+            WithFile(QString::fromUtf8(msg::CounterNotAdvanced).arg(chip.ChipNumber),
+                     run.Serials() ? run.Serials()->FileName() : std::string(),
+                     chip.CounterStatus.ErrorText);
+        // The file would give this chip's number again: the run ends here.
+        box.EndRun();
+        tell(text);
+    }
+    // The progress window gave the activation to this window: Enter goes to the dialog again.
+    box.raise();
+    box.activateWindow();
+}
+
+} // namespace kestrin

@@ -1,0 +1,453 @@
+// Chip, Production run...: the dialog, its Write next on the scripted port with the simulated
+// chip behind it, the stamps it puts into the chip, its counter file and log, and its refusals.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "AppFixture.h"
+#include "FakeSerialPort.h"
+#include "InMemoryBridge.h"
+#include "Messages.h"
+#include "PageImages.h"
+#include "ProductionDialog.h"
+#include "TestFiles.h"
+#include "Unit2.h"
+#include "VirtualClock.h"
+
+namespace kestrin::test {
+namespace {
+
+using kestrin::testing::FakeLine;
+using kestrin::testing::FakeSerialPort;
+using kestrin::testing::InMemoryBridge;
+using kestrin::testing::ReadFileBytes;
+using kestrin::testing::VirtualClock;
+using kestrin::testing::WriteFileBytes;
+
+QString Text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+bool Green(const QLabel& label) {
+    const QColor colour = label.palette().color(QPalette::WindowText);
+    return colour.green() >= 100 && colour.red() < 60 && colour.blue() < 60;
+}
+
+bool Red(const QLabel& label) {
+    const QColor colour = label.palette().color(QPalette::WindowText);
+    return colour.red() >= 150 && colour.green() < 60 && colour.blue() < 60;
+}
+
+std::vector<std::uint8_t> LittleEndian(std::uint32_t value) {
+    return {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+            static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+}
+
+class ProductionDialogTest : public AppFixture {
+protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        WriteBothPictures();
+    }
+
+    // The window (chip AT24C02) connected to the simulated busChip, whose bytes are all 0x55;
+    // page 1 holds the image.
+    TForm1& Start(std::string_view busChip = "AT24C02", sim::Faults faults = {}) {
+        bridge = std::make_unique<InMemoryBridge>(line, FindChip(busChip)->Chip, faults);
+        blank.assign(static_cast<std::size_t>(FindChip(busChip)->Chip.ChipSize), 0x55);
+        bridge->Chip().Load(blank);
+        // Count the frames; the test may act on the window at one of them.
+        auto answer = line.Peer;
+        line.Peer = [this, answer](std::span<const std::uint8_t> bytes) {
+            answer(bytes);
+            if (++frames == actAtFrame && act) {
+                act(*form);
+            }
+        };
+        TForm1& f = StartForm();
+        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
+        kestrin::testing::FillPage(f.Pages.Page(0), image);
+        f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
+        f.Button3->click();
+        EXPECT_TRUE(f.Link->IsOpen());
+        frames = 0;
+        return f;
+    }
+
+    ProductionDialog& Open(TForm1& f) {
+        f.ProductionRun1->trigger();
+        EXPECT_NE(f.ProductionBox, nullptr);
+        EXPECT_TRUE(f.ProductionBox->isVisible());
+        return *f.ProductionBox;
+    }
+
+    // Serial number: LENGTH bytes at ADDRESS in FORMAT (the combo box's order: le, be, ascii,
+    // bcd), counted from start.
+    static void SetSerial(ProductionDialog& box, const char* address, int length, int format,
+                          const char* start, const char* step = "1") {
+        box.SerialBox->setChecked(true);
+        box.SerialAddress->setText(QString::fromLatin1(address));
+        box.SerialLength->setValue(length);
+        box.SerialFormatBox->setCurrentIndex(format);
+        box.FromStart->setChecked(true);
+        box.SerialStart->setText(QString::fromLatin1(start));
+        box.SerialStep->setText(QString::fromLatin1(step));
+    }
+
+    std::string CounterFile(const std::string& contents) {
+        const std::string name = Path(QStringLiteral("serial.txt")).toStdString();
+        WriteFileBytes(name, contents);
+        return name;
+    }
+
+    std::vector<std::uint8_t> image = kestrin::testing::RandomImage(7, 256);
+    std::vector<std::uint8_t> blank;
+    VirtualClock clock{&line.Events};
+    FakeLine line{clock};
+    std::unique_ptr<InMemoryBridge> bridge;
+    int frames = 0;
+    int actAtFrame = -1;
+    std::function<void(TForm1&)> act;
+};
+
+TEST(ProductionNumbers, SerialNumbersAreDecimalOrHexadecimalAfter0x) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> number;
+    };
+    const Case cases[] = {
+        {"1000", 1000},
+        {" 0x3e8 ", 1000},
+        {"0X3E8", 1000},
+        {"0", 0},
+        {"18446744073709551615", UINT64_MAX},
+        {"18446744073709551616", std::nullopt}, // past 64 bits
+        {"0x10000000000000000", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1e3", std::nullopt},
+        {"3E8", std::nullopt}, // hexadecimal only after 0x
+        {"1 000", std::nullopt},
+        {"\u0661\u0662", std::nullopt}, // digits, but not ASCII ones
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseSerialNumber(QString::fromUtf8(c.text)), c.number) << c.text;
+    }
+}
+
+TEST_F(ProductionDialogTest, OpensFromTheChipMenuModalWithWriteNextForEnterAndEscapeCloses) {
+    TForm1& f = Start();
+    // The page of the selected tab is the one written.
+    const std::vector<std::uint8_t> second = kestrin::testing::RandomImage(8, 256);
+    kestrin::testing::FillPage(f.Pages.Page(1), second);
+    f.PageControl1->setCurrentIndex(1);
+    EXPECT_TRUE(f.Chip1->actions().contains(f.ProductionRun1));
+    EXPECT_EQ(f.ProductionRun1->text(), QStringLiteral("Production run..."));
+    ProductionDialog& box = Open(f);
+    EXPECT_EQ(box.windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(box.WriteNext->isDefault());
+    for (const QPushButton* other : {box.CounterBrowse, box.LogBrowse, box.CloseButton}) {
+        EXPECT_FALSE(other->autoDefault()) << other->objectName().toStdString();
+    }
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 0   Failed: 0"));
+    EXPECT_GE(box.LastResult->font().pointSize(), 2 * f.font().pointSize());
+
+    // Enter in a field writes a chip: the page as it is, no stamp asked for.
+    QTest::keyClick(box.LogFile, Qt::Key_Return);
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(bridge->Chip().Memory(), second);
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 1   Failed: 0"));
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1"));
+
+    QTest::keyClick(&box, Qt::Key_Escape);
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.Run(), nullptr);
+}
+
+TEST_F(ProductionDialogTest, WriteNextStampsTheSerialAndChecksumIntoTheChipAndLogsIt) {
+    TForm1& f = Start();
+    const std::string page = f.Pages.Page(0).Text();
+    const std::string counter = CounterFile("1000\n");
+    const QString log = Path(QStringLiteral("run.csv"));
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "10", 4, 0, "1");
+    prompts.OpenAnswers = {{QString::fromStdString(counter)}, {log}};
+    box.CounterBrowse->click();
+    box.LogBrowse->click();
+    EXPECT_TRUE(box.FromCounterFile->isChecked());
+    EXPECT_EQ(box.LogFile->text(), log);
+    box.ChecksumBox->setChecked(true);
+    box.ChecksumAddress->setText(QStringLiteral("F0"));
+    box.ChecksumKindBox->setCurrentIndex(0); // crc32
+    box.ChecksumStart->setText(QStringLiteral("0"));
+    box.ChecksumEnd->setText(QStringLiteral("EF"));
+    box.ChecksumBigEndian->setChecked(true);
+
+    for (const std::uint32_t serial : {1000u, 1001u}) {
+        QTest::keyClick(box.SerialAddress, Qt::Key_Enter);
+        std::vector<std::uint8_t> expected = image;
+        const std::vector<std::uint8_t> number = LittleEndian(serial);
+        std::copy(number.begin(), number.end(), expected.begin() + 0x10);
+        const std::uint32_t crc = Crc32Of(std::span(expected).first(0xF0));
+        std::vector<std::uint8_t> stored = LittleEndian(crc);
+        std::reverse(stored.begin(), stored.end());
+        std::copy(stored.begin(), stored.end(), expected.begin() + 0xF0);
+        EXPECT_EQ(bridge->Chip().Memory(), expected) << serial;
+        EXPECT_EQ(box.LastResult->text(),
+                  QStringLiteral("OK  chip %1  serial %2").arg(serial - 999).arg(serial));
+        EXPECT_TRUE(Green(*box.LastResult));
+        EXPECT_EQ(ReadFileBytes(counter), std::to_string(serial + 1) + "\n");
+    }
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 2   Failed: 0"));
+    EXPECT_EQ(f.Pages.Page(0).Text(), page); // the chip got stamped copies
+    // The settings are fixed for the run.
+    EXPECT_FALSE(box.SerialBox->isEnabled());
+    EXPECT_FALSE(box.LogFile->isEnabled());
+    EXPECT_TRUE(box.WriteNext->isEnabled());
+
+    const QStringList rows =
+        QString::fromStdString(ReadFileBytes(log.toStdString())).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 3) << rows.join('|').toStdString();
+    EXPECT_EQ(rows[0].toStdString(), LogHeader());
+    for (int n = 1; n <= 2; ++n) {
+        const QStringList fields = rows[n].split(',');
+        ASSERT_EQ(fields.size(), 7) << rows[n].toStdString();
+        EXPECT_EQ(fields[1], QString::number(n));
+        EXPECT_EQ(fields[2], QStringLiteral("COM1"));
+        EXPECT_EQ(fields[3], QString::number(999 + n));
+        EXPECT_EQ(fields[4], QStringLiteral("OK"));
+    }
+}
+
+TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::string_view busChip;
+        sim::Faults faults;
+        const char* result;
+        const char* message; // none: only the red result
+        bool linkOpen;
+        int cancelAtFrame = -1; // "Отмена" in the progress window
+    };
+    const Case cases[] = {
+        // A 128-byte chip under the window's 256-byte one: the upper half overwrites the lower.
+        {"verify differs", "AT24C01A", {}, "FAIL  chip 1: DIFFERS", nullptr, true},
+        {"no reply to the verify",
+         "AT24C02",
+         {.StopAnsweringAfter = 0},
+         "FAIL  chip 1: LINK FAILURE",
+         msg::ReceiveFailed,
+         false},
+        {"cancelled", "AT24C02", {}, "FAIL  chip 1: CANCELLED", nullptr, true, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Messages.clear();
+        TForm1& f = Start(c.busChip, c.faults);
+        const std::string counter = CounterFile("42\n");
+        ProductionDialog& box = Open(f);
+        SetSerial(box, "0", 2, 1, "1");
+        box.FromCounterFile->setChecked(true);
+        box.CounterFile->setText(QString::fromStdString(counter));
+        actAtFrame = c.cancelAtFrame;
+        act = [](TForm1& form) {
+            ASSERT_NE(form.LBar, nullptr);
+            form.LBar->Button1->click();
+        };
+        box.WriteNext->click();
+        act = {};
+        EXPECT_EQ(box.LastResult->text(), QString::fromLatin1(c.result));
+        EXPECT_TRUE(Red(*box.LastResult));
+        EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 0   Failed: 1"));
+        EXPECT_EQ(ReadFileBytes(counter), "42\n");
+        if (c.message != nullptr) {
+            ASSERT_EQ(prompts.Messages.size(), 1u);
+            EXPECT_EQ(prompts.Messages[0].Text, Text(c.message));
+        } else {
+            EXPECT_TRUE(prompts.Messages.empty());
+        }
+        EXPECT_EQ(f.Link->IsOpen(), c.linkOpen);
+        EXPECT_EQ(f.LBar, nullptr);
+        box.reject();
+        form.reset();
+    }
+}
+
+TEST_F(ProductionDialogTest, ACounterOrLogRowNotWrittenIsToldAndACounterEndsTheRun) {
+    struct Case {
+        const char* what;
+        const char* message;
+        bool runGoesOn;
+    };
+    const Case cases[] = {
+        {"log", msg::LogRowNotWritten, true},
+        {"counter", msg::CounterNotAdvanced, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Messages.clear();
+        TForm1& f = Start();
+        const std::string counter = CounterFile("7\n");
+        const std::string log = Path(QStringLiteral("run.csv")).toStdString();
+        std::filesystem::remove_all(log);
+        ProductionDialog& box = Open(f);
+        SetSerial(box, "0", 1, 0, "1");
+        box.FromCounterFile->setChecked(true);
+        box.CounterFile->setText(QString::fromStdString(counter));
+        box.LogFile->setText(QString::fromStdString(log));
+        box.WriteNext->click();
+        ASSERT_TRUE(prompts.Messages.empty());
+        // A folder where the file was: it can be neither appended to nor replaced.
+        const std::string& broken = std::string_view(c.what) == "log" ? log : counter;
+        std::filesystem::remove(broken);
+        std::filesystem::create_directory(broken);
+        box.WriteNext->click();
+        EXPECT_EQ(bridge->Chip().Memory()[0], 8); // the chip itself is written and verified
+        EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 2  serial 8"));
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        EXPECT_EQ(prompts.Messages[0].Text.section('\n', 0, 0), Text(c.message).arg(2));
+        EXPECT_EQ(prompts.Messages[0].Text.section('\n', 1, 1), QString::fromStdString(broken));
+        EXPECT_EQ(box.Run() != nullptr, c.runGoesOn);
+        EXPECT_EQ(box.SerialBox->isEnabled(), !c.runGoesOn);
+        box.reject();
+        form.reset();
+        std::filesystem::remove_all(broken);
+    }
+}
+
+TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(TForm1&, ProductionDialog&)> set;
+        QString message;
+    };
+    const std::string missing = Path(QStringLiteral("missing.txt")).toStdString();
+    const Case cases[] = {
+        {"closed, on a port that cannot be opened",
+         [](TForm1& f, ProductionDialog&) {
+             f.DisconnectBridge();
+             f.ComboBox1->setCurrentText(QStringLiteral("COM7"));
+         },
+         Text(msg::PortOpenFailed)},
+        {"address not hex", [](TForm1&, ProductionDialog& box) { SetSerial(box, "1G", 4, 0, "1"); },
+         Text(msg::ProductionBadAddress).arg(QStringLiteral("Serial number: Address"), "1G")},
+        {"step 0", [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 4, 0, "1", "0"); },
+         Text(msg::ProductionBadStep)},
+        {"start not a number",
+         [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 4, 0, "12a"); },
+         Text(msg::ProductionBadNumber).arg(QStringLiteral("Serial number: Numbers from"), "12a")},
+        {"serial past the chip",
+         [](TForm1&, ProductionDialog& box) { SetSerial(box, "FE", 4, 0, "1"); },
+         Text(msg::StampSerialPastChip)},
+        {"bcd field too long",
+         [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 11, 3, "1"); },
+         Text(msg::StampSerialLength).arg(11).arg(QStringLiteral("bcd")).arg(10)},
+        {"checksum inside its range",
+         [](TForm1&, ProductionDialog& box) {
+             box.ChecksumBox->setChecked(true);
+             box.ChecksumAddress->setText(QStringLiteral("10"));
+             box.ChecksumStart->setText(QStringLiteral("0"));
+             box.ChecksumEnd->setText(QStringLiteral("FF"));
+         },
+         Text(msg::StampChecksumInsideRange)},
+        {"number does not fit",
+         [](TForm1&, ProductionDialog& box) { SetSerial(box, "0", 1, 0, "256"); },
+         Text(msg::SerialDoesNotFit).arg(256)},
+        {"counter file missing",
+         [&missing](TForm1&, ProductionDialog& box) {
+             SetSerial(box, "0", 4, 0, "1");
+             box.FromCounterFile->setChecked(true);
+             box.CounterFile->setText(QString::fromStdString(missing));
+         },
+         Text(msg::CounterCannotOpen)},
+        {"counter file without verify",
+         [this](TForm1& f, ProductionDialog& box) {
+             SetSerial(box, "0", 4, 0, "1");
+             box.FromCounterFile->setChecked(true);
+             box.CounterFile->setText(QString::fromStdString(CounterFile("5\n")));
+             f.VerifyAfterWrite1->setChecked(false);
+         },
+         Text(msg::ProductionCounterNeedsVerify)},
+        {"log in a missing folder",
+         [this](TForm1&, ProductionDialog& box) {
+             box.LogFile->setText(Path(QStringLiteral("no/such/log.csv")));
+         },
+         Text(msg::LogCannotOpen)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompts.Messages.clear();
+        TForm1& f = Start();
+        ProductionDialog& box = Open(f);
+        c.set(f, box);
+        box.WriteNext->click();
+        ASSERT_EQ(prompts.Messages.size(), 1u);
+        // File troubles add the file's name and the reason on lines of their own.
+        EXPECT_EQ(prompts.Messages[0].Text.section('\n', 0, 0), c.message);
+        EXPECT_EQ(bridge->Chip().Memory(), blank);
+        EXPECT_EQ(box.Run(), nullptr);
+        EXPECT_TRUE(box.SerialBox->isEnabled()); // the settings can be mended
+        EXPECT_TRUE(box.LastResult->text().isEmpty());
+        box.reject();
+        form.reset();
+    }
+}
+
+// The operator puts in the next chip and presses Enter: a link closed after a failure (or by
+// Disconnect) is opened again on the window's port, and the run goes on with its count.
+TEST_F(ProductionDialogTest, WriteNextConnectsAClosedLinkAndTheRunGoesOn) {
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "10", 2, 0, "500");
+    box.WriteNext->click();
+    f.DisconnectBridge();
+    ASSERT_FALSE(f.Link->IsOpen());
+    box.WriteNext->click();
+    EXPECT_TRUE(f.Link->IsOpen());
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 2   Failed: 0"));
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 2  serial 501"));
+    const std::vector<std::uint8_t>& chip = bridge->Chip().Memory();
+    EXPECT_EQ(chip[0x10], 501 % 256);
+    EXPECT_EQ(chip[0x11], 501 / 256);
+}
+
+TEST_F(ProductionDialogTest, ReopenedDialogStartsANewCountAndGoesOnAfterTheLastNumber) {
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "20", 6, 2, "998", "2"); // ascii
+    box.WriteNext->click();
+    box.WriteNext->click();
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 2   Failed: 0"));
+    box.CloseButton->click();
+    EXPECT_FALSE(box.isVisible());
+    EXPECT_EQ(box.SerialStart->text(), QStringLiteral("1002"));
+
+    Open(f);
+    EXPECT_TRUE(box.SerialBox->isEnabled());
+    EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 0   Failed: 0"));
+    box.WriteNext->click();
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 1002"));
+    const std::vector<std::uint8_t>& chip = bridge->Chip().Memory();
+    EXPECT_EQ(std::string(chip.begin() + 0x20, chip.begin() + 0x26), "001002");
+    EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + 0x20, image.begin()));
+}
+
+} // namespace
+} // namespace kestrin::test
