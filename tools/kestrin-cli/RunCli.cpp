@@ -1119,6 +1119,14 @@ ExitStatus Session::Production(bool batch) {
             bar.reset();
         }
         // Checked before anything was opened; told the same way should the run find otherwise.
+        if (outcome.RangeRefused) {
+            ReportUsageError(
+                err_, CommandWord(options_.Cmd),
+                Fill(msg::RangePastChip, options_.RangeText, chip_->ChipName, chip_->ChipSize - 1,
+                     HexNumber(static_cast<std::uint32_t>(chip_->ChipSize - 1), AddressDigits)));
+            firstFailure = firstFailure.value_or(ExitStatus::UsageError);
+            break;
+        }
         if (outcome.StampRefused != StampFault::None) {
             ReportUsageError(err_, CommandWord(options_.Cmd), StampRefusal());
             firstFailure = firstFailure.value_or(ExitStatus::UsageError);
