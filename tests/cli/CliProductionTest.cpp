@@ -69,6 +69,16 @@ std::vector<std::vector<std::string>> LogRows(const std::string& fileName) {
     return rows;
 }
 
+// How often what occurs in text.
+std::size_t Count(const std::string& text, std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + what.size())) {
+        ++n;
+    }
+    return n;
+}
+
 // Field numbers of a log row.
 constexpr std::size_t ChipField = 1;
 constexpr std::size_t PortField = 2;
@@ -177,6 +187,7 @@ struct ParallelCase {
     int Failing;      // the station that fails
     bool NoSimulator; // it has no simulator behind its port (else it stops answering)
     std::string_view FailedWord;
+    bool Terminal; // standard error is a terminal
 };
 
 void PrintTo(const ParallelCase& c, std::ostream* out) {
@@ -222,8 +233,13 @@ TEST_P(Parallel, EveryOtherBridgeIsWrittenVerifiedAndLogged) {
         args.insert(args.begin() + 1 + 2 * k, {"--port", ports.back()});
     }
     // Threads of their own: the system's clock, which they may share.
-    const CliRun run = RunWith(args, false, &TheSystemClock());
+    const CliRun run = RunWith(args, c.Terminal, &TheSystemClock());
     EXPECT_EQ(run.Status, ExitStatus::LinkFailure) << run.Err;
+    // On a terminal the words are green and red; no progress bar for several bridges.
+    const std::string ok = c.Terminal ? "\x1b[32mOK\x1b[0m" : "OK";
+    const std::string fail = c.Terminal ? "\x1b[31mFAIL\x1b[0m" : "FAIL";
+    EXPECT_EQ(run.Err.find('\r'), std::string::npos) << run.Err;
+    EXPECT_EQ(Count(run.Err, ok + ", serial "), static_cast<std::size_t>(c.Bridges - 1)) << run.Err;
 
     const auto rows = LogRows(log);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(c.Bridges)) << ReadFileBytes(log);
@@ -238,7 +254,7 @@ TEST_P(Parallel, EveryOtherBridgeIsWrittenVerifiedAndLogged) {
             "chip " + std::to_string(k + 1) + " on " + ports[static_cast<std::size_t>(k)] + ": ";
         if (k == c.Failing) {
             EXPECT_EQ(row[ResultField], c.FailedWord);
-            EXPECT_NE(run.Err.find(line + "FAIL: "), std::string::npos) << run.Err;
+            EXPECT_NE(run.Err.find(line + fail + ": "), std::string::npos) << run.Err;
             // A bridge that was reached took a number (given back); one not reached none.
             if (!c.NoSimulator) {
                 serial += 5;
@@ -255,19 +271,20 @@ TEST_P(Parallel, EveryOtherBridgeIsWrittenVerifiedAndLogged) {
         const std::string saved = SaveMemory(s, "chip" + std::to_string(k) + ".bin");
         EXPECT_EQ((memory[0xFFE] << 8) | memory[0xFFF], PythonChecksum(saved, "crc16", 0, 0xFFD));
         EXPECT_EQ(row[CrcField], Hex8(PythonChecksum(saved, "crc32", 0, 0xFFF)));
-        EXPECT_NE(run.Err.find(line + "OK, serial " + std::to_string(serial)), std::string::npos)
+        EXPECT_NE(run.Err.find(line + ok + ", serial " + std::to_string(serial)), std::string::npos)
             << run.Err;
         serial += 5;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bridges, Parallel,
-    ::testing::Values(ParallelCase{"TwoOneWithoutSimulator", 2, 0, true, "NO BRIDGE"},
-                      ParallelCase{"FourOneFallingSilent", 4, 2, false, "LINK FAILURE"}),
-    [](const ::testing::TestParamInfo<ParallelCase>& info) {
-        return std::string(info.param.Name);
-    });
+INSTANTIATE_TEST_SUITE_P(Bridges, Parallel,
+                         ::testing::Values(ParallelCase{"TwoOneWithoutSimulator", 2, 0, true,
+                                                        "NO BRIDGE", false},
+                                           ParallelCase{"FourOneFallingSilentOnATerminal", 4, 2,
+                                                        false, "LINK FAILURE", true}),
+                         [](const ::testing::TestParamInfo<ParallelCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 // A terminal for the program's standard input: the test types on its master side.
 class InputTerminal {
@@ -302,15 +319,6 @@ private:
 };
 
 constexpr std::string_view Prompt = "Enter: next chip, q: end > ";
-
-std::size_t Count(const std::string& text, std::string_view what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + what.size())) {
-        ++n;
-    }
-    return n;
-}
 
 // Waits until the program's standard error (in errFile) holds the prompt count times; false when it
 // does not within the limit.
