@@ -152,11 +152,14 @@ std::string LogRow(const ChipReport& chip) {
     std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(chip.Crc32));
     char seconds[32] = {};
     std::snprintf(seconds, sizeof seconds, "%.2f", chip.Seconds);
+    // Nothing was written without a bridge: no CRC-32 to give.
+    const bool written = chip.Result != ChipResult::NoBridge;
     std::string row = Field(chip.Time);
     for (const std::string& field :
          {std::to_string(chip.ChipNumber), Field(chip.Port),
           chip.Serial ? std::to_string(*chip.Serial) : std::string(),
-          std::string(ResultWord(chip.Result)), std::string(crc), std::string(seconds)}) {
+          std::string(ResultWord(chip.Result)), written ? std::string(crc) : std::string(),
+          std::string(seconds)}) {
         row += FieldSeparator + field;
     }
     return row;
@@ -218,15 +221,15 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations) {
         ChipReport& report = round.Chips[k];
         report.Port = stations[k].Port;
         report.Serial = numbers[k];
-        std::vector<std::uint8_t> image = image_;
-        ApplyStamps(settings_.Stamp, numbers[k], image);
-        report.Crc32 = Crc32Of(std::span(image).subspan(static_cast<std::size_t>(written.First),
-                                                        static_cast<std::size_t>(written.Count())));
         if (stations[k].Link == nullptr) {
             report.Result = ChipResult::NoBridge;
             report.Time = UtcNow();
             return;
         }
+        std::vector<std::uint8_t> image = image_;
+        ApplyStamps(settings_.Stamp, numbers[k], image);
+        report.Crc32 = Crc32Of(std::span(image).subspan(static_cast<std::size_t>(written.First),
+                                                        static_cast<std::size_t>(written.Count())));
         PageText page = PageOfImage(image);
         const Clock::Duration start = clock_.Now();
         report.Job = RunChipJob(*stations[k].Link, chip_, page, settings_.Job, stations[k].Events);

@@ -47,7 +47,7 @@ struct ChipReport {
     std::optional<std::uint64_t> Serial; // the number stamped into this chip
     ChipResult Result = ChipResult::NoBridge;
     JobOutcome Job;          // what the write job did
-    std::uint32_t Crc32 = 0; // of the bytes the job writes, stamped
+    std::uint32_t Crc32 = 0; // of the bytes the job writes, stamped (0 without a bridge)
     double Seconds = 0;      // from the job's start to its end
     std::string Time;        // when it ended, ISO 8601 in UTC ("2026-12-19T17:30:05Z")
     // The counter file could not be advanced after this chip: its number would come again, so

@@ -116,7 +116,8 @@ void ExpectRowOf(const std::string& row, const ChipReport& chip, const std::stri
     EXPECT_EQ(f[2], chip.Port) << what;
     EXPECT_EQ(f[3], chip.Serial ? std::to_string(*chip.Serial) : "") << what;
     EXPECT_EQ(f[4], ResultWord(chip.Result)) << what;
-    EXPECT_EQ(f[5], Hex8(chip.Crc32)) << what;
+    // Nothing was written without a bridge: no CRC-32 to give.
+    EXPECT_EQ(f[5], chip.Result == ChipResult::NoBridge ? "" : Hex8(chip.Crc32)) << what;
     EXPECT_TRUE(std::regex_match(f[6], std::regex(R"(\d+\.\d\d)"))) << what << ": " << f[6];
     EXPECT_EQ(f[6], TwoDecimals(chip.Seconds)) << what;
 }
@@ -592,7 +593,7 @@ TEST(ProductionRun, LogRowsWordsAndQuoting) {
         {report("a,b", 18446744073709551615u, ChipResult::Differs, 0, 0),
          "2026-12-19T17:30:05Z,12,\"a,b\",18446744073709551615,DIFFERS,00000000,0.00"},
         {report("say \"x\"", 7, ChipResult::NoBridge, 1, 100),
-         "2026-12-19T17:30:05Z,12,\"say \"\"x\"\"\",7,NO BRIDGE,00000001,100.00"},
+         "2026-12-19T17:30:05Z,12,\"say \"\"x\"\"\",7,NO BRIDGE,,100.00"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(LogRow(r.chip), r.row);
