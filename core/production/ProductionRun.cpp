@@ -147,19 +147,27 @@ std::string_view LogHeader() {
     return Header;
 }
 
+std::string Crc32Text(std::uint32_t crc) {
+    char text[sizeof "FFFFFFFF"] = {};
+    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(crc));
+    return text;
+}
+
+std::string SecondsText(double seconds) {
+    char text[32] = {};
+    std::snprintf(text, sizeof text, "%.2f", seconds);
+    return text;
+}
+
 std::string LogRow(const ChipReport& chip) {
-    char crc[sizeof "FFFFFFFF"] = {};
-    std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(chip.Crc32));
-    char seconds[32] = {};
-    std::snprintf(seconds, sizeof seconds, "%.2f", chip.Seconds);
     // Nothing was written without a bridge: no CRC-32 to give.
     const bool written = chip.Result != ChipResult::NoBridge;
     std::string row = Field(chip.Time);
     for (const std::string& field :
          {std::to_string(chip.ChipNumber), Field(chip.Port),
           chip.Serial ? std::to_string(*chip.Serial) : std::string(),
-          std::string(ResultWord(chip.Result)), written ? std::string(crc) : std::string(),
-          std::string(seconds)}) {
+          std::string(ResultWord(chip.Result)), written ? Crc32Text(chip.Crc32) : std::string(),
+          SecondsText(chip.Seconds)}) {
         row += FieldSeparator + field;
     }
     return row;

@@ -79,6 +79,10 @@ struct ProductionSettings {
 
 // The log's first line: "time,chip,port,serial,result,crc32,seconds".
 [[nodiscard]] std::string_view LogHeader();
+// A CRC-32 as the log and the result lines give it: 8 uppercase hexadecimal digits.
+[[nodiscard]] std::string Crc32Text(std::uint32_t crc);
+// Seconds with two decimals.
+[[nodiscard]] std::string SecondsText(double seconds);
 // One chip's row, RFC 4180 quoting where a field needs it, without the line break.
 [[nodiscard]] std::string LogRow(const ChipReport& chip);
 // Appends a line to the log, the header first when the file is new or empty; the line is on

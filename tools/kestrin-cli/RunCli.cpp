@@ -859,18 +859,6 @@ std::string NumbersText(std::vector<std::uint64_t> numbers, std::uint64_t step) 
     return text;
 }
 
-std::string Crc32Text(std::uint32_t crc) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", crc);
-    return text;
-}
-
-std::string SecondsText(double seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", seconds);
-    return text;
-}
-
 } // namespace
 
 std::string Session::ResultLine(const ChipReport& chip) const {
