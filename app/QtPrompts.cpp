@@ -1,5 +1,6 @@
 #include "QtPrompts.h"
 
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -18,8 +19,12 @@ class ActivationReturn {
 public:
     explicit ActivationReturn(QWidget* owner) : window_(owner ? owner->window() : nullptr) {}
     ~ActivationReturn() {
-        if (window_ && window_->isVisible()) {
-            window_->activateWindow();
+        // A dialog still open over the window (Production run) takes the activation instead: the
+        // window itself takes no input while it is up.
+        QWidget* modal = QApplication::activeModalWidget();
+        QWidget* target = modal != nullptr ? modal : window_.data();
+        if (target != nullptr && target->isVisible()) {
+            target->activateWindow();
         }
     }
     ActivationReturn(const ActivationReturn&) = delete;
@@ -86,6 +91,7 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
 }
 
 bool QtPrompts::ConfirmCancelFirst(QWidget* owner, const QString& text, const QString& caption) {
+    const ActivationReturn back(owner);
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                     owner);
     box.setDefaultButton(QMessageBox::Cancel);

@@ -1,17 +1,20 @@
 // Chip, Production run...: the dialog, its Write next on the scripted port with the simulated
 // chip behind it, the stamps it puts into the chip, its counter file and log, and its refusals.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "Messages.h"
 #include "PageImages.h"
 #include "ProductionDialog.h"
+#include "QtPrompts.h"
 #include "TestFiles.h"
 #include "Unit2.h"
 #include "VirtualClock.h"
@@ -426,6 +430,33 @@ TEST_F(ProductionDialogTest, WriteNextConnectsAClosedLinkAndTheRunGoesOn) {
     const std::vector<std::uint8_t>& chip = bridge->Chip().Memory();
     EXPECT_EQ(chip[0x10], 501 % 256);
     EXPECT_EQ(chip[0x11], 501 / 256);
+}
+
+// A box the main window shows while the dialog is open (the link lost as the dialog waits for
+// the next chip) gives the activation back to the dialog, not to the main window under it, which
+// takes no input while the dialog is up: Enter must press Write next again.
+TEST_F(ProductionDialogTest, TheDialogIsActiveAgainAfterABoxOfTheMainWindow) {
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    box.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&box));
+    QtPrompts real;
+    for (const bool question : {false, true}) {
+        QTimer::singleShot(0, [] {
+            if (QWidget* shown = QApplication::activeModalWidget()) {
+                if (auto* message = qobject_cast<QMessageBox*>(shown)) {
+                    message->done(QMessageBox::Cancel);
+                }
+            }
+        });
+        if (question) {
+            real.ConfirmCancelFirst(&f, Text(msg::UnsavedEdits), QString());
+        } else {
+            real.Message(&f, Text(msg::LinkLost), QString());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::activeWindow() != nullptr; }));
+        EXPECT_EQ(QApplication::activeWindow(), &box) << (question ? "question" : "message");
+    }
 }
 
 TEST_F(ProductionDialogTest, ReopenedDialogStartsANewCountAndGoesOnAfterTheLastNumber) {
