@@ -1,5 +1,6 @@
 #include "ProductionDialog.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -224,6 +225,68 @@ ProductionDialog::ProductionDialog(Prompts& prompts, QWidget* parent)
 }
 
 ProductionDialog::~ProductionDialog() = default;
+
+namespace {
+
+// The settings' own fields: named, and not the parts Qt builds inside them ("qt_...").
+bool IsSetting(const QWidget* field) {
+    const QString name = field->objectName();
+    return !name.isEmpty() && !name.startsWith(QLatin1String("qt_"));
+}
+
+} // namespace
+
+QVariantMap ProductionDialog::Values() const {
+    QVariantMap values;
+    for (const QWidget* field : settings_->findChildren<QWidget*>()) {
+        if (!IsSetting(field)) {
+            continue;
+        }
+        const QString name = field->objectName();
+        if (const auto* edit = qobject_cast<const QLineEdit*>(field)) {
+            values.insert(name, edit->text());
+        } else if (const auto* spin = qobject_cast<const QSpinBox*>(field)) {
+            values.insert(name, spin->value());
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(field)) {
+            values.insert(name, combo->currentIndex());
+        } else if (const auto* group = qobject_cast<const QGroupBox*>(field)) {
+            values.insert(name, group->isChecked());
+        } else if (const auto* check = qobject_cast<const QAbstractButton*>(field);
+                   check != nullptr && check->isCheckable()) {
+            values.insert(name, check->isChecked());
+        }
+    }
+    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
+        if (const std::optional<std::uint64_t> next = run_->Serials()->Next()) {
+            values.insert(SerialStart->objectName(), QString::number(*next));
+        }
+    }
+    return values;
+}
+
+void ProductionDialog::SetValues(const QVariantMap& values) {
+    for (QWidget* field : settings_->findChildren<QWidget*>()) {
+        const auto value = values.find(field->objectName());
+        if (!IsSetting(field) || value == values.end()) {
+            continue;
+        }
+        bool number = false;
+        const int index = value->toInt(&number);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) {
+            edit->setText(value->toString());
+        } else if (auto* spin = qobject_cast<QSpinBox*>(field); spin != nullptr && number) {
+            spin->setValue(index);
+        } else if (auto* combo = qobject_cast<QComboBox*>(field);
+                   combo != nullptr && number && index >= 0 && index < combo->count()) {
+            combo->setCurrentIndex(index);
+        } else if (auto* group = qobject_cast<QGroupBox*>(field)) {
+            group->setChecked(value->toBool());
+        } else if (auto* check = qobject_cast<QAbstractButton*>(field);
+                   check != nullptr && check->isCheckable()) {
+            check->setChecked(value->toBool());
+        }
+    }
+}
 
 ChoicesRead ProductionDialog::ReadChoices() const {
     ChoicesRead read;

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,13 @@ public:
 
     // The settings as typed; addresses in hexadecimal as everywhere in the window.
     [[nodiscard]] ChoicesRead ReadChoices() const;
+
+    // Every setting by its field's name, to be remembered. While a run counts its numbers from a
+    // start, the start given is the next number the run would stamp, so that a new run, also
+    // after the program was started again, never stamps a number twice.
+    [[nodiscard]] QVariantMap Values() const;
+    // Puts remembered settings back; names not known and values of the wrong kind are skipped.
+    void SetValues(const QVariantMap& values);
 
     // The run under way; none before the first chip and after the dialog was closed.
     ProductionRun* Run() const { return run_.get(); }

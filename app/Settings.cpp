@@ -198,6 +198,30 @@ void Settings::SetBusAddress(int address) {
     Put(settings_key::BusAddress, address);
 }
 
+QVariantMap Settings::Production() const {
+    const QString group = QString::fromLatin1(settings_key::Production) + QLatin1Char('/');
+    QVariantMap values;
+    for (const QString& key : Store.allKeys()) {
+        if (key.startsWith(group)) {
+            values.insert(key.mid(group.size()), Store.value(key));
+        }
+    }
+    return values;
+}
+
+void Settings::SetProduction(const QVariantMap& values) {
+    if (!MayWrite()) {
+        return;
+    }
+    Store.beginGroup(QString::fromLatin1(settings_key::Production));
+    Store.remove(QString());
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        Store.setValue(it.key(), it.value());
+    }
+    Store.endGroup();
+    Flush();
+}
+
 void Settings::Clear() {
     if (!MayWrite()) {
         return;

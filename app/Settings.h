@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,7 @@ inline constexpr char ReadAhead[] = "read/readAhead";                // Chip, Re
 inline constexpr char Chip[] = "chip/name";                          // the chip last chosen
 inline constexpr char PageWrite[] = "write/pageWrite";               // "Enable Page Write"
 inline constexpr char BusAddress[] = "chip/busAddress"; // Chip, Bus address: the 7-bit address
+inline constexpr char Production[] = "production";      // the Production run dialog's fields
 } // namespace settings_key
 
 // Why the settings file cannot take the choices.
@@ -85,6 +87,12 @@ public:
     // The 7-bit bus address last chosen; nothing when none, or no number, was remembered.
     std::optional<int> BusAddress() const;
     void SetBusAddress(int address);
+
+    // The Production run dialog's fields by name (ProductionDialog::Values); empty when none
+    // were remembered.
+    QVariantMap Production() const;
+    // Replaces them, written at once.
+    void SetProduction(const QVariantMap& values);
 
     // Forgets everything remembered.
     void Clear();

@@ -83,7 +83,11 @@ QString CounterFaultText(const SerialNumbers& serials) {
 void TForm1::ProductionRun1Click() {
     if (ProductionBox == nullptr) {
         ProductionBox = new ProductionDialog(Ui, this);
+        ProductionBox->SetValues(Remembered.Production());
         connect(ProductionBox, &ProductionDialog::WriteNextClicked, this, &TForm1::WriteNextChip);
+        // Closed: the settings as they stand, the start past the last number used.
+        connect(ProductionBox, &QDialog::finished, this,
+                [this] { Remembered.SetProduction(ProductionBox->Values()); });
     }
     // Modal to this window, returning at once.
     ProductionBox->open();
@@ -193,6 +197,9 @@ void TForm1::WriteNextChip() {
     }
     const ChipReport& chip = round.Chips.front();
     box.ShowChip(chip);
+    // After every chip, so that a program ended with the dialog open still goes on after the
+    // last number used.
+    Remembered.SetProduction(box.Values());
     if (chip.Job.LinkInDoubt()) {
         // As after Write Chip: the progress window stays up while the box is shown, then the
         // link is closed.

@@ -263,6 +263,7 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.Messages.clear();
+        Settings().Clear(); // each case from the dialog's first settings, none remembered
         TForm1& f = Start(c.busChip, c.faults);
         const std::string counter = CounterFile("42\n");
         ProductionDialog& box = Open(f);
@@ -306,6 +307,7 @@ TEST_F(ProductionDialogTest, ACounterOrLogRowNotWrittenIsToldAndACounterEndsTheR
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.Messages.clear();
+        Settings().Clear(); // each case from the dialog's first settings, none remembered
         TForm1& f = Start();
         const std::string counter = CounterFile("7\n");
         const std::string log = Path(QStringLiteral("run.csv")).toStdString();
@@ -397,6 +399,7 @@ TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.Messages.clear();
+        Settings().Clear(); // each case from the dialog's first settings, none remembered
         TForm1& f = Start();
         ProductionDialog& box = Open(f);
         c.set(f, box);
@@ -478,6 +481,58 @@ TEST_F(ProductionDialogTest, ReopenedDialogStartsANewCountAndGoesOnAfterTheLastN
     const std::vector<std::uint8_t>& chip = bridge->Chip().Memory();
     EXPECT_EQ(std::string(chip.begin() + 0x20, chip.begin() + 0x26), "001002");
     EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + 0x20, image.begin()));
+}
+
+// The settings come back in the next window (the program started again), and numbers counted
+// from a start go on after the last one used even when the program ended with the dialog open.
+TEST_F(ProductionDialogTest, SettingsAreRememberedAndTheCountGoesOnAfterARestart) {
+    const QString log = Path(QStringLiteral("run.csv"));
+    {
+        TForm1& f = Start();
+        ProductionDialog& box = Open(f);
+        SetSerial(box, "20", 6, 2, "998", "2"); // ascii
+        box.ChecksumBox->setChecked(true);
+        box.ChecksumAddress->setText(QStringLiteral("FE"));
+        box.ChecksumKindBox->setCurrentIndex(1); // crc16
+        box.ChecksumStart->setText(QStringLiteral("0"));
+        box.ChecksumEnd->setText(QStringLiteral("FD"));
+        box.ChecksumBigEndian->setChecked(true);
+        box.LogFile->setText(log);
+        box.WriteNext->click();
+        box.WriteNext->click();
+        EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 2   Failed: 0"));
+        form.reset(); // the program ends with the dialog open
+    }
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    EXPECT_TRUE(box.SerialBox->isChecked());
+    EXPECT_EQ(box.SerialAddress->text(), QStringLiteral("20"));
+    EXPECT_EQ(box.SerialLength->value(), 6);
+    EXPECT_EQ(box.SerialFormatBox->currentIndex(), 2);
+    EXPECT_TRUE(box.FromStart->isChecked());
+    EXPECT_EQ(box.SerialStart->text(), QStringLiteral("1002"));
+    EXPECT_EQ(box.SerialStep->text(), QStringLiteral("2"));
+    EXPECT_TRUE(box.ChecksumBox->isChecked());
+    EXPECT_EQ(box.ChecksumAddress->text(), QStringLiteral("FE"));
+    EXPECT_EQ(box.ChecksumKindBox->currentIndex(), 1);
+    EXPECT_EQ(box.ChecksumEnd->text(), QStringLiteral("FD"));
+    EXPECT_TRUE(box.ChecksumBigEndian->isChecked());
+    EXPECT_EQ(box.LogFile->text(), log);
+    box.WriteNext->click();
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 1002"));
+    const std::vector<std::uint8_t>& chip = bridge->Chip().Memory();
+    EXPECT_EQ(std::string(chip.begin() + 0x20, chip.begin() + 0x26), "001002");
+
+    // A counter file is chosen again, and no start is remembered past its own.
+    box.FromCounterFile->setChecked(true);
+    box.CounterFile->setText(QString::fromStdString(CounterFile("40\n")));
+    box.CloseButton->click();
+    form.reset();
+    TForm1& again = Start();
+    ProductionDialog& reopened = Open(again);
+    EXPECT_TRUE(reopened.FromCounterFile->isChecked());
+    EXPECT_FALSE(reopened.FromStart->isChecked());
+    EXPECT_EQ(reopened.SerialStart->text(), QStringLiteral("1004"));
 }
 
 } // namespace
