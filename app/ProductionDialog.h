@@ -4,9 +4,9 @@
 //
 // The settings are fixed from the first chip tried until the dialog is closed: a run keeps one
 // image, one set of stamps and one log. Closing ends the run (the counter file's lock goes and
-// the count starts again with the next opening); the dialog keeps its settings for the next
-// opening, and when the numbers are counted from a start, that start is then the number after
-// the last one used, so that no number is stamped twice.
+// the count starts again with the next opening); the window remembers the settings (Values),
+// also for the next start of the program, and when the numbers are counted from a start, that
+// start is then the number after the last one used, so that no number is stamped twice.
 #pragma once
 
 #include <QDialog>
