@@ -71,28 +71,7 @@ QPushButton* PlainButton(const char* text, const char* objectName) {
 } // namespace
 
 std::optional<std::uint64_t> ParseSerialNumber(const QString& text) {
-    QString digits = text.trimmed();
-    int base = 10;
-    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
-        digits = digits.mid(2);
-        base = 16;
-    }
-    if (digits.isEmpty()) {
-        return std::nullopt;
-    }
-    for (const QChar ch : digits) {
-        const bool digit =
-            base == 16 ? ch.isDigit() || QStringLiteral("abcdefABCDEF").contains(ch) : ch.isDigit();
-        if (!digit || ch.unicode() > 0x7F) {
-            return std::nullopt;
-        }
-    }
-    bool ok = false;
-    const qulonglong value = digits.toULongLong(&ok, base);
-    if (!ok) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(value);
+    return NumberOf<std::uint64_t>(text.trimmed().toStdString());
 }
 
 ProductionDialog::ProductionDialog(Prompts& prompts, QWidget* parent)
@@ -256,11 +235,6 @@ QVariantMap ProductionDialog::Values() const {
             values.insert(name, check->isChecked());
         }
     }
-    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
-        if (const std::optional<std::uint64_t> next = run_->Serials()->Next()) {
-            values.insert(SerialStart->objectName(), QString::number(*next));
-        }
-    }
     return values;
 }
 
@@ -362,11 +336,6 @@ void ProductionDialog::StartRun(std::unique_ptr<ProductionRun> run) {
 }
 
 void ProductionDialog::EndRun() {
-    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
-        if (const std::optional<std::uint64_t> next = run_->Serials()->Next()) {
-            SerialStart->setText(QString::number(*next));
-        }
-    }
     run_.reset();
     SetSettingsEnabled(true);
 }

@@ -65,8 +65,9 @@ public:
     [[nodiscard]] ChoicesRead ReadChoices() const;
 
     // Every setting by its field's name, to be remembered. While a run counts its numbers from a
-    // start, the start given is the next number the run would stamp, so that a new run, also
-    // after the program was started again, never stamps a number twice.
+    // start, the start shows the next number the run would stamp (ShowChip puts it there after
+    // every chip), so that a new run, also after the program was started again, never stamps a
+    // number twice.
     [[nodiscard]] QVariantMap Values() const;
     // Puts remembered settings back; names not known and values of the wrong kind are skipped.
     void SetValues(const QVariantMap& values);
@@ -75,7 +76,8 @@ public:
     ProductionRun* Run() const { return run_.get(); }
     // Takes the run: the settings are fixed from now on.
     void StartRun(std::unique_ptr<ProductionRun> run);
-    // Ends the run: the settings can be changed again; counted numbers go on after the last used.
+    // Ends the run: the settings can be changed again; counted numbers go on after the last used
+    // (the start shows the next one).
     // The count and the last result stay until the dialog is closed or the next run starts.
     void EndRun();
     // The count and the last chip's result (large, green for OK, red for FAIL).

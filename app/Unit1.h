@@ -311,6 +311,9 @@ private:
     std::unique_ptr<ProductionRun> BuildProductionRun(ProductionDialog& box);
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
+    // The whole-chip write of Write Chip as the Chip menu sets it: the mode, "Verify after
+    // write", "Write changes only" (the read-ahead is added where the job runs).
+    ChipJob MenuWriteJob() const;
     // Read Chip, Write Chip and Verify of the range, or of the whole chip.
     void ReadChipJob(std::optional<ByteRange> range);
     void WriteChipJob(std::optional<ByteRange> range);

@@ -121,8 +121,7 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     BeginTransfer(msg::WritePhase);
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
-    ChipJob job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
-    job.ChangedOnly = WriteChangesOnly1->isChecked();
+    ChipJob job = MenuWriteJob();
     job.Range = range;
     const JobOutcome written = RunJob(job);
     ShowStatus();
@@ -143,6 +142,12 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     text += QLatin1Char('\n') +
             QString::fromUtf8(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
     Ui.Message(this, text, QString::fromLatin1(msg::CaptionOk));
+}
+
+ChipJob TForm1::MenuWriteJob() const {
+    ChipJob job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
+    job.ChangedOnly = WriteChangesOnly1->isChecked();
+    return job;
 }
 
 WriteMode TForm1::CheckedWriteMode() const {

@@ -110,8 +110,7 @@ std::unique_ptr<ProductionRun> TForm1::BuildProductionRun(ProductionDialog& box)
     // The write as Write Chip would run it.
     ProductionSettings settings;
     settings.Stamp = choices.Stamp;
-    settings.Job = JobOf(JobKind::Write, CheckedWriteMode(), VerifyAfterWrite1->isChecked());
-    settings.Job.ChangedOnly = WriteChangesOnly1->isChecked();
+    settings.Job = MenuWriteJob();
     settings.Job.ReadAhead = CheckedReadAhead();
     settings.LogFile = choices.LogFile;
     const StampFault fault =

@@ -69,6 +69,9 @@ bool WriteAll(int fd, std::string_view text) {
             continue;
         }
         if (n <= 0) {
+            if (n == 0) {
+                errno = EIO; // nothing taken and no reason given
+            }
             return false;
         }
         text.remove_prefix(static_cast<std::size_t>(n));
@@ -113,6 +116,18 @@ PageText PageOfImage(const std::vector<std::uint8_t>& image) {
         }
     }
     return std::move(page);
+}
+
+// The page of the image with the bytes in which stamped differs from it.
+PageText StampedPage(const PageText& imagePage, const std::vector<std::uint8_t>& image,
+                     const std::vector<std::uint8_t>& stamped) {
+    PageText page = imagePage;
+    for (std::size_t i = 0; i < stamped.size(); ++i) {
+        if (stamped[i] != image[i]) {
+            WritePageByte(page, static_cast<std::int32_t>(i), stamped[i]);
+        }
+    }
+    return page;
 }
 
 ChipResult ResultOf(const JobOutcome& job) {
@@ -183,6 +198,7 @@ ProductionRun::ProductionRun(const ChipParams& chip, std::vector<std::uint8_t> i
     : chip_(chip), image_(std::move(image)), settings_(std::move(settings)),
       serials_(std::move(serials)), clock_(clock) {
     image_.resize(static_cast<std::size_t>(chip_.ChipSize), BlankByte);
+    imagePage_ = PageOfImage(image_);
 }
 
 FileStatus ProductionRun::OpenLog() {
@@ -238,7 +254,7 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations) {
         ApplyStamps(settings_.Stamp, numbers[k], image);
         report.Crc32 = Crc32Of(std::span(image).subspan(static_cast<std::size_t>(written.First),
                                                         static_cast<std::size_t>(written.Count())));
-        PageText page = PageOfImage(image);
+        PageText page = StampedPage(imagePage_, image_, image);
         const Clock::Duration start = clock_.Now();
         report.Job = RunChipJob(*stations[k].Link, chip_, page, settings_.Job, stations[k].Events);
         report.Seconds = std::chrono::duration<double>(clock_.Now() - start).count();
@@ -261,7 +277,11 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations) {
             ++ok_;
         }
         if (report.Serial) {
-            if (report.Ok()) {
+            // A counter file counts verified chips only; numbers counted in memory go to every
+            // chip written.
+            const bool keeps = report.Result == ChipResult::Verified ||
+                               (report.Ok() && serials_->FileName().empty());
+            if (keeps) {
                 report.CounterStatus = serials_->Used(*report.Serial);
             } else {
                 serials_->GiveBack(*report.Serial);

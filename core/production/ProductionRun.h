@@ -71,8 +71,8 @@ struct RoundOutcome {
 
 struct ProductionSettings {
     Stamps Stamp;
-    // A write (with its mode, range, changed-only, verify and read-ahead); its Check must be on
-    // when the numbers come from a counter file, which is advanced only for a verified chip.
+    // A write (with its mode, range, changed-only, verify and read-ahead). A counter file is
+    // advanced only for a verified chip: without Check its numbers are never used.
     ChipJob Job = JobOf(JobKind::Write);
     std::string LogFile; // empty: no log
 };
@@ -114,6 +114,7 @@ public:
 private:
     ChipParams chip_;
     std::vector<std::uint8_t> image_;
+    PageText imagePage_; // the image as a page, built once: each chip's page is a copy of it
     ProductionSettings settings_;
     std::optional<SerialNumbers> serials_;
     Clock& clock_;

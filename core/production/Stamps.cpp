@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <string>
 
 namespace kestrin {
@@ -12,8 +11,6 @@ namespace kestrin {
 namespace {
 
 constexpr char FieldSeparator = ':';
-constexpr std::string_view HexPrefix = "0x";
-constexpr std::string_view HexPrefixUpper = "0X";
 
 struct FormatName {
     SerialFormat Format;
@@ -65,20 +62,9 @@ std::vector<std::string_view> Fields(std::string_view text) {
     }
 }
 
-// An address or length: hexadecimal after 0x, decimal otherwise, 0 to INT32_MAX.
+// An address or length: 0 to INT32_MAX.
 std::optional<std::int32_t> Number(std::string_view text) {
-    int base = static_cast<int>(DecimalBase);
-    if (text.size() > HexPrefix.size() &&
-        (text.starts_with(HexPrefix) || text.starts_with(HexPrefixUpper))) {
-        text.remove_prefix(HexPrefix.size());
-        base = 16;
-    }
-    std::int32_t v = 0;
-    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), v, base);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || v < 0) {
-        return std::nullopt;
-    }
-    return v;
+    return NumberOf<std::int32_t>(text);
 }
 
 const FormatName* FindFormat(std::string_view name) {

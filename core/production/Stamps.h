@@ -2,6 +2,7 @@
 // of the image just before the chip is written.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -48,6 +49,24 @@ struct Stamps {
     std::optional<ChecksumStamp> Checksum;
     bool Any() const { return Serial || Checksum; }
 };
+
+// A number of the stamps and of a run's settings: the whole text, hexadecimal after 0x (or 0X),
+// decimal otherwise; none when it is not one or does not fit Number.
+template <typename Number> std::optional<Number> NumberOf(std::string_view text) {
+    constexpr std::string_view hexPrefix = "0x";
+    const bool hex =
+        text.size() > hexPrefix.size() && (text.starts_with(hexPrefix) || text.starts_with("0X"));
+    if (hex) {
+        text.remove_prefix(hexPrefix.size());
+    }
+    Number v = 0;
+    const auto [end, failure] =
+        std::from_chars(text.data(), text.data() + text.size(), v, hex ? 16 : 10);
+    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || v < 0) {
+        return std::nullopt;
+    }
+    return v;
+}
 
 // "ADDR:LEN:FORMAT", numbers in decimal or in hexadecimal after 0x; none when it cannot be read.
 [[nodiscard]] std::optional<SerialStamp> ParseSerialStamp(std::string_view text);

@@ -126,22 +126,6 @@ constexpr char ValueSeparator = '=';
 constexpr std::string_view FormatBin = "bin";
 constexpr std::string_view FormatHex = "hex";
 
-// A number of the command line: hexadecimal after 0x, decimal otherwise.
-template <typename Number> std::optional<Number> NumberOf(std::string_view text) {
-    const bool hex =
-        text.size() > HexPrefix.size() && (text.starts_with(HexPrefix) || text.starts_with("0X"));
-    if (hex) {
-        text.remove_prefix(HexPrefix.size());
-    }
-    Number v = 0;
-    const auto [end, failure] =
-        std::from_chars(text.data(), text.data() + text.size(), v, hex ? 16 : 10);
-    if (text.empty() || failure != std::errc{} || end != text.data() + text.size() || v < 0) {
-        return std::nullopt;
-    }
-    return v;
-}
-
 // One end of a --range.
 std::optional<std::int64_t> RangeEnd(std::string_view text) {
     return NumberOf<std::int64_t>(text);

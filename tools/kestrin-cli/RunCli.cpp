@@ -209,6 +209,8 @@ private:
     std::string StampRefusal() const;
     // The write job of the options.
     ChipJob WriteJob() const;
+    // Why the serial number does not fit its field (or, none, that the numbers ran out).
+    std::string SerialUnfit(std::optional<std::uint64_t> number) const;
     // Connects to the bridge; false after reporting why not.
     bool Connect();
     // Connects link to the bridge on port (at path); false after reporting why not.
@@ -401,9 +403,7 @@ std::optional<ExitStatus> Session::Prepare() {
         // The first number counted from the start; a counter file's is known once it is open.
         if (options_.Serial && options_.SerialStart &&
             !SerialBytes(*options_.Serial, *options_.SerialStart)) {
-            return usage(Fill(msg::SerialDoesNotFit, *options_.SerialStart, options_.Serial->Length,
-                              options_.Serial->Length == 1 ? msg::ByteWord : msg::BytesWord,
-                              SerialFormatName(options_.Serial->Format)));
+            return usage(SerialUnfit(options_.SerialStart));
         }
         BuildBlankPages(pages_, chip_->ChipSize, {});
     }
@@ -416,6 +416,15 @@ ChipJob Session::WriteJob() const {
     job.ReadAhead = ReadAhead();
     job.Range = range_;
     return job;
+}
+
+std::string Session::SerialUnfit(std::optional<std::uint64_t> number) const {
+    if (!number) {
+        return std::string(msg::SerialsRunOut);
+    }
+    const SerialStamp& stamp = *options_.Serial;
+    return Fill(msg::SerialDoesNotFit, *number, stamp.Length,
+                stamp.Length == 1 ? msg::ByteWord : msg::BytesWord, SerialFormatName(stamp.Format));
 }
 
 std::string Session::StampRefusal() const {
@@ -717,8 +726,7 @@ ExitStatus Session::Write() {
     if (!Connect()) {
         return ExitStatus::LinkFailure;
     }
-    ChipJob job = JobOf(JobKind::Write, mode, !options_.NoVerify);
-    job.ChangedOnly = options_.ChangedOnly;
+    const ChipJob job = WriteJob();
     const std::string_view modeName =
         mode == WriteMode::Page ? msg::PageModeName : msg::ByteModeName;
     const auto changedSummary = [&](const JobOutcome& sofar) {
@@ -1038,12 +1046,7 @@ ExitStatus Session::Production(bool batch) {
             }
             const std::optional<std::uint64_t> next = numbers.Next();
             if (!next || !SerialBytes(*options_.Serial, *next)) {
-                ReportUsageError(
-                    err_, CommandWord(options_.Cmd),
-                    next ? Fill(msg::SerialDoesNotFit, *next, options_.Serial->Length,
-                                options_.Serial->Length == 1 ? msg::ByteWord : msg::BytesWord,
-                                SerialFormatName(options_.Serial->Format))
-                         : std::string(msg::SerialsRunOut));
+                ReportUsageError(err_, CommandWord(options_.Cmd), SerialUnfit(next));
                 return ExitStatus::UsageError;
             }
             serials.emplace(std::move(numbers));
@@ -1121,12 +1124,7 @@ ExitStatus Session::Production(bool batch) {
             break;
         }
         if (outcome.SerialRefused) {
-            const SerialStamp& stamp = *options_.Serial;
-            Fail(outcome.UnfitNumber
-                     ? Fill(msg::SerialDoesNotFit, *outcome.UnfitNumber, stamp.Length,
-                            stamp.Length == 1 ? msg::ByteWord : msg::BytesWord,
-                            SerialFormatName(stamp.Format))
-                     : std::string(msg::SerialsRunOut));
+            Fail(SerialUnfit(outcome.UnfitNumber));
             firstFailure = firstFailure.value_or(ExitStatus::UsageError);
             break;
         }
