@@ -11,6 +11,7 @@ PACKAGES=(
   binutils srecord
   clang libclang-rt-14-dev
   dpkg-dev file
+  qemu-system-x86 busybox-static cpio
 )
 
 missing=()

@@ -1,8 +1,8 @@
 // Port names as the user types them, and the devices they stand for.
 //
 // A name containing "/" is a path used as it is; an I2C adapter's name after it, as the port list
-// shows it, is left out ("i2c-1 (CP2112 SMBus Bridge)" is /dev/i2c-1). "COMn" (n from 1) is the n-th serial port,
-// /dev/ttyS(n-1). Any other bare name is a device under /dev.
+// shows it, is left out ("i2c-1 (CP2112 SMBus Bridge)" is /dev/i2c-1). "COMn" (n from 1) is the
+// n-th serial port, /dev/ttyS(n-1). Any other bare name is a device under /dev.
 #pragma once
 
 #include <cstddef>

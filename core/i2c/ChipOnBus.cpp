@@ -35,20 +35,19 @@ ChipTarget TargetOf(const ChipParams& chip, std::int32_t i) {
     }
     const std::int32_t unit = BlockLength(chip);
     const auto b = static_cast<std::uint8_t>(i / unit);
-    return {static_cast<std::uint8_t>(DeviceWriteAddress(chip, b) >> 1),
-            {static_cast<std::uint8_t>(WordBytesOf(chip)),
-             static_cast<std::uint16_t>(i - unit * b)}};
+    return {
+        static_cast<std::uint8_t>(DeviceWriteAddress(chip, b) >> 1),
+        {static_cast<std::uint8_t>(WordBytesOf(chip)), static_cast<std::uint16_t>(i - unit * b)}};
 }
 
-std::vector<BusPiece> ReadPieces(const ChipParams& chip, ByteRange range,
-                                 const BusAbilities& bus) {
+std::vector<BusPiece> ReadPieces(const ChipParams& chip, ByteRange range, const BusAbilities& bus) {
     return Cut(chip, range, BlockLength(chip), bus.MaxRead[WordBytesOf(chip)]);
 }
 
 std::vector<BusPiece> WritePieces(const ChipParams& chip, ByteRange range, WriteMode mode,
                                   const BusAbilities& bus) {
-    const std::int32_t page = mode == WriteMode::Page ? std::max<std::int32_t>(chip.PageSize, 1)
-                                                      : 1;
+    const std::int32_t page =
+        mode == WriteMode::Page ? std::max<std::int32_t>(chip.PageSize, 1) : 1;
     return Cut(chip, range, page, std::min(page, bus.MaxWrite[WordBytesOf(chip)]));
 }
 

@@ -34,8 +34,7 @@ struct BusPiece {
     friend bool operator==(const BusPiece&, const BusPiece&) = default;
 };
 
-std::vector<BusPiece> ReadPieces(const ChipParams& chip, ByteRange range,
-                                 const BusAbilities& bus);
+std::vector<BusPiece> ReadPieces(const ChipParams& chip, ByteRange range, const BusAbilities& bus);
 std::vector<BusPiece> WritePieces(const ChipParams& chip, ByteRange range, WriteMode mode,
                                   const BusAbilities& bus);
 

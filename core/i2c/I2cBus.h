@@ -30,11 +30,11 @@ enum class BusStatus {
 // Why an adapter cannot carry a transaction.
 enum class BusRefusal {
     None,
-    NoPlainI2c,       // the kind's addressing needs combined transfers the adapter lacks
-    TwoAddressBytes,  // two word-address bytes on an SMBus that has only byte-data calls
-    NoWordAddress,    // a chip without a word address (X24C01) on SMBus calls that send one
-    TooLong,          // more bytes than one message of the adapter carries
-    CannotProbe,      // the bus cannot address a device without transferring data
+    NoPlainI2c,      // the kind's addressing needs combined transfers the adapter lacks
+    TwoAddressBytes, // two word-address bytes on an SMBus that has only byte-data calls
+    NoWordAddress,   // a chip without a word address (X24C01) on SMBus calls that send one
+    TooLong,         // more bytes than one message of the adapter carries
+    CannotProbe,     // the bus cannot address a device without transferring data
 };
 
 struct BusResult {
@@ -96,8 +96,7 @@ public:
     // After a write: waits out the chip's self-timed write cycle. A bus that hears acknowledges
     // addresses the device until it answers, at most WriteCycleLimit(cycle); another pauses for
     // cycle.
-    [[nodiscard]] virtual BusResult AwaitWriteCycle(std::uint8_t device,
-                                                    Clock::Duration cycle) = 0;
+    [[nodiscard]] virtual BusResult AwaitWriteCycle(std::uint8_t device, Clock::Duration cycle) = 0;
 };
 
 // How long a chip may stay silent after a write before it is taken as gone.

@@ -18,10 +18,10 @@ public:
     // Opens the adapter for reading and writing and locks it for this process alone
     // (EWOULDBLOCK when another holds it).
     virtual int Open(const char* path) = 0;
-    virtual int Funcs(int fd, unsigned long& funcs) = 0;          // I2C_FUNCS
-    virtual int SetSlave(int fd, std::uint16_t address) = 0;      // I2C_SLAVE
+    virtual int Funcs(int fd, unsigned long& funcs) = 0;           // I2C_FUNCS
+    virtual int SetSlave(int fd, std::uint16_t address) = 0;       // I2C_SLAVE
     virtual int Transfer(int fd, std::span<i2c_msg> messages) = 0; // I2C_RDWR
-    virtual int Smbus(int fd, i2c_smbus_ioctl_data& call) = 0;    // I2C_SMBUS
+    virtual int Smbus(int fd, i2c_smbus_ioctl_data& call) = 0;     // I2C_SMBUS
     virtual void Close(int fd) = 0;
 };
 

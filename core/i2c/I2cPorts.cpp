@@ -48,7 +48,8 @@ std::string_view WithoutAdapterName(std::string_view portName) {
     }
     const std::string_view device = portName.substr(0, open);
     const std::size_t slash = device.rfind('/');
-    const std::string_view leaf = slash == std::string_view::npos ? device : device.substr(slash + 1);
+    const std::string_view leaf =
+        slash == std::string_view::npos ? device : device.substr(slash + 1);
     return AdapterNumberOf(leaf) ? device : portName;
 }
 

@@ -109,9 +109,8 @@ I2cPlan PlanFor(unsigned long funcs) {
     return plan;
 }
 
-std::unique_ptr<LinuxI2cBus> LinuxI2cBus::Open(I2cDev& dev, const std::string& path,
-                                               Clock& clock, LinuxBusOptions options,
-                                               LinuxBusOpenError& error) {
+std::unique_ptr<LinuxI2cBus> LinuxI2cBus::Open(I2cDev& dev, const std::string& path, Clock& clock,
+                                               LinuxBusOptions options, LinuxBusOpenError& error) {
     using Kind = LinuxBusOpenError::Kind;
     const int fd = dev.Open(path.c_str());
     if (fd < 0) {
@@ -270,8 +269,8 @@ BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
             bytes.push_back(low);
         }
         bytes.insert(bytes.end(), data.begin(), data.end());
-        std::array<i2c_msg, 1> message{{{device, 0, static_cast<__u16>(bytes.size()),
-                                         bytes.data()}}};
+        std::array<i2c_msg, 1> message{
+            {{device, 0, static_cast<__u16>(bytes.size()), bytes.data()}}};
         return Outcome(dev_.Transfer(fd_, message), count);
     }
     case I2cWay::I2cBlock: {
@@ -282,9 +281,8 @@ BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
         }
         std::copy(data.begin(), data.end(), block.block + at);
         block.block[0] = static_cast<std::uint8_t>(at - 1 + data.size());
-        return Outcome(Smbus(I2C_SMBUS_WRITE, w == 2 ? high : low, I2C_SMBUS_I2C_BLOCK_DATA,
-                             &block),
-                       count);
+        return Outcome(
+            Smbus(I2C_SMBUS_WRITE, w == 2 ? high : low, I2C_SMBUS_I2C_BLOCK_DATA, &block), count);
     }
     case I2cWay::ByteData: {
         i2c_smbus_data one{};
@@ -301,8 +299,7 @@ BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
     }
     case I2cWay::CurrentBytes:
         // The X24C01: the data byte itself follows its address.
-        return Outcome(Smbus(I2C_SMBUS_WRITE, data.empty() ? 0 : data[0], I2C_SMBUS_BYTE,
-                             nullptr),
+        return Outcome(Smbus(I2C_SMBUS_WRITE, data.empty() ? 0 : data[0], I2C_SMBUS_BYTE, nullptr),
                        count);
     }
     return Refusal(abilities.WriteRefusal[w]);

@@ -52,11 +52,11 @@ struct LinuxBusOptions {
 // How opening an adapter failed.
 struct LinuxBusOpenError {
     enum class Kind {
-        NoAccess,   // EACCES or EPERM: the device's permissions
-        Missing,    // ENOENT or ENODEV: no such adapter
-        InUse,      // another program holds it
-        NotAnI2c,   // the device answers no I2C_FUNCS: not an i2c-dev adapter
-        Failed,     // another errno
+        NoAccess, // EACCES or EPERM: the device's permissions
+        Missing,  // ENOENT or ENODEV: no such adapter
+        InUse,    // another program holds it
+        NotAnI2c, // the device answers no I2C_FUNCS: not an i2c-dev adapter
+        Failed,   // another errno
     } What = Kind::Failed;
     int Errno = 0;
 };
@@ -65,8 +65,7 @@ class LinuxI2cBus final : public I2cBus {
 public:
     // The adapter at path, or why it cannot be used. dev and clock outlive the bus.
     static std::unique_ptr<LinuxI2cBus> Open(I2cDev& dev, const std::string& path, Clock& clock,
-                                             LinuxBusOptions options,
-                                             LinuxBusOpenError& error);
+                                             LinuxBusOptions options, LinuxBusOpenError& error);
     ~LinuxI2cBus() override;
     LinuxI2cBus(const LinuxI2cBus&) = delete;
     LinuxI2cBus& operator=(const LinuxI2cBus&) = delete;

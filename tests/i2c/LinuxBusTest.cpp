@@ -60,22 +60,36 @@ TEST(LinuxI2cBus, FunctionalityChoosesTheWayOfEachAddressing) {
         I2cWay probe;
     };
     const Case cases[] = {
-        {"plain I2C", PlainI2cFuncs, {W::Combined, W::Combined, W::Combined},
-         {W::Combined, W::Combined, W::Combined}, W::Combined},
-        {"SMBus with I2C blocks", StubFuncs, {W::CurrentBytes, W::I2cBlock, W::I2cBlock},
-         {W::CurrentBytes, W::I2cBlock, W::CurrentBytes}, W::CurrentBytes},
-        {"SMBus byte data only", ByteDataFuncs, {W::None, W::ByteData, W::None},
-         {W::None, W::ByteData, W::None}, W::ByteData},
+        {"plain I2C",
+         PlainI2cFuncs,
+         {W::Combined, W::Combined, W::Combined},
+         {W::Combined, W::Combined, W::Combined},
+         W::Combined},
+        {"SMBus with I2C blocks",
+         StubFuncs,
+         {W::CurrentBytes, W::I2cBlock, W::I2cBlock},
+         {W::CurrentBytes, W::I2cBlock, W::CurrentBytes},
+         W::CurrentBytes},
+        {"SMBus byte data only",
+         ByteDataFuncs,
+         {W::None, W::ByteData, W::None},
+         {W::None, W::ByteData, W::None},
+         W::ByteData},
         {"SMBus read blocks, byte-data writes",
          I2C_FUNC_SMBUS_READ_I2C_BLOCK | I2C_FUNC_SMBUS_BYTE_DATA,
-         {W::None, W::ByteData, W::None}, {W::None, W::I2cBlock, W::None}, W::ByteData},
-        {"SMBus words, no blocks", I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA |
-                                       I2C_FUNC_SMBUS_WORD_DATA,
-         {W::CurrentBytes, W::ByteData, W::WordData}, {W::CurrentBytes, W::ByteData,
-                                                       W::CurrentBytes},
+         {W::None, W::ByteData, W::None},
+         {W::None, W::I2cBlock, W::None},
+         W::ByteData},
+        {"SMBus words, no blocks",
+         I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_WORD_DATA,
+         {W::CurrentBytes, W::ByteData, W::WordData},
+         {W::CurrentBytes, W::ByteData, W::CurrentBytes},
          W::CurrentBytes},
-        {"nothing usable", I2C_FUNC_SMBUS_QUICK, {W::None, W::None, W::None},
-         {W::None, W::None, W::None}, W::None},
+        {"nothing usable",
+         I2C_FUNC_SMBUS_QUICK,
+         {W::None, W::None, W::None},
+         {W::None, W::None, W::None},
+         W::None},
     };
     for (const Case& c : cases) {
         const I2cPlan plan = PlanFor(c.funcs);
@@ -122,7 +136,8 @@ TEST(LinuxI2cBus, KindsRoundTripOnEachAdapter) {
             // The first page and a stretch across a page boundary into the next block, for speed.
             const std::int32_t first = chip.ChipSize > 2048 ? chip.ChipSize - 1024 : 0;
             const ByteRange range{first, chip.ChipSize - 1};
-            const std::vector<std::uint8_t> image = Pattern(static_cast<std::size_t>(range.Count()));
+            const std::vector<std::uint8_t> image =
+                Pattern(static_cast<std::size_t>(range.Count()));
             const WriteMode mode = chip.PageWriteAllowed ? WriteMode::Page : WriteMode::Byte;
             const BusResult written = WriteChipRange(*b.bus, chip, range, mode, image);
             ASSERT_EQ(written.Status, BusStatus::Acknowledged) << a.adapter << ", " << kind;
@@ -187,7 +202,8 @@ TEST(LinuxI2cBus, AcknowledgePollingEndsWithTheWriteCycle) {
         const ChipParams& chip = Kind("AT24C02");
         const std::vector<std::uint8_t> image = Pattern(256);
         const Clock::Duration before = b.clock.Now();
-        ASSERT_TRUE(Succeeded(WriteChipRange(*b.bus, chip, WholeChip(chip), WriteMode::Page, image)));
+        ASSERT_TRUE(
+            Succeeded(WriteChipRange(*b.bus, chip, WholeChip(chip), WriteMode::Page, image)));
         const Clock::Duration took = b.clock.Now() - before;
         const int pages = 256 / chip.PageSize;
         EXPECT_GE(took, pages * std::chrono::microseconds(3000));

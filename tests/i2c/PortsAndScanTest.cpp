@@ -88,8 +88,8 @@ TEST(BusScan, TheAddressesAreTheEepromRangeAndTheKinds) {
 }
 
 TEST(BusScan, ListsWhatAnswersWithReadsOnly) {
-    for (const unsigned long funcs : {testing::PlainI2cFuncs, testing::StubFuncs,
-                                      testing::ByteDataFuncs}) {
+    for (const unsigned long funcs :
+         {testing::PlainI2cFuncs, testing::StubFuncs, testing::ByteDataFuncs}) {
         VirtualClock clock;
         FakeI2cAdapter adapter(clock, funcs);
         sim::ChipModelParams at50 = sim::DataSheetOf(Kind("AT24C02"));
@@ -154,7 +154,8 @@ TEST(ChipOnBus, PiecesKeepToBlocksPagesAndTheBusLimits) {
               (Pieces{{10, 5}, {15, 1}, {16, 5}, {21, 5}, {26, 5}, {31, 1}, {32, 5}, {37, 4}}));
     EXPECT_EQ(firsts(WritePieces(c16, {10, 12}, WriteMode::Byte, wide)),
               (Pieces{{10, 1}, {11, 1}, {12, 1}}));
-    EXPECT_EQ(firsts(ReadPieces(c16, {200, 600}, wide)), (Pieces{{200, 56}, {256, 256}, {512, 89}}));
+    EXPECT_EQ(firsts(ReadPieces(c16, {200, 600}, wide)),
+              (Pieces{{200, 56}, {256, 256}, {512, 89}}));
     EXPECT_EQ(firsts(ReadPieces(c16, {0, 70}, narrow)), (Pieces{{0, 32}, {32, 32}, {64, 7}}));
     // Each block at its own device address, the word address inside it.
     EXPECT_EQ(TargetOf(c16, 0x2F5), (ChipTarget{0x52, {1, 0xF5}}));

@@ -85,8 +85,8 @@ std::uint8_t FakeI2cAdapter::Receive(bool ack) {
 int FakeI2cAdapter::Run(std::span<i2c_msg> messages, bool smbus) {
     BusCall call{smbus, {}};
     for (const i2c_msg& m : messages) {
-        call.Messages.push_back({static_cast<std::uint8_t>(m.addr), (m.flags & I2C_M_RD) != 0,
-                                 m.len});
+        call.Messages.push_back(
+            {static_cast<std::uint8_t>(m.addr), (m.flags & I2C_M_RD) != 0, m.len});
         if (messageLimit_ != 0 && m.len > messageLimit_) {
             return -EOPNOTSUPP; // refused before anything went on the bus
         }

@@ -22,9 +22,9 @@ namespace kestrin::testing {
 
 // A plain I2C adapter's functionality, and i2c-stub's (SMBus only).
 inline constexpr unsigned long PlainI2cFuncs = I2C_FUNC_I2C | I2C_FUNC_SMBUS_EMUL;
-inline constexpr unsigned long StubFuncs =
-    I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE | I2C_FUNC_SMBUS_BYTE_DATA |
-    I2C_FUNC_SMBUS_WORD_DATA | I2C_FUNC_SMBUS_I2C_BLOCK;
+inline constexpr unsigned long StubFuncs = I2C_FUNC_SMBUS_QUICK | I2C_FUNC_SMBUS_BYTE |
+                                           I2C_FUNC_SMBUS_BYTE_DATA | I2C_FUNC_SMBUS_WORD_DATA |
+                                           I2C_FUNC_SMBUS_I2C_BLOCK;
 inline constexpr unsigned long ByteDataFuncs = I2C_FUNC_SMBUS_BYTE_DATA;
 
 // One call that reached the bus: the messages it put there, as (address, read, length).
