@@ -241,18 +241,26 @@ int LinuxI2cBus::Smbus(std::uint8_t readWrite, std::uint8_t command, int size,
     return dev_.Smbus(fd_, call);
 }
 
+std::optional<BusResult> LinuxI2cBus::Admit(std::uint8_t device, std::size_t wordBytes,
+                                            std::size_t bytes, bool writing) {
+    const BusAbilities abilities = Abilities();
+    const std::int32_t most =
+        writing ? abilities.MaxWrite[wordBytes] : abilities.MaxRead[wordBytes];
+    if (most == 0) {
+        return Refusal(writing ? abilities.WriteRefusal[wordBytes]
+                               : abilities.ReadRefusal[wordBytes]);
+    }
+    if (static_cast<std::int64_t>(bytes) > most) {
+        return Refusal(BusRefusal::TooLong);
+    }
+    return Claim(device);
+}
+
 BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
                              std::span<const std::uint8_t> data) {
     const std::size_t w = std::min<std::size_t>(word.Bytes, 2);
-    const BusAbilities abilities = Abilities();
-    if (abilities.MaxWrite[w] == 0) {
-        return Refusal(abilities.WriteRefusal[w]);
-    }
-    if (static_cast<std::int64_t>(data.size()) > abilities.MaxWrite[w]) {
-        return Refusal(BusRefusal::TooLong);
-    }
-    if (const std::optional<BusResult> failed = Claim(device)) {
-        return *failed;
+    if (const std::optional<BusResult> refused = Admit(device, w, data.size(), true)) {
+        return *refused;
     }
     const auto high = static_cast<std::uint8_t>(word.Value >> 8);
     const auto low = static_cast<std::uint8_t>(word.Value & 0xFF);
@@ -302,21 +310,14 @@ BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
         return Outcome(Smbus(I2C_SMBUS_WRITE, data.empty() ? 0 : data[0], I2C_SMBUS_BYTE, nullptr),
                        count);
     }
-    return Refusal(abilities.WriteRefusal[w]);
+    return Refusal(Abilities().WriteRefusal[w]);
 }
 
 BusResult LinuxI2cBus::Read(std::uint8_t device, WordAddress word, std::span<std::uint8_t> into,
                             const ReadWatch& watch) {
     const std::size_t w = std::min<std::size_t>(word.Bytes, 2);
-    const BusAbilities abilities = Abilities();
-    if (abilities.MaxRead[w] == 0) {
-        return Refusal(abilities.ReadRefusal[w]);
-    }
-    if (static_cast<std::int64_t>(into.size()) > abilities.MaxRead[w]) {
-        return Refusal(BusRefusal::TooLong);
-    }
-    if (const std::optional<BusResult> failed = Claim(device)) {
-        return *failed;
+    if (const std::optional<BusResult> refused = Admit(device, w, into.size(), false)) {
+        return *refused;
     }
     const auto high = static_cast<std::uint8_t>(word.Value >> 8);
     const auto low = static_cast<std::uint8_t>(word.Value & 0xFF);
@@ -394,7 +395,7 @@ BusResult LinuxI2cBus::Read(std::uint8_t device, WordAddress word, std::span<std
         return Outcome(0, count);
     }
     }
-    return Refusal(abilities.ReadRefusal[w]);
+    return Refusal(Abilities().ReadRefusal[w]);
 }
 
 BusResult LinuxI2cBus::Probe(std::uint8_t device) {

@@ -85,6 +85,10 @@ public:
 private:
     LinuxI2cBus(I2cDev& dev, int fd, std::string path, Clock& clock, LinuxBusOptions options,
                 unsigned long funcs);
+    // Why a transaction of bytes after a word address of wordBytes cannot go (refused, or the
+    // address not to be claimed), or nothing once the device is claimed.
+    std::optional<BusResult> Admit(std::uint8_t device, std::size_t wordBytes, std::size_t bytes,
+                                   bool writing);
     // I2C_SLAVE for the device unless it is the one claimed last.
     std::optional<BusResult> Claim(std::uint8_t device);
     BusResult Outcome(int r, std::int32_t done) const;
