@@ -93,9 +93,9 @@ public:
                                          const ReadWatch& watch = {}) = 0;
     // Whether a device answers at the address, with reads only (a one-byte read).
     [[nodiscard]] virtual BusResult Probe(std::uint8_t device) = 0;
-    // After a write: waits out the chip's self-timed write cycle. A bus that hears acknowledges
-    // addresses the device until it answers, at most WriteCycleLimit(cycle); another pauses for
-    // cycle.
+    // After a write: waits out the chip's self-timed write cycle. A bus that can probe addresses
+    // the device until it answers, at most WriteCycleLimit(cycle); another pauses for cycle and
+    // ends Sent.
     [[nodiscard]] virtual BusResult AwaitWriteCycle(std::uint8_t device, Clock::Duration cycle) = 0;
 };
 

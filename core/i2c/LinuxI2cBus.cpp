@@ -425,6 +425,11 @@ BusResult LinuxI2cBus::Probe(std::uint8_t device) {
 }
 
 BusResult LinuxI2cBus::AwaitWriteCycle(std::uint8_t device, Clock::Duration cycle) {
+    // An adapter that cannot address a device without data waits the cycle out, as the bridge.
+    if (plan_.Probe == I2cWay::None) {
+        clock_.Sleep(cycle);
+        return BusResult{};
+    }
     const Clock::Duration deadline = clock_.Now() + WriteCycleLimit(cycle);
     for (;;) {
         const BusResult r = Probe(device);

@@ -213,6 +213,21 @@ TEST(LinuxI2cBus, AcknowledgePollingEndsWithTheWriteCycle) {
     }
 }
 
+// An adapter with I2C-block calls alone cannot address a chip without data: it pauses for the
+// cycle, and the write still lands.
+TEST(LinuxI2cBus, WithoutAProbeTheWriteCycleIsAPause) {
+    Bench b(I2C_FUNC_SMBUS_I2C_BLOCK, "AT24C02");
+    ASSERT_FALSE(b.bus->Abilities().CanProbe);
+    const std::array<std::uint8_t, 3> data = {7, 8, 9};
+    ASSERT_EQ(b.bus->Write(0x50, {1, 0x40}, data).Status, BusStatus::Acknowledged);
+    const Clock::Duration before = b.clock.Now();
+    EXPECT_EQ(b.bus->AwaitWriteCycle(0x50, std::chrono::milliseconds(11)).Status, BusStatus::Sent);
+    EXPECT_EQ(b.clock.Now() - before, std::chrono::milliseconds(11));
+    std::array<std::uint8_t, 3> back{};
+    ASSERT_EQ(b.bus->Read(0x50, {1, 0x40}, back).Status, BusStatus::Acknowledged);
+    EXPECT_EQ(back, data);
+}
+
 TEST(LinuxI2cBus, ABusyChipIsNotAcknowledgedUntilItsCycleEnds) {
     Bench b(PlainI2cFuncs, "AT24C02");
     const std::array<std::uint8_t, 2> data = {1, 2};
