@@ -82,7 +82,8 @@ public:
 
     virtual BusAbilities Abilities() const = 0;
 
-    // Start, the device's write address, the word address, the data, stop.
+    // Start, the device's write address, the word address, the data, stop. Without data (the
+    // address alone) only where the bus sends a message of its own for it.
     [[nodiscard]] virtual BusResult Write(std::uint8_t device, WordAddress word,
                                           std::span<const std::uint8_t> data) = 0;
     // Without a word address: start, the device's read address, the reads. With one: start, the

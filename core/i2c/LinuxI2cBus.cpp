@@ -259,6 +259,10 @@ std::optional<BusResult> LinuxI2cBus::Admit(std::uint8_t device, std::size_t wor
 BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
                              std::span<const std::uint8_t> data) {
     const std::size_t w = std::min<std::size_t>(word.Bytes, 2);
+    // An address without data is a message of its own; an SMBus call would send a data byte.
+    if (data.empty() && plan_.Write[w] != I2cWay::Combined) {
+        return Refusal(BusRefusal::NoPlainI2c);
+    }
     if (const std::optional<BusResult> refused = Admit(device, w, data.size(), true)) {
         return *refused;
     }
@@ -294,21 +298,17 @@ BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
     }
     case I2cWay::ByteData: {
         i2c_smbus_data one{};
-        one.byte = data.empty() ? 0 : data[0];
-        if (data.empty()) {
-            return Outcome(Smbus(I2C_SMBUS_WRITE, low, I2C_SMBUS_BYTE, nullptr), 0);
-        }
+        one.byte = data[0];
         return Outcome(Smbus(I2C_SMBUS_WRITE, low, I2C_SMBUS_BYTE_DATA, &one), count);
     }
     case I2cWay::WordData: {
         i2c_smbus_data two{};
-        two.word = static_cast<__u16>(low | (data.empty() ? 0 : data[0] << 8));
+        two.word = static_cast<__u16>(low | data[0] << 8);
         return Outcome(Smbus(I2C_SMBUS_WRITE, high, I2C_SMBUS_WORD_DATA, &two), count);
     }
     case I2cWay::CurrentBytes:
         // The X24C01: the data byte itself follows its address.
-        return Outcome(Smbus(I2C_SMBUS_WRITE, data.empty() ? 0 : data[0], I2C_SMBUS_BYTE, nullptr),
-                       count);
+        return Outcome(Smbus(I2C_SMBUS_WRITE, data[0], I2C_SMBUS_BYTE, nullptr), count);
     }
     return Refusal(Abilities().WriteRefusal[w]);
 }

@@ -186,6 +186,21 @@ TEST(LinuxI2cBus, RefusalsSayWhy) {
         EXPECT_EQ(r.Why, c.why) << c.kind;
         EXPECT_TRUE(b.adapter.Calls().empty()) << "nothing goes on the bus: " << c.kind;
     }
+    // An address alone: a message of its own on plain I2C, never an SMBus call that would send
+    // a data byte with it.
+    for (const unsigned long funcs : {StubFuncs, ByteDataFuncs}) {
+        Bench alone(funcs, "AT24C02");
+        EXPECT_EQ(alone.bus->Write(0x50, {1, 0x10}, {}).Status, BusStatus::Refused);
+        EXPECT_EQ(alone.bus->Write(0x10, {0, 0}, {}).Status, BusStatus::Refused);
+        EXPECT_TRUE(alone.adapter.Calls().empty());
+        EXPECT_EQ(alone.chip.Memory(), std::vector<std::uint8_t>(256, 0xFF));
+    }
+    Bench plain(PlainI2cFuncs, "AT24C02");
+    EXPECT_EQ(plain.bus->Write(0x50, {1, 0x10}, {}).Status, BusStatus::Acknowledged);
+    ASSERT_EQ(plain.adapter.Calls().size(), 1u);
+    EXPECT_EQ(plain.adapter.Calls()[0].Messages,
+              (std::vector<testing::BusCall::Message>{{0x50, false, 1}}));
+    EXPECT_FALSE(plain.chip.Busy(plain.clock.Now())) << "no write cycle: nothing was written";
     // More than one message takes.
     Bench b(StubFuncs, "AT24C02");
     std::vector<std::uint8_t> many(SmbusBlockLimit + 1);
