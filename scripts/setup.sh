@@ -11,6 +11,7 @@ PACKAGES=(
   binutils srecord
   clang libclang-rt-14-dev
   dpkg-dev file
+  qemu-system-x86 busybox-static cpio
 )
 
 missing=()
@@ -20,15 +21,20 @@ for p in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
+# The kernel test downloads the kernel package apt offers: its lists must know it.
+if ! apt-cache show linux-image-amd64 >/dev/null 2>&1; then
+  $SUDO apt-get update -qq
+fi
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "i2c/I2cPorts.h"
+
 namespace kestrin {
 
 namespace {
@@ -71,6 +73,7 @@ bool NaturalLess(const std::string& a, const std::string& b) {
 } // namespace
 
 std::optional<std::string> PortPathFor(std::string_view portName) {
+    portName = WithoutAdapterName(portName);
     if (portName.empty() || CharacterCount(portName) > MaxPortNameLength) {
         return std::nullopt;
     }
@@ -83,7 +86,8 @@ std::optional<std::string> PortPathFor(std::string_view portName) {
     return std::string(DevDir) + std::string(portName);
 }
 
-std::vector<std::string> PortList(const std::filesystem::path& devDir) {
+std::vector<std::string> PortList(const std::filesystem::path& devDir,
+                                  const std::filesystem::path& sysDir) {
     std::vector<std::string> ports;
     for (int n = 1; n <= FixedComPortCount; ++n) {
         ports.push_back(std::string(ComPrefix) + std::to_string(n));
@@ -124,6 +128,8 @@ std::vector<std::string> PortList(const std::filesystem::path& devDir) {
         return ka != kb ? ka < kb : NaturalLess(a, b);
     });
     ports.insert(ports.end(), found.begin(), found.end());
+    const std::vector<std::string> adapters = I2cPortList(devDir, sysDir);
+    ports.insert(ports.end(), adapters.begin(), adapters.end());
     return ports;
 }
 

@@ -14,7 +14,7 @@
 
 namespace kestrin::cli {
 
-enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert, Batch };
+enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert, Batch, Scan };
 
 struct CliOptions {
     Command Cmd = Command::Chips;

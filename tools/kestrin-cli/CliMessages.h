@@ -23,6 +23,7 @@ inline constexpr std::string_view MainHelp =
     "  blank     check that every byte of a chip is FF\n"
     "  convert   convert an image file between raw binary and Intel HEX\n"
     "  batch     write and verify chip after chip, each with its own serial number, into a log\n"
+    "  scan      list the addresses that answer on a Linux I2C adapter (/dev/i2c-N)\n"
     "\n"
     "  kestrin-cli COMMAND --help   shows the options of a command\n"
     "  kestrin-cli --version        shows the version\n"
@@ -437,6 +438,34 @@ inline constexpr std::string_view Block = "block ";
 inline constexpr std::string_view Blocks = "blocks";
 inline constexpr std::string_view Yes = "yes";
 inline constexpr std::string_view No = "no";
+
+// scan: the devices on a Linux I2C adapter.
+inline constexpr std::string_view ScanHelp =
+    "Usage: kestrin-cli scan --port /dev/i2c-N\n"
+    "Prints the 7-bit addresses at which a device answers on the Linux I2C adapter, one a\n"
+    "line (0x50), probing each with a one-byte read (nothing is written): the EEPROM addresses\n"
+    "0x50 to 0x57 and every address a chip kind can sit at. An address a kernel driver holds\n"
+    "is not probed; a note names the driver. The Tolvane bridge cannot tell whether a chip\n"
+    "answers, so a bridge port cannot be scanned (exit status 2).\n";
+inline constexpr std::string_view ScanOnBridge =
+    "port {} is a Tolvane bridge, which cannot tell whether a chip answers: only a Linux I2C "
+    "adapter (/dev/i2c-N) can be scanned";
+inline constexpr std::string_view ScanHeld =
+    "{} not probed: the kernel driver {} holds it (unbind it with 'echo {} > "
+    "/sys/bus/i2c/drivers/{}/unbind' as root, or use its file /sys/bus/i2c/devices/{}/eeprom)";
+inline constexpr std::string_view ScanHeldUnnamed =
+    "{} not probed: a kernel driver holds it (see /sys/bus/i2c/devices/{})";
+inline constexpr std::string_view ScanNoneAnswer = "no device answers on {}";
+inline constexpr std::string_view I2cNoAccess =
+    "cannot open {}: {} (add yourself to the group i2c, or give the adapter to your user with a "
+    "udev rule)";
+inline constexpr std::string_view I2cMissing = "cannot open {}: no such I2C adapter ({})";
+inline constexpr std::string_view I2cInUse = "cannot open {}: another program is using it";
+inline constexpr std::string_view I2cNotAdapter = "{} is not an I2C adapter ({})";
+inline constexpr std::string_view I2cOpenFailed = "cannot open {}: {}";
+inline constexpr std::string_view I2cCannotProbe =
+    "{} offers no one-byte read, so it cannot tell which addresses answer";
+inline constexpr std::string_view I2cFailed = "the adapter {} failed at {}: {}";
 
 // The progress bar: label, bar, bytes done, total, rate, time left.
 inline constexpr std::string_view ProgressLine = "\r{} [{}] {}/{} bytes  {}  {} left";

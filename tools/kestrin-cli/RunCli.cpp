@@ -19,6 +19,7 @@
 #include "CliImages.h"
 #include "CliMessages.h"
 #include "CliProgress.h"
+#include "CliScan.h"
 #include "CliText.h"
 #include "KestrinVersion.h"
 #include "bridge/BridgeLink.h"
@@ -335,6 +336,8 @@ ExitStatus Session::Run() {
         return Convert();
     case Command::Batch:
         return Production(true);
+    case Command::Scan:
+        return RunScan(Port(), portPath_, out_, err_, environment_);
     }
     return ExitStatus::UsageError;
 }
@@ -487,7 +490,7 @@ ExitStatus Session::Chips() {
 }
 
 ExitStatus Session::Ports() {
-    for (const std::string& port : PortList(environment_.DevDir)) {
+    for (const std::string& port : PortList(environment_.DevDir, environment_.SysDir)) {
         out_ << port << '\n';
     }
     return ExitStatus::Done;

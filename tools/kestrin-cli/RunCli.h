@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/Clock.h"
+#include "i2c/I2cDev.h"
 #include "transfer/ChipTransfer.h"
 
 namespace kestrin::cli {
@@ -39,6 +40,9 @@ struct CliEnvironment {
     bool ErrIsTerminal = false;  // standard error is a terminal: the progress bar may be drawn
     StopRequest* Stop = nullptr; // none: nothing asks a command to stop
     std::filesystem::path DevDir = "/dev"; // where ports lists the serial devices
+    std::filesystem::path SysDir = "/sys"; // the I2C adapters' names and their drivers
+    // The Linux I2C adapters; none: the kernel's i2c-dev.
+    I2cDev* I2cDevices = nullptr;
     // Chip files with kinds of the user's own, read in this order (ChipFilePaths for the
     // program); none: the built-in kinds only.
     std::vector<std::string> ChipFiles = {};

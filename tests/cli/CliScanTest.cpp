@@ -1,0 +1,73 @@
+// kestrin-cli scan lists the addresses that answer on a Linux I2C adapter.
+#include <filesystem>
+
+#include "CliTestSupport.h"
+#include "DataSheets.h"
+#include "FakeI2cAdapter.h"
+
+namespace kestrin::cli::testing {
+namespace {
+
+struct ScanRun {
+    ExitStatus Status;
+    std::string Out;
+    std::string Err;
+};
+
+ScanRun Scan(const std::string& port, I2cDev& adapter, const std::filesystem::path& sys = "/sys") {
+    kestrin::testing::VirtualClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliEnvironment environment{clock, false};
+    environment.I2cDevices = &adapter;
+    environment.SysDir = sys;
+    const std::vector<std::string> args = {"scan", "--port", port};
+    const ExitStatus status = RunCli(args, out, err, environment);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliScan, PrintsTheAnsweringAddressesAndNamesAHoldingDriver) {
+    const TempFolder sys;
+    const std::filesystem::path client = sys.Path() / "bus/i2c/devices/7-0054";
+    std::filesystem::create_directories(client);
+    std::filesystem::create_directories(sys.Path() / "bus/i2c/drivers/ee1004");
+    std::filesystem::create_symlink("../../../../bus/i2c/drivers/ee1004", client / "driver");
+
+    kestrin::testing::VirtualClock clock;
+    kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::StubFuncs);
+    sim::ChipModelParams chip = sim::DataSheetOf(FindChip("AT24C02")->Chip);
+    adapter.AddChip(chip);
+    chip.Pins = 0x02;
+    adapter.AddChip(chip);
+    adapter.Hold(0x54);
+    // As the port list offers the adapter, with its name.
+    const ScanRun run = Scan("/dev/i2c-7 (SMBus stub driver)", adapter, sys.Path());
+    EXPECT_EQ(run.Status, ExitStatus::Done);
+    EXPECT_EQ(run.Out, "0x50\n0x51\n");
+    EXPECT_EQ(run.Err, "kestrin-cli: 0x54 not probed: the kernel driver ee1004 holds it (unbind it "
+                       "with 'echo 7-0054 > /sys/bus/i2c/drivers/ee1004/unbind' as root, or use "
+                       "its file /sys/bus/i2c/devices/7-0054/eeprom)\n");
+}
+
+TEST(CliScan, ABridgeCannotScanAndAMissingAdapterIsALinkFailure) {
+    kestrin::testing::VirtualClock clock;
+    kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::PlainI2cFuncs);
+    const ScanRun bridge = Scan("COM3", adapter);
+    EXPECT_EQ(bridge.Status, ExitStatus::UsageError);
+    EXPECT_EQ(bridge.Out, "");
+    EXPECT_NE(bridge.Err.find("cannot tell whether a chip answers"), std::string::npos)
+        << bridge.Err;
+
+    const ScanRun missing = Scan("i2c-3", adapter);
+    EXPECT_EQ(missing.Status, ExitStatus::LinkFailure);
+    EXPECT_NE(missing.Err.find("cannot open /dev/i2c-3: no such I2C adapter"), std::string::npos)
+        << missing.Err;
+
+    const ScanRun empty = Scan("i2c-7", adapter);
+    EXPECT_EQ(empty.Status, ExitStatus::Done);
+    EXPECT_EQ(empty.Out, "");
+    EXPECT_EQ(empty.Err, "kestrin-cli: no device answers on /dev/i2c-7\n");
+}
+
+} // namespace
+} // namespace kestrin::cli::testing

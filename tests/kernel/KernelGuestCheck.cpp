@@ -1,0 +1,143 @@
+// Runs inside the test kernel's guest: the Linux I2C bus against the kernel's own i2c-dev and
+// the adapter it is given. Each command prints what it found, for the guest's script to compare
+// with the kernel's tools (i2cget) and drivers (at24's eeprom file).
+//
+//   kernel_guest_check plan DEV                 the way of each transaction, from I2C_FUNCS
+//   kernel_guest_check probe DEV ADDR           acknowledged | not-acknowledged | held DRIVER
+//   kernel_guest_check read DEV ADDR FIRST N    N bytes of the AT24C02 at ADDR, one a line (0x5a)
+//   kernel_guest_check write DEV ADDR FIRST FILE  the file's bytes into it, by pages
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "chips/BusAddress.h"
+#include "i2c/ChipOnBus.h"
+#include "i2c/LinuxI2cBus.h"
+
+namespace {
+
+using namespace kestrin;
+
+const char* WayName(I2cWay way) {
+    switch (way) {
+    case I2cWay::None:
+        return "none";
+    case I2cWay::Combined:
+        return "combined";
+    case I2cWay::I2cBlock:
+        return "i2c-block";
+    case I2cWay::ByteData:
+        return "byte-data";
+    case I2cWay::WordData:
+        return "word-data";
+    case I2cWay::CurrentBytes:
+        return "current-bytes";
+    }
+    return "?";
+}
+
+const char* StatusName(BusStatus status) {
+    switch (status) {
+    case BusStatus::Acknowledged:
+        return "acknowledged";
+    case BusStatus::Sent:
+        return "sent";
+    case BusStatus::NotAcknowledged:
+        return "not-acknowledged";
+    case BusStatus::Held:
+        return "held";
+    case BusStatus::Refused:
+        return "refused";
+    case BusStatus::Failed:
+        return "failed";
+    case BusStatus::Cancelled:
+        return "cancelled";
+    }
+    return "?";
+}
+
+int Report(const BusResult& r) {
+    std::printf("%s", StatusName(r.Status));
+    if (r.Status == BusStatus::Held) {
+        std::printf(" %s", r.Holder.c_str());
+    }
+    if (r.Errno != 0 && r.Status != BusStatus::Held) {
+        std::printf(" errno %d", r.Errno);
+    }
+    std::printf("\n");
+    return Succeeded(r) ? 0 : 1;
+}
+
+// An AT24C02 at the 7-bit address.
+ChipParams ChipAt(std::uint8_t address) {
+    ChipParams chip = FindChip("AT24C02")->Chip;
+    if (!SetBusAddress(chip, address)) {
+        std::fprintf(stderr, "no AT24C02 can sit at 0x%02x\n", address);
+    }
+    return chip;
+}
+
+unsigned long Number(const char* text) {
+    return std::stoul(text, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: kernel_guest_check plan|probe|read|write DEV ...\n");
+        return 2;
+    }
+    const std::string command = argv[1];
+    SystemI2cDev kernel;
+    LinuxBusOpenError error;
+    const auto bus = LinuxI2cBus::Open(kernel, argv[2], TheSystemClock(), {}, error);
+    if (bus == nullptr) {
+        std::printf("open failed errno %d\n", error.Errno);
+        return 1;
+    }
+    if (command == "plan") {
+        const I2cPlan& plan = bus->Plan();
+        std::printf("plain-i2c %s", (bus->Funcs() & I2C_FUNC_I2C) != 0 ? "yes" : "no");
+        for (int w = 0; w < 3; ++w) {
+            std::printf(" write%d %s read%d %s", w, WayName(plan.Write[w]), w,
+                        WayName(plan.Read[w]));
+        }
+        std::printf(" probe %s\n", WayName(plan.Probe));
+        return 0;
+    }
+    if (argc < 4) {
+        return 2;
+    }
+    const auto address = static_cast<std::uint8_t>(Number(argv[3]));
+    if (command == "probe") {
+        return Report(bus->Probe(address));
+    }
+    if (argc < 6) {
+        return 2;
+    }
+    const ChipParams chip = ChipAt(address);
+    const auto first = static_cast<std::int32_t>(Number(argv[4]));
+    if (command == "read") {
+        const auto count = static_cast<std::int32_t>(Number(argv[5]));
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+        const BusResult r = ReadChipRange(*bus, chip, {first, first + count - 1}, bytes);
+        if (!Succeeded(r)) {
+            return Report(r);
+        }
+        for (const std::uint8_t b : bytes) {
+            std::printf("0x%02x\n", b);
+        }
+        return 0;
+    }
+    if (command == "write") {
+        std::ifstream in(argv[5], std::ios::binary);
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const auto count = static_cast<std::int32_t>(bytes.size());
+        return Report(
+            WriteChipRange(*bus, chip, {first, first + count - 1}, WriteMode::Page, bytes));
+    }
+    return 2;
+}
