@@ -198,8 +198,7 @@ inline constexpr char FindWrapped[] = "Поиск продолжен с нача
 
 // Typing in a page. Said in the status line when a character typed after the page's last cell
 // changed nothing (typing does not go on at the start of the page).
-inline constexpr char TypingAtPageEnd[] =
-    "Здесь страница кончается: набор не переходит на её начало";
+inline constexpr char TypingAtPageEnd[] = "Здесь страница кончается";
 
 // Chip, Production run... (the dialog's labels are English; these are its boxes). %1 in a bad
 // field's message is the field's label, %2 what was typed in it.
