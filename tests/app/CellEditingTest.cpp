@@ -215,26 +215,33 @@ TEST_F(CellEditing, TypingGoesOnToThePageEndAndStopsThere) {
 
     const std::int32_t last = form->CurrentChip.ChipSize / BytesPerLine - 1;
     const QString pageEnd = QString::fromUtf8(msg::TypingAtPageEnd);
-    Key(Qt::Key_End, Qt::ControlModifier);
-    Type(QStringLiteral("11223344"));
-    EXPECT_EQ(Cells(HexCellPos(0xFF), 2), "11");
-    EXPECT_EQ(Cells(At(0, 6), 5), "FF FF");
-    EXPECT_EQ(Page().SelStart(), At(last, 29));
-    EXPECT_EQ(form->StaticText2->text(), pageEnd);
-    Key(Qt::Key_Left); // a move shows the caret's byte again
-    EXPECT_NE(form->StaticText2->text(), pageEnd);
-
-    Page().SetSelStart(At(0, 40));
-    Key(Qt::Key_End, Qt::ControlModifier);
-    Type(QStringLiteral("xyz"));
-    EXPECT_EQ(Cells(HexCellPos(0xFF), 2), "78");
-    EXPECT_EQ(Cells(At(0, 36), 2), "\xFF\xFF");
-    EXPECT_EQ(Page().SelStart(), At(last, 44));
-    EXPECT_EQ(form->StaticText2->text(), pageEnd);
-    // Delete still goes round to the first line.
-    Key(Qt::Key_Delete);
-    EXPECT_EQ(Page().SelStart(), At(0, 36));
-    EXPECT_NE(form->StaticText2->text(), pageEnd);
+    struct Side {
+        std::int32_t Start; // a column on the side, line 0
+        QString Typed;
+        std::string LastPair; // byte FF's
+        std::int32_t Caret;   // just after the last cell
+        Qt::Key Then;         // a key that goes on from there
+        std::int32_t CaretThen;
+    };
+    const Side sides[] = {
+        {At(0, 10), QStringLiteral("11223344"), "11", At(last, 29), Qt::Key_Left, At(last, 28)},
+        {At(0, 40), QStringLiteral("xyz"), "78", At(last, 44), Qt::Key_Delete, At(0, 36)},
+    };
+    for (const Side& side : sides) {
+        Page().SetSelStart(side.Start);
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Type(side.Typed);
+        EXPECT_EQ(Cells(HexCellPos(0xFF), 2), side.LastPair);
+        EXPECT_EQ(Cells(At(0, 6), 5), "FF FF");
+        EXPECT_EQ(Cells(At(0, 36), 2), "\xFF\xFF");
+        EXPECT_EQ(Page().SelStart(), side.Caret);
+        EXPECT_EQ(form->StaticText2->text(), pageEnd);
+        // The arrows and Delete move on as before (Delete round to the first line); the status
+        // line shows the caret's byte again.
+        Key(side.Then);
+        EXPECT_EQ(Page().SelStart(), side.CaretThen);
+        EXPECT_NE(form->StaticText2->text(), pageEnd);
+    }
 }
 
 // Ctrl+Z takes back a typed byte whole, not its second digit alone; Ctrl+Y types it again.

@@ -771,6 +771,14 @@ TEST(Typing, RunsAcrossPairsLinesAndThePageEnd) {
         }
         return all;
     };
+    // The bytes of s from byte first on.
+    const auto placed = [](std::int32_t first, std::string_view s) {
+        std::vector<std::pair<std::int32_t, std::uint8_t>> bytes;
+        for (const char c : s) {
+            bytes.emplace_back(first++, static_cast<std::uint8_t>(c));
+        }
+        return bytes;
+    };
     constexpr std::int32_t C02Last = 255 / BytesPerLine;     // AT24C02: 32 lines
     constexpr std::int32_t CM02Last = 262143 / BytesPerLine; // AT24CM02: offsets 3FFF8 and on
     const Run runs[] = {
@@ -806,27 +814,8 @@ TEST(Typing, RunsAcrossPairsLinesAndThePageEnd) {
          {{6, 0xAB}, {7, 0xCD}, {8, 0xEF}},
          At(1, 8)},
         {"a digit at column 29", "AT24C02", At(3, 29), TypeAll("5a"), {{32, 0x5A}}, At(4, 8)},
-        {"sixteen characters across a line end",
-         "AT24C02",
-         CharCellPos(0),
-         TypeAll("Sixteen letters!"),
-         {{0, 'S'},
-          {1, 'i'},
-          {2, 'x'},
-          {3, 't'},
-          {4, 'e'},
-          {5, 'e'},
-          {6, 'n'},
-          {7, ' '},
-          {8, 'l'},
-          {9, 'e'},
-          {10, 't'},
-          {11, 't'},
-          {12, 'e'},
-          {13, 'r'},
-          {14, 's'},
-          {15, '!'}},
-         At(1, 44)},
+        {"sixteen characters across a line end", "AT24C02", CharCellPos(0),
+         TypeAll("Sixteen letters!"), placed(0, "Sixteen letters!"), At(1, 44)},
         {"a character at column 44",
          "AT24C02",
          At(2, 44),
@@ -881,13 +870,8 @@ TEST(Typing, RunsAcrossPairsLinesAndThePageEnd) {
          TypeAll("9876"),
          {{0x3FFFB, 0x98}, {0x3FFFC, 0x76}},
          HexCellPos(0x3FFFD) - 1},
-        {"characters past 3FFFF",
-         "AT24CM02",
-         CharCellPos(0x3FFFD),
-         TypeAll("xyzw"),
-         {{0x3FFFD, 'x'}, {0x3FFFE, 'y'}, {0x3FFFF, 'z'}},
-         At(CM02Last, 44),
-         1},
+        {"characters past 3FFFF", "AT24CM02", CharCellPos(0x3FFFD), TypeAll("xyzw"),
+         placed(0x3FFFD, "xyz"), At(CM02Last, 44), 1},
     };
     for (const Run& run : runs) {
         SCOPED_TRACE(run.Name);
