@@ -196,6 +196,10 @@ inline constexpr char InfoNo[] = "нет";
 // Said in the status line when Find or Find next went on from the start of the page.
 inline constexpr char FindWrapped[] = "Поиск продолжен с начала страницы";
 
+// Typing in a page. Said in the status line when a character typed after the page's last cell
+// changed nothing (typing does not go on at the start of the page).
+inline constexpr char TypingAtPageEnd[] = "Здесь страница кончается";
+
 // Chip, Production run... (the dialog's labels are English; these are its boxes). %1 in a bad
 // field's message is the field's label, %2 what was typed in it.
 inline constexpr char ProductionBadAddress[] =

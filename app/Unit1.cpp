@@ -461,9 +461,15 @@ void TForm1::About1Click() {
 void TForm1::RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines) {
     PageText& page = Pages.ActivePage();
     const std::uint64_t revision = page.Revision();
-    if (const std::optional<CellWrite> write =
-            ApplyKeystroke(Editor, page, CurrentChip.ChipSize, keystroke, screenLines)) {
-        RecordUserEdit(page, revision, {*write}, EditKind::Typing);
+    const KeystrokeResult result =
+        ApplyKeystroke(Editor, page, CurrentChip.ChipSize, keystroke, screenLines);
+    if (result.Write) {
+        RecordUserEdit(page, revision, {*result.Write}, EditKind::Typing, result.Join);
+    }
+    if (result.PageEnd) {
+        statusNote_ =
+            StatusNote{QString::fromUtf8(msg::TypingAtPageEnd), ActiveIndex(), page.SelStart()};
+        ShowCaretStatus();
     }
 }
 

@@ -119,11 +119,14 @@ public:
     void RecentFileClick(const QString& path);
 
     // Every keystroke on one of the three pages enters here: the page's key chain runs on the
-    // page of the selected tab, and a keystroke that changed a cell is a user edit.
+    // page of the selected tab, and a keystroke that changed a cell is a user edit. A character
+    // typed after the page's last cell is said in the status line.
     void RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines);
     // Every change the user makes to a page (typing, paste, fill) ends here, with the page's
-    // revision before the change, the cells it wrote and the command that made it.
-    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step, EditKind kind);
+    // revision before the change, the cells it wrote, the command that made it and how it joins
+    // the step before (the two digits of a byte typed one after the other are one step).
+    void RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step, EditKind kind,
+                        StepJoin join = StepJoin::None);
 
     // Edit menu (Unit1Edit.cpp): commands on the page of the selected tab.
     void Goto1Click();

@@ -95,10 +95,10 @@ void TForm1::BuildEditMenu() {
 }
 
 void TForm1::RecordUserEdit(PageText& page, std::uint64_t revisionBefore, UndoStep step,
-                            EditKind kind) {
+                            EditKind kind, StepJoin join) {
     for (PageDocument& document : Pages.Documents()) {
         if (&document.Text == &page) {
-            document.Journal.Record(page, revisionBefore, std::move(step), kind);
+            document.Journal.Record(page, revisionBefore, std::move(step), kind, join);
         }
     }
     ShowStatus();

@@ -22,14 +22,17 @@ void RunKeys(benchmark::State& state, std::int32_t startColumn, const auto& next
     CellEditor editor;
     std::size_t n = 0;
     for (auto _ : state) {
-        ApplyKeystroke(editor, pages.Page(0), LargestChip, nextKeystroke(n++));
+        // Typing stops at the page's end; the typist goes back to the start.
+        if (ApplyKeystroke(editor, pages.Page(0), LargestChip, nextKeystroke(n++)).PageEnd) {
+            pages.Page(0).SetSelStart(startColumn);
+        }
     }
     benchmark::DoNotOptimize(pages.Page(0).Text().data());
     state.SetItemsProcessed(state.iterations());
     state.counters["final caret"] = static_cast<double>(pages.Page(0).SelStart());
 }
 
-// Three keystrokes per byte, wrapping from line to line and from the last line to the first.
+// Two keystrokes per byte, from pair to pair and line to line.
 void TypeHex(benchmark::State& state) {
     constexpr std::string_view Digits = "0123456789abcdef";
     RunKeys(state, HexColumn, [&](std::size_t n) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace kestrin {
 
@@ -32,6 +33,11 @@ constexpr std::optional<ColumnCell> CellOfColumn(std::int32_t col) {
         return ColumnCell{Area::Character, col - CharColumn};
     }
     return std::nullopt;
+}
+
+// The space between two pairs of a line (not the one after the last pair).
+constexpr bool IsPairSeparator(std::int32_t col) {
+    return col > HexColumn && col < HexAreaEnd && (col - HexColumn) % HexColumnStep == 2;
 }
 
 bool IsHexDigit(std::uint8_t ch) {
@@ -92,11 +98,15 @@ void CellEditor::ChangeCell(PageText& page, std::int32_t pos, std::int32_t col, 
         return;
     }
     const std::optional<ByteCells> before = ReadCells(page, byteIndex);
+    TypedDigit digit = TypedDigit::None;
     switch (cell->CellArea) {
     case Area::Hex: {
         ReplaceAt(page, pos, erase ? ErasedDigit : UpperHexDigit(ch));
         const std::uint8_t value = ReadPageByte(page, byteIndex).Value;
         ReplaceAt(page, CharCellPos(byteIndex), DisplayChar(value));
+        if (!erase) {
+            digit = pos == HexCellPos(byteIndex) ? TypedDigit::High : TypedDigit::Low;
+        }
         break;
     }
     case Area::Character: {
@@ -110,7 +120,23 @@ void CellEditor::ChangeCell(PageText& page, std::int32_t pos, std::int32_t col, 
     page.SetSelStart(pos);
     if (before) {
         lastWrite_ = CellWrite{byteIndex, *before, ReadCells(page, byteIndex).value_or(*before)};
+        lastDigit_ = digit;
     }
+}
+
+StepJoin CellEditor::JoinKeystroke(const PageText& page, std::int32_t caretBefore,
+                                   const std::optional<CellWrite>& write) {
+    const std::optional<OpenByte> open = std::exchange(openByte_, std::nullopt);
+    if (!write || lastDigit_ == TypedDigit::None) {
+        return StepJoin::None;
+    }
+    if (lastDigit_ == TypedDigit::High) {
+        openByte_ = OpenByte{&page, write->Index, page.SelStart()};
+        return StepJoin::Opens;
+    }
+    const bool straightAfter =
+        open && open->Page == &page && open->Index == write->Index && open->Caret == caretBefore;
+    return straightAfter ? StepJoin::Closes : StepJoin::None;
 }
 
 std::uint16_t CellEditor::RichEdit1KeyDown(PageText& page, std::int32_t chipSize,
@@ -165,16 +191,29 @@ KeyPressResult CellEditor::RichEdit1KeyPress(PageText& page, std::int32_t chipSi
     if (key == CharCarriageReturn) {
         return {CharNone, false};
     }
-    EditCell(page, pos, col, line, key);
     if (eraseMode_ != 0) {
+        EditCell(page, pos, col, line, key);
         return {key, false};
     }
-    const std::int32_t last = LastLine(chipSize);
-    if (col == ColumnAfterHex) {
-        page.SetSelStart(NextLinePos(line, last, ColumnBeforeHex));
-    } else if (col == ColumnLineEnd) {
-        page.SetSelStart(NextLinePos(line, last, ColumnBeforeChars));
+    const bool lineEnd = col == ColumnAfterHex || col == ColumnLineEnd;
+    if (lineEnd && line >= LastLine(chipSize)) {
+        return {CharNone, false, true};
     }
+    // Where the character lands: on a separator, a hex digit goes into the next pair; after the
+    // last pair of a line into the next line's first pair (anything else steps on to it there);
+    // after the last character cell into the next line's first cell.
+    std::int32_t at = pos;
+    if (col == ColumnAfterHex) {
+        at = (line + 1) * LineStride + (IsHexDigit(key) ? HexColumn : ColumnBeforeHex);
+    } else if (col == ColumnLineEnd) {
+        at = (line + 1) * LineStride + CharColumn;
+    } else if (IsPairSeparator(col) && IsHexDigit(key)) {
+        at = pos + 1;
+    }
+    if (at != pos) {
+        page.SetSelStart(at);
+    }
+    EditCell(page, at, at % LineStride, at / LineStride, key);
     return {CharNone, true};
 }
 

@@ -5,6 +5,12 @@
 // the byte's pair becomes its code (the full stop included). Delete erases forwards, Backspace
 // erases backwards (a digit to "F", a character cell to code 0xFF with the pair "FF"). Every
 // change replaces one character by one or a pair by a pair, so no position ever moves.
+//
+// No keystroke is lost to the layout: a hex digit typed on the space between two pairs, or after
+// the last pair of a line, goes into the first digit of the next pair, and a character typed after
+// the last character cell of a line into the first cell of the next line (a space on a space only
+// steps over it). Typing never goes on from the end of the page to its start: a character typed
+// after the last cell of the last line changes nothing and leaves the caret there.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +56,9 @@ struct KeyPressResult {
     // One Right-arrow key-down is to end the cell edit; the key chain runs it before the next
     // keystroke is taken.
     bool QueueRightArrow = false;
+    // The character was typed after the last cell of the page and changed nothing: typing would
+    // have gone on at the page's first cell.
+    bool PageEnd = false;
 };
 
 // The editing state shared by the three pages: `EraseMode`, set by the key-down of Backspace so
@@ -85,12 +94,32 @@ public:
         return write;
     }
 
+    // How the undo step of a keystroke just handled joins the step before it: the high digit of a
+    // byte opens a step; the low digit of the same byte, typed by the very next keystroke on the
+    // same page from where the high digit left the caret, closes it. write is what the keystroke
+    // changed and caretBefore where it found the caret; the key chain calls this once for every
+    // keystroke, the ones that change nothing included.
+    [[nodiscard]] StepJoin JoinKeystroke(const PageText& page, std::int32_t caretBefore,
+                                         const std::optional<CellWrite>& write);
+
 private:
+    // The digit of its byte's pair that a typed hex digit replaced.
+    enum class TypedDigit : std::uint8_t { None, High, Low };
+    // The byte whose high digit the previous keystroke typed, on which page, and where that
+    // keystroke left the caret.
+    struct OpenByte {
+        const PageText* Page = nullptr;
+        std::int32_t Index = 0;
+        std::int32_t Caret = 0;
+    };
+
     void ChangeCell(PageText& page, std::int32_t pos, std::int32_t col, std::int32_t line,
                     std::uint8_t ch, bool erase);
 
     std::uint8_t eraseMode_ = 0;
     std::optional<CellWrite> lastWrite_;
+    TypedDigit lastDigit_ = TypedDigit::None; // what the write in lastWrite_ typed
+    std::optional<OpenByte> openByte_;
 };
 
 } // namespace kestrin

@@ -71,34 +71,43 @@ void PageKeyDown(CellEditor& editor, PageText& page, std::int32_t chipSize, std:
                    {editor.RichEdit1KeyDown(page, chipSize, key), ctrl, screenLines});
 }
 
-bool PageKeyPress(CellEditor& editor, PageText& page, std::int32_t chipSize, std::uint8_t ch) {
-    return editor.RichEdit1KeyPress(page, chipSize, ch).QueueRightArrow;
+KeyPressResult PageKeyPress(CellEditor& editor, PageText& page, std::int32_t chipSize,
+                            std::uint8_t ch) {
+    return editor.RichEdit1KeyPress(page, chipSize, ch);
 }
 
-std::optional<CellWrite> ApplyKeystroke(CellEditor& editor, PageText& page, std::int32_t chipSize,
-                                        const Keystroke& keystroke, std::int32_t screenLines) {
+KeystrokeResult ApplyKeystroke(CellEditor& editor, PageText& page, std::int32_t chipSize,
+                               const Keystroke& keystroke, std::int32_t screenLines) {
+    const std::int32_t caretBefore = page.SelStart();
     const bool caretKey = IsCaretKey(keystroke.Key);
+    KeystrokeResult result;
+    (void)editor.TakeLastWrite();
     if (caretKey && keystroke.Shift) {
         const std::int32_t anchor = page.SelectedBytes()
                                         ? page.SelectedBytes()->Anchor
                                         : ByteAtPosition(page.SelStart(), chipSize);
         PageKeyDown(editor, page, chipSize, keystroke.Key, keystroke.Ctrl, screenLines);
         page.SelectBytes({anchor, ByteAtPosition(page.SelStart(), chipSize)});
-        return std::nullopt;
+    } else {
+        if (caretKey || keystroke.Char || keystroke.Key == KeyBackspace ||
+            keystroke.Key == KeyDelete) {
+            page.ClearByteSelection();
+        }
+        PageKeyDown(editor, page, chipSize, keystroke.Key, keystroke.Ctrl, screenLines);
+        if (keystroke.Char) {
+            const KeyPressResult press = PageKeyPress(editor, page, chipSize, *keystroke.Char);
+            if (press.QueueRightArrow) {
+                PageKeyDown(editor, page, chipSize, KeyRight);
+            }
+            result.PageEnd = press.PageEnd;
+        }
+        result.Write = editor.TakeLastWrite();
+        if (result.Write && !result.Write->Changed()) {
+            result.Write.reset();
+        }
     }
-    if (caretKey || keystroke.Char || keystroke.Key == KeyBackspace || keystroke.Key == KeyDelete) {
-        page.ClearByteSelection();
-    }
-    (void)editor.TakeLastWrite();
-    PageKeyDown(editor, page, chipSize, keystroke.Key, keystroke.Ctrl, screenLines);
-    if (keystroke.Char && PageKeyPress(editor, page, chipSize, *keystroke.Char)) {
-        PageKeyDown(editor, page, chipSize, KeyRight);
-    }
-    std::optional<CellWrite> write = editor.TakeLastWrite();
-    if (write && !write->Changed()) {
-        write.reset();
-    }
-    return write;
+    result.Join = editor.JoinKeystroke(page, caretBefore, result.Write);
+    return result;
 }
 
 } // namespace kestrin

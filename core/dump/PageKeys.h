@@ -43,15 +43,25 @@ void PageKeyDown(CellEditor& editor, PageText& page, std::int32_t chipSize, std:
                  bool ctrl = false, std::int32_t screenLines = 1);
 
 // The key-press step: runs the handler; whatever character it leaves changes nothing. Gives
-// true when the handler asks for one Right-arrow key-down to end the cell edit.
-[[nodiscard]] bool PageKeyPress(CellEditor& editor, PageText& page, std::int32_t chipSize,
-                                std::uint8_t ch);
+// what the handler asks for (the Right-arrow key-down that ends the cell edit) and whether the
+// character stopped at the page's end.
+[[nodiscard]] KeyPressResult PageKeyPress(CellEditor& editor, PageText& page, std::int32_t chipSize,
+                                          std::uint8_t ch);
+
+// What one keystroke did.
+struct KeystrokeResult {
+    std::optional<CellWrite> Write; // the cells it changed, if it changed any
+    StepJoin Join = StepJoin::None; // how its undo step joins the one before
+    // It typed a character after the last cell of the page, which changed nothing: typing does
+    // not go on at the page's first cell.
+    bool PageEnd = false;
+};
 
 // A whole keystroke: the key-down step, the key-press step and the Right-arrow key-down it asks
 // for, at once. A caret key with Shift extends the byte selection from where it began to the
 // byte at the new caret; a caret key without Shift, Backspace, Delete and a typed character end
-// it. Gives the cells the keystroke changed, if it changed any.
-std::optional<CellWrite> ApplyKeystroke(CellEditor& editor, PageText& page, std::int32_t chipSize,
-                                        const Keystroke& keystroke, std::int32_t screenLines = 1);
+// it.
+KeystrokeResult ApplyKeystroke(CellEditor& editor, PageText& page, std::int32_t chipSize,
+                               const Keystroke& keystroke, std::int32_t screenLines = 1);
 
 } // namespace kestrin

@@ -7,6 +7,7 @@
 namespace kestrin {
 
 void UndoJournal::Clear() {
+    open_ = false;
     undo_.clear();
     redo_.clear();
     writes_ = 0;
@@ -28,6 +29,7 @@ void UndoJournal::Follow(const PageText& page) {
 
 void UndoJournal::MarkSaved(const PageText& page) {
     Follow(page);
+    open_ = false;
     saved_ = Position();
 }
 
@@ -39,14 +41,34 @@ std::optional<EditKind> UndoJournal::NextRedo(const PageText& page) const {
     return CanRedo(page) ? std::optional<EditKind>(redo_.back().Kind) : std::nullopt;
 }
 
+bool UndoJournal::JoinsOpenStep(std::uint64_t revisionBefore, const UndoStep& step,
+                                EditKind kind) const {
+    if (!open_ || revisionBefore != seen_ || undo_.empty() || !redo_.empty() || step.size() != 1) {
+        return false;
+    }
+    const Step& last = undo_.back();
+    // Joining keeps Position(), so a saved point just after the open step would then stand for
+    // the page with both digits, which was never saved.
+    const bool savedBetween = saved_ && *saved_ == Position();
+    return !savedBetween && last.Kind == kind && last.Writes.size() == 1 &&
+           last.Writes.front().Index == step.front().Index;
+}
+
 void UndoJournal::Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step,
-                         EditKind kind) {
+                         EditKind kind, StepJoin join) {
+    std::erase_if(step, [](const CellWrite& write) { return !write.Changed(); });
+    const bool joins =
+        join == StepJoin::Closes && !step.empty() && JoinsOpenStep(revisionBefore, step, kind);
+    open_ = false;
     if (revisionBefore != seen_) {
         Restart();
     }
     seen_ = page.Revision();
-    std::erase_if(step, [](const CellWrite& write) { return !write.Changed(); });
     if (step.empty()) {
+        return;
+    }
+    if (joins) {
+        undo_.back().Writes.front().After = step.front().After;
         return;
     }
     if (saved_ && *saved_ > Position()) {
@@ -55,6 +77,7 @@ void UndoJournal::Record(const PageText& page, std::uint64_t revisionBefore, Und
     redo_.clear();
     writes_ += step.size();
     undo_.push_back({kind, std::move(step)});
+    open_ = join == StepJoin::Opens;
     while (undo_.size() > 1 && (undo_.size() > MaxSteps || writes_ > MaxWrites)) {
         writes_ -= undo_.front().Writes.size();
         undo_.pop_front();
@@ -64,6 +87,7 @@ void UndoJournal::Record(const PageText& page, std::uint64_t revisionBefore, Und
 
 std::optional<std::int32_t> UndoJournal::Undo(PageText& page) {
     Follow(page);
+    open_ = false;
     if (undo_.empty()) {
         return std::nullopt;
     }
@@ -81,6 +105,7 @@ std::optional<std::int32_t> UndoJournal::Undo(PageText& page) {
 
 std::optional<std::int32_t> UndoJournal::Redo(PageText& page) {
     Follow(page);
+    open_ = false;
     if (redo_.empty()) {
         return std::nullopt;
     }

@@ -12,6 +12,12 @@
 // step recorded while the saved point lies among the redo steps makes it unreachable. When the
 // page is written behind the journal's back, its steps are forgotten but whether it was modified
 // stays, until whoever wrote it marks it saved.
+//
+// As in hex editors, the two digits of one byte typed one after the other are one step: the
+// second digit's write is taken into the first digit's step (the page's text after the step is
+// the same; only the history is shorter). A step joins only the step just recorded, on a page
+// nobody wrote since, and never across the saved point: when the page was saved between the two
+// digits they stay two steps.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +39,13 @@ enum class EditKind : std::uint8_t {
     Fill,   // Edit, Fill
 };
 
+// How a step joins the step before it.
+enum class StepJoin : std::uint8_t {
+    None,   // a step of its own
+    Opens,  // the high digit typed into a byte: the step stays open for its low digit
+    Closes, // the low digit of that byte, typed straight after: joins the open step if it can
+};
+
 class UndoJournal {
 public:
     // At least this many steps are kept; older ones are dropped.
@@ -42,8 +55,11 @@ public:
 
     // Records a step that changed page, whose revision was revisionBefore when the step began.
     // Writes that changed nothing are left out; an empty step is not recorded. Clears the redo
-    // steps.
-    void Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step, EditKind kind);
+    // steps. A step that closes (join) is taken into the open step before it when that step is
+    // the last one recorded, of the same kind, on the same byte, the page has not been written
+    // since, and the saved point does not lie between them.
+    void Record(const PageText& page, std::uint64_t revisionBefore, UndoStep step, EditKind kind,
+                StepJoin join = StepJoin::None);
 
     // Takes back the last step; gives the byte of its first write, or none when there is
     // nothing to take back.
@@ -78,6 +94,8 @@ private:
     void Restart();
     // Steps recorded since the history began, less those taken back.
     std::size_t Position() const { return dropped_ + undo_.size(); }
+    // Whether step can be taken into the last step recorded.
+    bool JoinsOpenStep(std::uint64_t revisionBefore, const UndoStep& step, EditKind kind) const;
 
     std::deque<Step> undo_;
     std::vector<Step> redo_;
@@ -85,6 +103,7 @@ private:
     std::size_t dropped_ = 0;             // oldest steps dropped to keep within the limits
     std::optional<std::size_t> saved_{0}; // Position() at the saved point; none: unreachable
     std::uint64_t seen_ = 0;
+    bool open_ = false; // the last step of undo_ was recorded open and nothing came after it
 };
 
 } // namespace kestrin

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 
 #include "AppFixture.h"
 #include "DumpPageView.h"
+#include "Messages.h"
 #include "PageKeyMap.h"
 
 namespace kestrin::test {
@@ -98,9 +100,10 @@ TEST_F(CellEditing, TypeAheadKeepsEveryKeystroke) {
     postText(QStringLiteral("Fast.typing"));
     QCoreApplication::processEvents();
     EXPECT_EQ(Cells(At(1, 36), 8), "Fast.typ");
-    EXPECT_EQ(Cells(At(2, 36), 3), "ng\xFF"); // the i took the caret round to the next line
+    EXPECT_EQ(Cells(At(2, 36), 4), "ing\xFF"); // on from the line's end into the next line
     EXPECT_EQ(Cells(At(1, 6), 23), "46 61 73 74 2E 74 79 70");
-    EXPECT_EQ(Page().SelStart(), At(2, 38));
+    EXPECT_EQ(Cells(At(2, 6), 8), "69 6E 67");
+    EXPECT_EQ(Page().SelStart(), At(2, 39));
     EXPECT_EQ(form->Editor.EraseMode(), 0);
 }
 
@@ -200,6 +203,66 @@ TEST_F(CellEditing, EditsThePageOfTheSelectedTab) {
     EXPECT_EQ(form->Pages.Page(1).SelStart(), At(0, 37));
     EXPECT_EQ(form->Pages.Page(0).Text(), blank);
     EXPECT_EQ(form->Pages.Page(2).Text(), blank);
+}
+
+// Digits typed without spaces fill byte after byte, across the line's end; typing stops at the
+// page's last byte (Ctrl+End there) instead of going on at 0000, and the status line says so.
+TEST_F(CellEditing, TypingGoesOnToThePageEndAndStopsThere) {
+    Page().SetSelStart(At(0, 24));
+    Type(QStringLiteral("DEADBEEF"));
+    EXPECT_EQ(Cells(At(0, 24), 5), "DE AD");
+    EXPECT_EQ(Cells(At(1, 6), 5), "BE EF");
+
+    const std::int32_t last = form->CurrentChip.ChipSize / BytesPerLine - 1;
+    const QString pageEnd = QString::fromUtf8(msg::TypingAtPageEnd);
+    struct Side {
+        std::int32_t Start; // a column on the side, line 0
+        QString Typed;
+        std::string LastPair; // byte FF's
+        std::int32_t Caret;   // just after the last cell
+        Qt::Key Then;         // a key that goes on from there
+        std::int32_t CaretThen;
+    };
+    const Side sides[] = {
+        {At(0, 10), QStringLiteral("11223344"), "11", At(last, 29), Qt::Key_Left, At(last, 28)},
+        {At(0, 40), QStringLiteral("xyz"), "78", At(last, 44), Qt::Key_Delete, At(0, 36)},
+    };
+    for (const Side& side : sides) {
+        Page().SetSelStart(side.Start);
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Type(side.Typed);
+        EXPECT_EQ(Cells(HexCellPos(0xFF), 2), side.LastPair);
+        EXPECT_EQ(Cells(At(0, 6), 5), "FF FF");
+        EXPECT_EQ(Cells(At(0, 36), 2), "\xFF\xFF");
+        EXPECT_EQ(Page().SelStart(), side.Caret);
+        EXPECT_EQ(form->StaticText2->text(), pageEnd);
+        // The arrows and Delete move on as before (Delete round to the first line); the status
+        // line shows the caret's byte again.
+        Key(side.Then);
+        EXPECT_EQ(Page().SelStart(), side.CaretThen);
+        EXPECT_NE(form->StaticText2->text(), pageEnd);
+    }
+}
+
+// Ctrl+Z takes back a typed byte whole, not its second digit alone; Ctrl+Y types it again.
+TEST_F(CellEditing, CtrlZTakesBackATypedByteWhole) {
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    view->setFocus();
+    WritePageByte(form->Pages.ActivePage(), 0, 0x00);
+    form->Pages.Document(0).MarkSaved();
+    Page().SetSelStart(At(0, 6));
+    Type(QStringLiteral("2345"));
+    EXPECT_EQ(Cells(At(0, 6), 5), "23 45");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cells(At(0, 6), 5), "23 FF");
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Cells(At(0, 6), 5), "00 FF");
+    EXPECT_FALSE(form->Undo1->isEnabled());
+    EXPECT_FALSE(form->Pages.ActiveDocument().Modified());
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Cells(At(0, 6), 5), "23 FF");
+    EXPECT_TRUE(form->Pages.ActiveDocument().Modified());
 }
 
 TEST(PageKeyMap, KeysAndCharacters) {

@@ -1,11 +1,15 @@
 #include "dump/CellEditor.h"
+#include "chips/ChipCatalogue.h"
 #include "dump/CaretMotion.h"
 #include "dump/PageKeys.h"
+#include "files/DocumentFiles.h"
 
 #include <gtest/gtest.h>
 
 #include "PageImages.h"
+#include "TestFiles.h"
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
@@ -155,21 +159,41 @@ std::vector<Script> Scripts() {
          TypeAll("ab cd "),
          {{At(0, 24), "AB CD"}, {At(0, 42), "\xAB\xCD"}},
          At(1, 6)});
-    add({"hex wrap at column 29", SmallChip, {}, At(3, 29), TypeAll("5"), {}, At(4, 6)});
-    add({"hex wrap from the last line",
+    add({"hex digit at column 29 goes into the next line",
+         SmallChip,
+         {},
+         At(3, 29),
+         TypeAll("5"),
+         {{At(4, 6), "5"}, {At(4, 36), "_"}},
+         At(4, 7)});
+    add({"other characters at column 29 step onto the next line",
+         SmallChip,
+         {},
+         At(3, 29),
+         TypeAll("g"),
+         {},
+         At(4, 6)});
+    add({"hex digit after the last pair of the page changes nothing",
          SmallChip,
          {},
          At(SmallLast, 29),
          TypeAll("5"),
          {},
-         At(0, 6)});
-    add({"hex wrap from the last line of 64 KiB",
+         At(SmallLast, 29)});
+    add({"space after the last pair of the page changes nothing",
+         SmallChip,
+         {},
+         At(SmallLast, 29),
+         TypeAll(" "),
+         {},
+         At(SmallLast, 29)});
+    add({"hex digit after the last pair of 64 KiB changes nothing",
          LargestChip,
          {},
          At(LargestLast, 29),
          TypeAll("5"),
          {},
-         At(0, 6)});
+         At(LargestLast, 29)});
     add({"offset, colon and separators step on",
          SmallChip,
          {},
@@ -254,16 +278,22 @@ std::vector<Script> Scripts() {
          {},
          At(0, 43),
          {CtrlEnter, Type('x')},
-         {{At(0, 27), "0A"}, {At(0, 43), "\n"}},
-         At(1, 36)});
-    add({"char wrap at column 44", SmallChip, {}, At(3, 44), TypeAll("x"), {}, At(4, 36)});
-    add({"char wrap from the end of the text",
+         {{At(0, 27), "0A"}, {At(0, 43), "\n"}, {At(1, 6), "78"}, {At(1, 36), "x"}},
+         At(1, 37)});
+    add({"char at column 44 goes into the next line",
+         SmallChip,
+         {},
+         At(3, 44),
+         TypeAll("x"),
+         {{At(4, 6), "78"}, {At(4, 36), "x"}},
+         At(4, 37)});
+    add({"char at the end of the text changes nothing",
          SmallChip,
          {},
          At(SmallLast, 44),
          TypeAll("x"),
          {},
-         At(0, 36)});
+         At(SmallLast, 44)});
 
     // Backspace.
     add({"backspace once",
@@ -496,12 +526,12 @@ TEST(CellEditor, EraseModeLastsUntilTheNextKeyDown) {
     WritePageByte(pages.ActivePage(), 0, 0x12);
     pages.Page(0).SetSelStart(At(0, 8));
     PageKeyDown(editor, pages.ActivePage(), SmallChip, KeyBackspace);
-    EXPECT_FALSE(PageKeyPress(editor, pages.ActivePage(), SmallChip, '5'));
+    EXPECT_FALSE(PageKeyPress(editor, pages.ActivePage(), SmallChip, '5').QueueRightArrow);
     EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "1F");
     EXPECT_EQ(pages.Page(0).SelStart(), At(0, 7));
     PageKeyDown(editor, pages.ActivePage(), SmallChip, KeyUnmapped);
     EXPECT_EQ(editor.EraseMode(), 0);
-    EXPECT_TRUE(PageKeyPress(editor, pages.ActivePage(), SmallChip, '5'));
+    EXPECT_TRUE(PageKeyPress(editor, pages.ActivePage(), SmallChip, '5').QueueRightArrow);
     EXPECT_EQ(pages.Page(0).Text().substr(At(0, 6), 2), "15");
 }
 
@@ -529,7 +559,7 @@ TEST(CellEditor, KeystrokesReportTheirCellWrites) {
     for (const Case& c : cases) {
         page.SetSelStart(c.Start);
         const std::optional<CellWrite> write =
-            ApplyKeystroke(editor, pages.ActivePage(), SmallChip, c.Key);
+            ApplyKeystroke(editor, pages.ActivePage(), SmallChip, c.Key).Write;
         ASSERT_EQ(write.has_value(), c.Write.has_value()) << c.Start;
         if (write) {
             EXPECT_EQ(write->Index, c.Write->Index);
@@ -714,6 +744,306 @@ TEST(CellEditor, RandomKeystrokesKeepThePageSound) {
         }
         EXPECT_GT(edited, chipSize / 8);
     }
+}
+
+std::int32_t ChipSizeOf(std::string_view chipName) {
+    const CatalogueLine* line = FindChip(chipName);
+    return line != nullptr ? line->Chip.ChipSize : 0;
+}
+
+// Runs of typing through the whole key chain, each on a blank page of a chip of the catalogue:
+// every keystroke lands in a cell of its own across the spaces between pairs and the line ends,
+// and typing stops at the page's last cell instead of going on at its first.
+TEST(Typing, RunsAcrossPairsLinesAndThePageEnd) {
+    struct Run {
+        std::string Name;
+        std::string_view Chip;
+        std::int32_t Start;
+        std::vector<Keystroke> Keys;
+        std::vector<std::pair<std::int32_t, std::uint8_t>> Bytes; // all others stay FF
+        std::int32_t Caret;
+        int PageEnds = 0; // keystrokes that stopped at the page's end
+    };
+    const auto keys = [](std::initializer_list<std::vector<Keystroke>> parts) {
+        std::vector<Keystroke> all;
+        for (const std::vector<Keystroke>& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    // The bytes of s from byte first on.
+    const auto placed = [](std::int32_t first, std::string_view s) {
+        std::vector<std::pair<std::int32_t, std::uint8_t>> bytes;
+        for (const char c : s) {
+            bytes.emplace_back(first++, static_cast<std::uint8_t>(c));
+        }
+        return bytes;
+    };
+    constexpr std::int32_t C02Last = 255 / BytesPerLine;     // AT24C02: 32 lines
+    constexpr std::int32_t CM02Last = 262143 / BytesPerLine; // AT24CM02: offsets 3FFF8 and on
+    const Run runs[] = {
+        {"4243", "AT24C02", HexCellPos(0), TypeAll("4243"), {{0, 0x42}, {1, 0x43}}, At(0, 11)},
+        {"DEADBEEF",
+         "AT24C02",
+         HexCellPos(0),
+         TypeAll("DEADBEEF"),
+         {{0, 0xDE}, {1, 0xAD}, {2, 0xBE}, {3, 0xEF}},
+         At(0, 17)},
+        {"three keystrokes a byte as before",
+         "AT24C02",
+         HexCellPos(0),
+         TypeAll("12 34"),
+         {{0, 0x12}, {1, 0x34}},
+         At(0, 11)},
+        {"with and without the space",
+         "AT24C02",
+         HexCellPos(0),
+         TypeAll("12 3456"),
+         {{0, 0x12}, {1, 0x34}, {2, 0x56}},
+         At(0, 14)},
+        {"digits across a line end",
+         "AT24C02",
+         HexCellPos(6),
+         TypeAll("1122334455"),
+         {{6, 0x11}, {7, 0x22}, {8, 0x33}, {9, 0x44}, {10, 0x55}},
+         At(1, 14)},
+        {"spaced digits across a line end as before",
+         "AT24C02",
+         HexCellPos(6),
+         TypeAll("ab cd ef"),
+         {{6, 0xAB}, {7, 0xCD}, {8, 0xEF}},
+         At(1, 8)},
+        {"a digit at column 29", "AT24C02", At(3, 29), TypeAll("5a"), {{32, 0x5A}}, At(4, 8)},
+        {"sixteen characters across a line end", "AT24C02", CharCellPos(0),
+         TypeAll("Sixteen letters!"), placed(0, "Sixteen letters!"), At(1, 44)},
+        {"a character at column 44",
+         "AT24C02",
+         At(2, 44),
+         TypeAll("xy"),
+         {{24, 'x'}, {25, 'y'}},
+         At(3, 38)},
+        {"digits past the last byte",
+         "AT24C02",
+         HexCellPos(0),
+         keys({{CtrlEnd}, TypeAll("11223344")}),
+         {{0xFF, 0x11}},
+         At(C02Last, 29),
+         6},
+        {"spaced digits past the last byte",
+         "AT24C02",
+         HexCellPos(0),
+         keys({{CtrlEnd}, TypeAll("11 22")}),
+         {{0xFF, 0x11}},
+         At(C02Last, 29),
+         3},
+        {"characters past the last byte",
+         "AT24C02",
+         CharCellPos(0),
+         keys({{CtrlEnd}, TypeAll("abcd")}),
+         {{0xFF, 'a'}},
+         At(C02Last, 44),
+         3},
+        {"Delete still goes round from the page end",
+         "AT24C02",
+         HexCellPos(0),
+         keys({{CtrlEnd}, TypeAll("112"), {Delete}, TypeAll("3")}),
+         {{0xFF, 0x11}, {0, 0x3F}},
+         At(0, 7),
+         1},
+        {"Backspace still goes round from the page start",
+         "AT24C02",
+         HexCellPos(0),
+         keys({{Backspace}, TypeAll("7")}),
+         {},
+         At(C02Last, 29),
+         1},
+        {"digits past 3FFFF",
+         "AT24CM02",
+         HexCellPos(0x3FFFE),
+         TypeAll("1122334455"),
+         {{0x3FFFE, 0x11}, {0x3FFFF, 0x22}},
+         At(CM02Last, 29),
+         6},
+        {"a digit between two pairs of the last line, five-digit offset",
+         "AT24CM02",
+         HexCellPos(0x3FFFA) + 2,
+         TypeAll("9876"),
+         {{0x3FFFB, 0x98}, {0x3FFFC, 0x76}},
+         HexCellPos(0x3FFFD) - 1},
+        {"characters past 3FFFF", "AT24CM02", CharCellPos(0x3FFFD), TypeAll("xyzw"),
+         placed(0x3FFFD, "xyz"), At(CM02Last, 44), 1},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.Name);
+        const std::int32_t chipSize = ChipSizeOf(run.Chip);
+        ASSERT_GT(chipSize, 0);
+        DumpPages pages = BlankPages(chipSize);
+        PageText& page = pages.Page(0);
+        page.SetSelStart(run.Start);
+        CellEditor editor;
+        int pageEnds = 0;
+        for (const Keystroke& key : run.Keys) {
+            pageEnds += ApplyKeystroke(editor, page, chipSize, key, ScreenLines).PageEnd ? 1 : 0;
+        }
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(chipSize), BlankByte);
+        for (const auto& [index, value] : run.Bytes) {
+            expected[static_cast<std::size_t>(index)] = value;
+        }
+        const std::vector<std::uint8_t> image = testing::PageImage(page, chipSize);
+        const auto differs = std::mismatch(image.begin(), image.end(), expected.begin());
+        EXPECT_TRUE(differs.first == image.end())
+            << std::hex << "byte " << differs.first - image.begin() << " is " << int{*differs.first}
+            << ", not " << int{*differs.second};
+        EXPECT_TRUE(PageIsSound(page.Text(), chipSize));
+        EXPECT_EQ(page.SelStart(), run.Caret) << "line " << page.SelStart() / LineStride
+                                              << " column " << page.SelStart() % LineStride;
+        EXPECT_EQ(pageEnds, run.PageEnds);
+    }
+}
+
+// The key chain and a page's journal together, as the window joins them: each keystroke that
+// changed a cell recorded as a typing step, joined as the chain says.
+struct TypingDocument {
+    explicit TypingDocument(std::int32_t chipSize) : ChipSize(chipSize) {}
+
+    void Key(const Keystroke& key, int page = 0) {
+        PageDocument& document = Pages.Document(page);
+        Pages.SetTabIndex(page);
+        const std::uint64_t revision = document.Text.Revision();
+        const KeystrokeResult result =
+            ApplyKeystroke(Editor, document.Text, ChipSize, key, ScreenLines);
+        if (result.Write) {
+            document.Journal.Record(document.Text, revision, {*result.Write}, EditKind::Typing,
+                                    result.Join);
+        }
+    }
+    void Keys(const std::vector<Keystroke>& keys, int page = 0) {
+        for (const Keystroke& key : keys) {
+            Key(key, page);
+        }
+    }
+    PageText& Text(int page = 0) { return Pages.Document(page).Text; }
+    UndoJournal& Journal(int page = 0) { return Pages.Document(page).Journal; }
+    std::string Pairs(std::int32_t first, std::int32_t count, int page = 0) {
+        return Text(page).Text().substr(static_cast<std::size_t>(HexCellPos(first)),
+                                        static_cast<std::size_t>(count * HexColumnStep - 1));
+    }
+
+    std::int32_t ChipSize;
+    DumpPages Pages = BlankPages(ChipSize);
+    CellEditor Editor;
+};
+
+// The two digits of one byte typed one after the other are one undo step; anything between them
+// (a move, an undo, a keystroke that changed nothing) keeps them two.
+TEST(Typing, TwoDigitsOfAByteAreOneUndoStep) {
+    struct Case {
+        std::string Name;
+        std::int32_t Start;
+        std::vector<Keystroke> Keys;
+        std::size_t Steps;
+        std::string AfterOneUndo; // bytes 0 to 2
+    };
+    const Case cases[] = {
+        {"one byte", HexCellPos(0), TypeAll("23"), 1, "00 FF FF"},
+        {"two bytes", HexCellPos(0), TypeAll("4243"), 2, "42 FF FF"},
+        {"spaced", HexCellPos(0), TypeAll("12 34"), 2, "12 FF FF"},
+        {"the high digit on the separator", HexCellPos(0), TypeAll("12345"), 3, "12 34 FF"},
+        {"the low digit alone", HexCellPos(0) + 1, TypeAll("7"), 1, "00 FF FF"},
+        {"a move between", HexCellPos(0), {Type('2'), Left, Right, Type('3')}, 2, "20 FF FF"},
+        {"the high digit unchanged", HexCellPos(0), TypeAll("05"), 1, "00 FF FF"},
+        {"the character side", CharCellPos(0), TypeAll("ab"), 2, "61 FF FF"},
+        {"backspace erases a digit a step",
+         HexCellPos(1),
+         {Type('9'), Type('9'), Backspace, Backspace},
+         3,
+         "00 9F FF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TypingDocument doc(SmallChip);
+        WritePageByte(doc.Text(), 0, 0x00);
+        doc.Text().SetSelStart(c.Start);
+        doc.Keys(c.Keys);
+        EXPECT_EQ(doc.Journal().UndoSteps(), c.Steps);
+        ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+        EXPECT_EQ(doc.Pairs(0, 3), c.AfterOneUndo);
+    }
+
+    // Undo and redo take the byte as typed, both digits at once.
+    TypingDocument doc(SmallChip);
+    WritePageByte(doc.Text(), 0, 0x00);
+    const std::string before = doc.Text().Text();
+    doc.Text().SetSelStart(HexCellPos(0));
+    doc.Keys(TypeAll("23"));
+    const std::string typed = doc.Text().Text();
+    ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+    EXPECT_EQ(doc.Text().Text(), before);
+    EXPECT_FALSE(doc.Journal().CanUndo(doc.Text()));
+    ASSERT_TRUE(doc.Journal().Redo(doc.Text()));
+    EXPECT_EQ(doc.Text().Text(), typed);
+
+    // An undo between the digits: the low digit is a step of its own.
+    doc.Text().SetSelStart(HexCellPos(5));
+    doc.Key(Type('4'));
+    ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+    doc.Text().SetSelStart(HexCellPos(5) + 1); // where the 4 left it
+    doc.Key(Type('5'));
+    EXPECT_EQ(doc.Pairs(5, 1), "F5");
+    ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+    EXPECT_EQ(doc.Pairs(5, 1), "FF");
+    EXPECT_EQ(doc.Text().Text(), typed);
+
+    // The high digit on one page and the low digit of the same byte on another.
+    doc.Text(1).SetSelStart(HexCellPos(9));
+    doc.Text().SetSelStart(HexCellPos(9) + 1);
+    doc.Key(Type('1'), 1);
+    doc.Key(Type('a'), 0);
+    doc.Key(Type('b'), 1);
+    EXPECT_EQ(doc.Pairs(9, 1, 1), "1B");
+    ASSERT_TRUE(doc.Journal(1).Undo(doc.Text(1)));
+    EXPECT_EQ(doc.Pairs(9, 1, 1), "1F");
+    EXPECT_EQ(doc.Pairs(9, 1, 0), "FA");
+}
+
+// A save between the two digits of a byte keeps them two steps: the saved point stays where the
+// page matched the file, with the high digit alone. A save before the first digit stays before
+// the joined step.
+TEST(Typing, ASaveBetweenTwoDigitsKeepsThemTwoSteps) {
+    testing::TempFolder folder;
+    const std::string file = (folder.Path() / "image.bin").string();
+    TypingDocument doc(SmallChip);
+    PageDocument& document = doc.Pages.Document(0);
+    WritePageByte(doc.Text(), 0, 0x00);
+    doc.Text().SetSelStart(HexCellPos(0));
+
+    doc.Key(Type('2'));
+    ASSERT_TRUE(SaveDocumentFile(document, SmallChip, file, std::nullopt, {}).Ok());
+    doc.Text().SetSelStart(HexCellPos(0) + 1); // a save reads the page through the caret
+    doc.Key(Type('3'));
+    EXPECT_EQ(doc.Pairs(0, 1), "23");
+    EXPECT_TRUE(document.Modified());
+    EXPECT_EQ(doc.Journal().UndoSteps(), 2u);
+    ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+    EXPECT_EQ(doc.Pairs(0, 1), "20");
+    EXPECT_FALSE(document.Modified());
+    EXPECT_EQ(testing::ReadFileBytes(file).substr(0, 1), "\x20");
+    ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+    EXPECT_EQ(doc.Pairs(0, 1), "00");
+    EXPECT_TRUE(document.Modified());
+
+    // Saved with 00, then a whole byte typed: one step, and undoing it is the saved page again.
+    ASSERT_TRUE(SaveDocumentFile(document, SmallChip, file, std::nullopt, {}).Ok());
+    doc.Text().SetSelStart(HexCellPos(0));
+    doc.Keys(TypeAll("45"));
+    EXPECT_TRUE(document.Modified());
+    ASSERT_TRUE(doc.Journal().Undo(doc.Text()));
+    EXPECT_EQ(doc.Pairs(0, 1), "00");
+    EXPECT_FALSE(document.Modified());
+    EXPECT_FALSE(doc.Journal().CanUndo(doc.Text()));
+    ASSERT_TRUE(doc.Journal().Redo(doc.Text()));
+    EXPECT_EQ(doc.Pairs(0, 1), "45");
+    EXPECT_TRUE(document.Modified());
 }
 
 } // namespace

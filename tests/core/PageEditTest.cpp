@@ -155,13 +155,13 @@ TEST(UndoJournal, UndoAndRedoRestoreThePageTextExactly) {
     };
     record([&] { // typing over the lowercase pair
         page.SetSelStart(HexCellPos(3));
-        return UndoStep{*ApplyKeystroke(editor, page, SmallChip, {KeyUnmapped, '7'})};
+        return UndoStep{*ApplyKeystroke(editor, page, SmallChip, {KeyUnmapped, '7'}).Write};
     });
     record([&] { return PasteBytes(page, SmallChip, 8, Bytes({0x41, 0x42})).Step; });
     record([&] { return FillBytes(page, 0, SmallChip - 1, 0x00); });
     record([&] { // typing in the character area
         page.SetSelStart(CharCellPos(20));
-        return UndoStep{*ApplyKeystroke(editor, page, SmallChip, {KeyUnmapped, 'z'})};
+        return UndoStep{*ApplyKeystroke(editor, page, SmallChip, {KeyUnmapped, 'z'}).Write};
     });
     ASSERT_EQ(journal.UndoSteps(), 4u);
 
