@@ -123,6 +123,9 @@ inline constexpr std::string_view AddressOptionHelp =
 inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE  - is standard output\n";
 inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
+inline constexpr std::string_view FormatInOptionHelp =
+    "  --format bin|hex  the kind of FILE, whatever its name (else a name ending in .hex is\n"
+    "                  Intel HEX, any other raw binary)\n";
 inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
 inline constexpr std::string_view AllowEmptyOptionHelp =
@@ -138,8 +141,10 @@ inline constexpr std::string_view ReadAheadOptionHelp =
     "                  reply awaited); faster on USB adapters, if the bridge can hold N\n";
 inline constexpr std::string_view RangeOptionHelp =
     "  --range START:END  only the bytes START to END, both included (hex with 0x, or\n"
-    "                  decimal); a write takes them from FILE at the same offsets, a read\n"
-    "                  saves them alone\n";
+    "                  decimal); a read saves them alone; a write or verify takes them from a\n"
+    "                  binary FILE of the range's length (as a read saves them) or of the\n"
+    "                  chip's (at the same offsets), or from an Intel HEX FILE at their own\n"
+    "                  addresses, which must give every one of them\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view SerialOptionHelp =
@@ -185,6 +190,13 @@ inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli
 // A chip file's entry that was refused: the file, its line, the reason.
 inline constexpr std::string_view ChipFileRefused = "{} line {}: entry refused: {}";
 inline constexpr std::string_view ChipFileUnreadable = "cannot read the chip file {} ({})";
+// The file, what it is instead of a regular file.
+inline constexpr std::string_view ChipFileNotRegular =
+    "the chip file {} is {}, not a regular file: not read";
+inline constexpr std::string_view DeviceWord = "a device";
+inline constexpr std::string_view FolderWord = "a folder";
+inline constexpr std::string_view FifoWord = "a FIFO";
+inline constexpr std::string_view SocketWord = "a socket";
 inline constexpr std::string_view ChipFileNotALine =
     "not a [name], key = value, comment or blank line";
 inline constexpr std::string_view ChipFileOutsideAnEntry = "a key before the first [name]";
@@ -257,6 +269,10 @@ inline constexpr std::string_view ChecksumOverSerial =
     "--checksum {}: it shares bytes with the --serial field {}";
 inline constexpr std::string_view StampOutsideWrite =
     "{} {}: it lies outside the bytes written, --range {}";
+// --checksum as typed, --range as typed.
+inline constexpr std::string_view ChecksumOverUnwritten =
+    "--checksum {}: it covers bytes outside the bytes written, --range {}, whose values on the "
+    "chip the image does not give";
 // A number that does not fit the serial field: number, length, byte(s), format.
 inline constexpr std::string_view SerialDoesNotFit =
     "serial number {} does not fit in {} {} as {}; nothing was written";
@@ -371,6 +387,24 @@ inline constexpr std::string_view EmptyImage =
 inline constexpr std::string_view NothingForChip =
     "{}: the image file holds no data for the {} (--allow-empty writes it: the chip becomes all "
     "FF)";
+// A file taken as raw binary that is Intel HEX text: file.
+inline constexpr std::string_view HexTextRefused =
+    "{}: the whole file is Intel HEX text, but its name makes it a raw binary image: name the "
+    "format (--format hex reads its records, --format bin takes the text's own bytes)";
+inline constexpr std::string_view NoteHexText =
+    "note: {} is Intel HEX text, taken as a raw binary image by its name: its records are not "
+    "read";
+// A binary file for a range of another length: file, its bytes, --range as typed, the range's
+// bytes, chip, chip size.
+inline constexpr std::string_view RangeFileLength =
+    "{}: the file holds {} bytes, but --range {} takes {} bytes: give a file of those bytes "
+    "alone (as read --range saves them) or a whole {} image of {} bytes";
+// An Intel HEX file that leaves bytes of the range out: file, first address missing, --range
+// as typed.
+inline constexpr std::string_view RangeNotGiven =
+    "{}: the file gives no byte for address {} of --range {}";
+inline constexpr std::string_view RangeNotGivenHint =
+    " (--allow-empty writes FF where it gives none)";
 // Intel HEX records with wrong or missing checksums: file, count, line of the first.
 inline constexpr std::string_view BadChecksumsRefused =
     "{}: {} Intel HEX records have wrong checksums, the first on line {} (--ignore-checksums "
