@@ -271,7 +271,14 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
         for (const CatalogueLine& user : userChips.Lines()) {
             known += ", " + std::string(user.Chip.ChipName);
         }
-        return {std::nullopt, "unknown chip " + options.ChipName + "; known chips: " + known};
+        // A refused chip file may be why the kind is unknown.
+        std::string refused;
+        for (const std::string& note : options.Notes) {
+            refused += (refused.empty() ? " (" : "; ") + note;
+        }
+        return {std::nullopt, "unknown chip " + options.ChipName +
+                                  (refused.empty() ? "" : refused + ")") +
+                                  "; known chips: " + known};
     }
     if (options.Address && !PinsFor(options.Chip, *options.Address)) {
         return {std::nullopt, "the " + options.ChipName + "'s pins cannot set the bus address " +
