@@ -141,6 +141,14 @@ TEST_F(CliRangeFiles, FilesThatDoNotGiveTheRangeAreRefused) {
     EXPECT_EQ(frames.load(), sentBefore + 3 * 4); // the settling reads alone
     EXPECT_FALSE(std::filesystem::exists(File("log.csv")));
 
+    // A verify compares with what the file gives, also when that is nothing at all.
+    WriteFileBytes(File("end.hex"), ":00000001FF\n");
+    const CliRun nothing = Run({"verify", "--range", "0x80:0x8F", File("end.hex")});
+    EXPECT_EQ(nothing.Status, ExitStatus::FileError) << nothing.Err;
+    EXPECT_EQ(nothing.Err,
+              "kestrin-cli: " + File("end.hex") +
+                  ": the file gives no byte for address 0x0080 of --range 0x80:0x8F\n");
+
     const CliRun allowed =
         Run({"write", "--range", "0x80:0x8F", "--allow-empty", "-q", File("five.hex")});
     ASSERT_EQ(allowed.Status, ExitStatus::Done) << allowed.Err;
@@ -216,7 +224,9 @@ TEST_F(CliRangeFiles, HexTextTakenAsBinaryIsRefusedUntilTheFormatIsNamed) {
     }
     const ProgramRun piped = RunOnInput({"write", "-"}, text);
     EXPECT_EQ(piped.Status, 4);
-    EXPECT_EQ(piped.Err, "kestrin-cli: -" + refusal);
+    EXPECT_EQ(piped.Err, "kestrin-cli: -: standard input is Intel HEX text, but it is taken as a "
+                         "raw binary image: name the format (--format hex reads its records, "
+                         "--format bin takes the text's own bytes)\n");
     EXPECT_EQ(sim->Memory(), onChip);
 
     const ProgramRun pipedHex = RunOnInput({"write", "--format", "hex", "-q", "-"}, text);

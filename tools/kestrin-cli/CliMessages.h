@@ -391,6 +391,9 @@ inline constexpr std::string_view NothingForChip =
 inline constexpr std::string_view HexTextRefused =
     "{}: the whole file is Intel HEX text, but its name makes it a raw binary image: name the "
     "format (--format hex reads its records, --format bin takes the text's own bytes)";
+inline constexpr std::string_view HexTextOnInputRefused =
+    "-: standard input is Intel HEX text, but it is taken as a raw binary image: name the format "
+    "(--format hex reads its records, --format bin takes the text's own bytes)";
 inline constexpr std::string_view NoteHexText =
     "note: {} is Intel HEX text, taken as a raw binary image by its name: its records are not "
     "read";

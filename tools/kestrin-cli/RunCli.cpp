@@ -681,7 +681,8 @@ std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules r
     // Text written into a chip as its bytes, verified and counted as if it were the image.
     if (opened.IntelHexText && !kind) {
         if (rules.Input) {
-            Fail(Fill(msg::HexTextRefused, fileName));
+            Fail(fileName == StandardStreamName ? std::string(msg::HexTextOnInputRefused)
+                                                : Fill(msg::HexTextRefused, fileName));
             return ExitStatus::FileError;
         }
         Note(Fill(msg::NoteHexText, fileName));
@@ -710,7 +711,7 @@ std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules r
         return ExitStatus::FileError;
     }
     // The bytes of the range a file leaves out would be written (or verified) as FF.
-    if (opened.FirstMissing && !rules.TakeMissing && !opened.Empty) {
+    if (opened.FirstMissing && !rules.TakeMissing) {
         for (const std::string& note : opened.Notes) {
             Note(note);
         }
