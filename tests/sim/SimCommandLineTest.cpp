@@ -156,8 +156,10 @@ TEST(SimCommandLine, AddressAndChipFile) {
     EXPECT_LT(chip.WriteCycle, std::chrono::milliseconds(11));
     ASSERT_EQ(parsed.Options->Notes.size(), 1u);
     EXPECT_EQ(parsed.Options->Notes[0], file + " line 7: entry refused (bad size 7)");
+    // The refused entry is why the kind is unknown.
     EXPECT_NE(Parse({"--chip-file", std::string_view(file), "--chip", "BAD"})
-                  .Error.find("unknown chip BAD; known chips: X24C01"),
+                  .Error.find("unknown chip BAD (" + file +
+                              " line 7: entry refused (bad size 7)); known chips: X24C01"),
               std::string::npos);
     std::filesystem::remove(file);
 }
