@@ -52,28 +52,30 @@ inline constexpr std::string_view ReadHelp =
     "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT [--port PORT ...] --chip NAME [--byte-mode]\n"
-    "       [--allow-empty] [--ignore-checksums] [--no-verify] [--changed-only]\n"
+    "Usage: kestrin-cli write --port PORT [--port PORT ...] --chip NAME [--format bin|hex]\n"
+    "       [--byte-mode] [--allow-empty] [--ignore-checksums] [--no-verify] [--changed-only]\n"
     "       [--read-ahead N] [--range START:END] [--serial ADDR:LEN:FORMAT\n"
     "       (--serial-start N [--serial-step K] | --serial-file FILE)]\n"
     "       [--checksum ADDR:KIND:START:END[:be]] [--log LOG.csv] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
-    "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
-    "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. A\n"
-    "FILE that puts no byte into the chip (an empty file, an Intel HEX file with no data for\n"
-    "the chip's addresses) is refused unless --allow-empty is given, an Intel HEX file with\n"
-    "wrong checksums unless --ignore-checksums is given. Then reads the chip back and\n"
-    "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
-    "--no-verify is given. With --changed-only it reads the chip first, writes only the\n"
-    "pages (in byte mode: the bytes) that differ from the image, and reads back only those.\n"
-    "With --serial or --checksum each chip gets the image with its own serial number and the\n"
-    "checksum stamped in; with several --port options the same image goes to every bridge at\n"
-    "once, each chip with its own number, verify and result line. The exit status is 0 only\n"
-    "when every chip verified; otherwise that of the first chip (in port order) that did not.\n";
+    "HEX, any other name raw binary, unless --format says otherwise; - is standard input) and\n"
+    "writes the whole image into the chip: by pages, or byte by byte with --byte-mode or for\n"
+    "a chip without page write. A FILE that puts no byte into the chip (an empty file, an\n"
+    "Intel HEX file with no data for the chip's addresses) is refused unless --allow-empty is\n"
+    "given, an Intel HEX file with wrong checksums unless --ignore-checksums is given, and a\n"
+    "FILE about to be taken as raw binary that is all Intel HEX text until --format names its\n"
+    "kind. Then reads the chip back and compares it as 'verify' does (the exit status is 1\n"
+    "when they differ), unless --no-verify is given. With --changed-only it reads the chip\n"
+    "first, writes only the pages (in byte mode: the bytes) that differ from the image, and\n"
+    "reads back only those. With --serial or --checksum each chip gets the image with its own\n"
+    "serial number and the checksum stamped in; with several --port options the same image\n"
+    "goes to every bridge at once, each chip with its own number, verify and result line. The\n"
+    "exit status is 0 only when every chip verified; otherwise that of the first chip (in\n"
+    "port order) that did not.\n";
 
 inline constexpr std::string_view BatchHelp =
-    "Usage: kestrin-cli batch --port PORT [--port PORT ...] --chip NAME [--byte-mode]\n"
-    "       [--allow-empty] [--ignore-checksums] [--changed-only] [--read-ahead N]\n"
+    "Usage: kestrin-cli batch --port PORT [--port PORT ...] --chip NAME [--format bin|hex]\n"
+    "       [--byte-mode] [--allow-empty] [--ignore-checksums] [--changed-only] [--read-ahead N]\n"
     "       [--range START:END] [--serial ADDR:LEN:FORMAT\n"
     "       (--serial-start N [--serial-step K] | --serial-file FILE)]\n"
     "       [--checksum ADDR:KIND:START:END[:be]] --log LOG.csv FILE\n"
@@ -85,7 +87,7 @@ inline constexpr std::string_view BatchHelp =
     "143 when a signal stopped a chip).\n";
 
 inline constexpr std::string_view VerifyHelp =
-    "Usage: kestrin-cli verify --port PORT --chip NAME [--read-ahead N]\n"
+    "Usage: kestrin-cli verify --port PORT --chip NAME [--format bin|hex] [--read-ahead N]\n"
     "       [--range START:END] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
     "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
