@@ -245,6 +245,19 @@ inline constexpr char LogRowNotWritten[] = "Строку журнала для �
 // The log cannot be opened before the first chip; the file's name and the reason follow.
 inline constexpr char LogCannotOpen[] = "Не удалось открыть журнал";
 
+// Files taken other than they look, and files that are not regular. HexTextAsBinary: after Open
+// of a file whose whole content is Intel HEX text under a name that does not end in HEX.
+inline constexpr char HexTextAsBinary[] =
+    "Файл целиком состоит из строк Intel HEX, но его имя не оканчивается на HEX: он загружен как "
+    "двоичный образ, и на странице текст записей, а не их байты. Чтобы открыть его как Intel HEX, "
+    "дайте ему имя с расширением .hex";
+// A production run's checksum over bytes its write does not take up.
+inline constexpr char StampChecksumOverUnwritten[] =
+    "Контрольная сумма считается и по байтам, которые запись не пишет";
+// A chip file that is not a regular file: %1 the file, %2 what it is instead (FileIs...).
+inline constexpr char ChipFileNotRegular[] =
+    "Файл типов микросхем %1 не прочитан: это %2, а читаются только обычные файлы";
+
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).
 inline constexpr char StatusCaret[] = "%1: %2 (%3) %4";

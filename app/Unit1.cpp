@@ -324,6 +324,8 @@ void TForm1::ReportChipFileProblems() {
             return QString::fromUtf8(msg::ChipFileBlocksDoNotFit);
         case ChipFileFault::CannotRead:
             return detail;
+        case ChipFileFault::NotRegular:
+            return QString::fromUtf8(FileTypeText(p.Type));
         }
         return detail;
     };
@@ -333,14 +335,17 @@ void TForm1::ReportChipFileProblems() {
         const std::string& file = problems[k].File;
         const QString name = QString::fromStdString(file);
         QString text;
-        if (problems[k].Fault == ChipFileFault::CannotRead) {
-            text = QString::fromUtf8(msg::ChipFileUnreadable).arg(name, reason(problems[k]));
+        // A file that was not read has one problem, told alone.
+        const auto unread = [](const ChipFileProblem& p) { return p.Line == 0; };
+        if (unread(problems[k])) {
+            text = QString::fromUtf8(problems[k].Fault == ChipFileFault::NotRegular
+                                         ? msg::ChipFileNotRegular
+                                         : msg::ChipFileUnreadable)
+                       .arg(name, reason(problems[k]));
             ++k;
         } else {
             text = QString::fromUtf8(msg::ChipFileRefused).arg(name);
-            for (; k < problems.size() && problems[k].File == file &&
-                   problems[k].Fault != ChipFileFault::CannotRead;
-                 ++k) {
+            for (; k < problems.size() && problems[k].File == file && !unread(problems[k]); ++k) {
                 text += QLatin1Char('\n') + QString::fromUtf8(msg::ChipFileLine)
                                                 .arg(problems[k].Line)
                                                 .arg(reason(problems[k]));

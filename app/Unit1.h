@@ -51,6 +51,9 @@ class Prompts;
 class TAboutBox;
 class TLBar;
 
+// The box words of what a file is instead of a regular file (Unit1Files.cpp).
+const char* FileTypeText(FileType type);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:

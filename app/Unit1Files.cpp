@@ -59,6 +59,8 @@ QString OverwriteQuestion(const std::string& fileName) {
            QString::fromStdString(fileName);
 }
 
+} // namespace
+
 // What a file that Open refuses is instead of a regular file.
 const char* FileTypeText(FileType type) {
     switch (type) {
@@ -74,6 +76,8 @@ const char* FileTypeText(FileType type) {
     }
     return msg::FileIsDevice;
 }
+
+namespace {
 
 // True when the file was read whole, whatever its records then did to the page.
 bool FileWasRead(ImageFailure failure) {
@@ -143,6 +147,12 @@ void TForm1::ShowImageFindings(const ImageFileStatus& opened) {
         warn(QString::fromUtf8(msg::HexBadChecksums)
                  .arg(found.BadChecksums)
                  .arg(found.FirstBadChecksumLine));
+    }
+    // Intel HEX text under another name: its length is the text's, so that is all there is
+    // to say.
+    if (found.IntelHexText) {
+        warn(QString::fromUtf8(msg::HexTextAsBinary));
+        return;
     }
     if (found.DroppedBytes == 0) {
         return;

@@ -58,6 +58,8 @@ QString StampFaultText(StampFault fault, const Stamps& stamps) {
         return QString::fromUtf8(msg::StampChecksumOverSerial);
     case StampFault::OutsideWrite:
         return QString::fromUtf8(msg::StampOutsideWrite);
+    case StampFault::ChecksumOverUnwritten:
+        return QString::fromUtf8(msg::StampChecksumOverUnwritten);
     }
     return {};
 }

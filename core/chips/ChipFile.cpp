@@ -350,8 +350,11 @@ void UserChips::AddFile(const std::string& path) {
         return;
     }
     std::string text;
-    if (const FileStatus read = ReadWholeFile(path, text); !read.Ok()) {
-        problems_.push_back({path, 0, ChipFileFault::CannotRead, read.ErrorText});
+    if (const FileStatus read = ReadWholeFile(path, text, true); !read.Ok()) {
+        const bool regular = read.Result != FileResult::NotRegular;
+        problems_.push_back({path, 0,
+                             regular ? ChipFileFault::CannotRead : ChipFileFault::NotRegular,
+                             read.ErrorText, read.Type});
         return;
     }
     AddText(text, path);

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "chips/ChipCatalogue.h"
+#include "files/FileStatus.h"
 
 namespace kestrin {
 
@@ -48,6 +49,7 @@ enum class ChipFileFault {
     MissingKey,      // Detail: the key (size or address-bytes)
     BlocksDoNotFit,  // the block length is beyond what the word address reaches
     CannotRead,      // Detail: the system's reason; Line is 0
+    NotRegular,      // not a regular file (Type says what it is), so never read; Line is 0
 };
 
 struct ChipFileProblem {
@@ -55,6 +57,7 @@ struct ChipFileProblem {
     int Line = 0; // counted from 1; 0 when the file could not be read
     ChipFileFault Fault = ChipFileFault::NotALine;
     std::string Detail;
+    FileType Type = FileType::Regular; // NotRegular: what the file is instead
 };
 
 // The kinds read from chip files, in the order read, with what was refused. The lines stay
@@ -66,7 +69,9 @@ public:
 
     // Reads the definitions in text; fileName names the file in the problems.
     void AddText(std::string_view text, const std::string& fileName);
-    // Reads a file; a missing file is no problem, one that cannot be read is.
+    // Reads a file; a missing file is no problem, one that cannot be read is, and so is one that
+    // is not a regular file (a FIFO could keep the program waiting for a writer, a device never
+    // ends): it is refused before a byte is read.
     void AddFile(const std::string& path);
 
     // The kind of this name, the built-in ones first: exact name, else any letter case.

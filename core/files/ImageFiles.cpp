@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "files/FileIo.h"
 #include "files/ImageExport.h"
@@ -58,13 +59,15 @@ std::string OutOfMemory() {
     return std::system_category().message(ENOMEM);
 }
 
-} // namespace
-
-ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                              const FileProgress& progress, FileSource source) {
+// Opens fileName in kind; a binary file's bytes go through place (its status, the bytes read),
+// an Intel HEX file's records mark each address they give in placed when it is not null.
+template <typename Place>
+ImageFileStatus OpenAs(PageText& page, std::int32_t chipSize, const std::string& fileName,
+                       const FileProgress& progress, FileSource source, FileKind kind,
+                       const Place& place, std::vector<bool>* placed) {
     ImageFileStatus status;
     status.FileName = fileName;
-    status.Kind = KindForName(fileName);
+    status.Kind = kind;
     try {
         switch (status.Kind) {
         case FileKind::IntelHex: {
@@ -76,24 +79,78 @@ ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::
                 return status;
             }
             const HexImportOutcome outcome =
-                ImportHexLines(page, chipSize, lines.Lines(), progress);
+                ImportHexLines(page, chipSize, lines.Lines(), progress, placed);
             status.Failure = FailureOf(outcome.Result);
             status.Line = outcome.Line;
             status.Found = outcome.Found;
             break;
         }
         case FileKind::Binary: {
-            const BinaryImportStatus read =
-                ImportBinaryFile(page, chipSize, fileName, progress, source);
+            BinaryFileBytes read = ReadBinaryFile(chipSize, fileName, source);
             Take(status, read);
             status.FileSize = read.FileSize;
             status.Found = read.Found;
+            if (read.Ok()) {
+                place(status, read.Bytes);
+            }
             break;
         }
         }
     } catch (const std::bad_alloc&) {
         status.Failure = ImageFailure::ReadError;
         status.Reason = OutOfMemory();
+    }
+    return status;
+}
+
+} // namespace
+
+ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
+                              const FileProgress& progress, FileSource source,
+                              std::optional<FileKind> kind) {
+    return OpenAs(
+        page, chipSize, fileName, progress, source, kind.value_or(KindForName(fileName)),
+        [&](ImageFileStatus&, const std::string& bytes) {
+            PlaceBinaryBytes(page, 0, bytes, chipSize, progress);
+        },
+        nullptr);
+}
+
+RangeOpenStatus OpenImageRange(PageText& page, std::int32_t chipSize, ImageSpan span,
+                               const std::string& fileName, std::optional<FileKind> kind,
+                               FileSource source) {
+    RangeOpenStatus status;
+    const std::int32_t length = span.End - span.First;
+    bool wrongLength = false;
+    std::vector<bool> placed;
+    const FileKind taken = kind.value_or(KindForName(fileName));
+    if (taken == FileKind::IntelHex) {
+        placed.assign(static_cast<std::size_t>(chipSize), false);
+    }
+    static_cast<ImageFileStatus&>(status) = OpenAs(
+        page, chipSize, fileName, {}, source, taken,
+        [&](ImageFileStatus& opened, const std::string& bytes) {
+            // A file that would be taken at its own offsets, as a whole image, is read only
+            // up to the chip's size: FileSize tells its length.
+            if (opened.FileSize == static_cast<std::uint64_t>(length)) {
+                PlaceBinaryBytes(page, span.First, bytes, length, {});
+            } else if (opened.FileSize == static_cast<std::uint64_t>(chipSize) ||
+                       opened.FileSize == 0) {
+                PlaceBinaryBytes(page, 0, bytes, chipSize, {});
+            } else {
+                wrongLength = true;
+                opened.Found.PlacedBytes = 0;
+            }
+        },
+        taken == FileKind::IntelHex ? &placed : nullptr);
+    status.WrongLength = wrongLength;
+    if (status.Ok() && taken == FileKind::IntelHex) {
+        for (std::int32_t a = span.First; a < span.End; ++a) {
+            if (!placed[static_cast<std::size_t>(a)]) {
+                status.FirstMissing = a;
+                break;
+            }
+        }
     }
     return status;
 }

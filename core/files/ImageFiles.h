@@ -42,13 +42,32 @@ struct [[nodiscard]] ImageFileStatus {
     bool Ok() const { return Failure == ImageFailure::None; }
 };
 
-// Opens fileName into the page as "Open..." does: a name whose suffix is "HEX" as Intel HEX
-// lines, any other as a raw binary image (see ImageImport.h). The file is read whole before the
-// page is touched, so a file that cannot be opened or read leaves the page as it was; records of
-// an Intel HEX file placed before a record that ends the import stay.
+// Opens fileName into the page as "Open..." does: in the given kind or, without one, a name whose
+// suffix is "HEX" as Intel HEX lines, any other as a raw binary image (see ImageImport.h). The
+// file is read whole before the page is touched, so a file that cannot be opened or read leaves
+// the page as it was; records of an Intel HEX file placed before a record that ends the import
+// stay.
 ImageFileStatus OpenImageFile(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                              const FileProgress& progress,
-                              FileSource source = FileSource::AnyFile);
+                              const FileProgress& progress, FileSource source = FileSource::AnyFile,
+                              std::optional<FileKind> kind = std::nullopt);
+
+// How a file opened for a range of the chip ended: besides OpenImageFile's status, whether a
+// binary file's length fits the range, and the first byte of the range an Intel HEX file does
+// not give.
+struct [[nodiscard]] RangeOpenStatus : ImageFileStatus {
+    bool WrongLength = false; // binary: neither the range's length nor the chip's (FileSize)
+    std::optional<std::int32_t> FirstMissing; // Intel HEX: the lowest address of the range no
+                                              // record gives
+};
+
+// Opens fileName for the span's bytes alone, the inverse of SaveImageRange: a raw binary file
+// as long as the span is the span's bytes, first byte first; one as long as the chip is taken at
+// the same offsets, as a whole image; any other length is refused (WrongLength, the page
+// untouched), but an empty file, which places nothing. An Intel HEX file gives its bytes at
+// their own addresses, as OpenImageFile does.
+RangeOpenStatus OpenImageRange(PageText& page, std::int32_t chipSize, ImageSpan span,
+                               const std::string& fileName, std::optional<FileKind> kind,
+                               FileSource source = FileSource::AnyFile);
 
 // Saves the page as fileName, in the given kind or, without one, in the kind its name gives
 // (KindForName, as Open reads it back).

@@ -78,10 +78,9 @@ bool ChecksumRight(std::string_view line, std::size_t dataBytes) {
 
 } // namespace
 
-BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
-                                    const std::string& fileName, const FileProgress& progress,
-                                    FileSource source) {
-    BinaryImportStatus status;
+BinaryFileBytes ReadBinaryFile(std::int32_t chipSize, const std::string& fileName,
+                               FileSource source) {
+    BinaryFileBytes status;
     ReadOnlyFile file(fileName, source == FileSource::RegularOnly);
     if (!file.OpenStatus().Ok()) {
         static_cast<FileStatus&>(status) = file.OpenStatus();
@@ -91,15 +90,18 @@ BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
         status.Result = FileResult::TooLarge;
         return status;
     }
-    // The bytes for the chip are kept; the rest of a pipe or device is only counted.
+    // The bytes for the chip are kept; the rest of a pipe or device is only counted, unless the
+    // file may be Intel HEX text (its first byte a start code): that is kept to be looked at.
     const auto chipBytes = static_cast<std::size_t>(chipSize);
-    std::string image;
+    std::string& image = status.Bytes;
+    std::string rest;
     image.reserve(chipBytes);
     std::array<char, ReadChunk> buffer{};
     std::uint64_t total = 0;
+    const auto mayBeText = [&image] { return !image.empty() && image.front() == HexStartCode; };
     for (;;) {
-        // A regular file is never read past the chip: the rest of it is not touched.
-        if (image.size() == chipBytes && file.Regular()) {
+        // A regular file is never read past the chip, but for a look at text.
+        if (image.size() == chipBytes && file.Regular() && !mayBeText()) {
             total = file.Size();
             break;
         }
@@ -109,6 +111,7 @@ BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
         std::size_t count = 0;
         if (FileStatus read = file.Read(buffer.data(), wanted, count); !read.Ok()) {
             static_cast<FileStatus&>(status) = read;
+            image.clear();
             return status;
         }
         if (count == 0) {
@@ -117,9 +120,14 @@ BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
         total += count;
         if (total > MaxImageFileSize) {
             status.Result = FileResult::TooLarge;
+            image.clear();
             return status;
         }
-        image.append(buffer.data(), std::min(count, chipBytes - image.size()));
+        const std::size_t kept = std::min(count, chipBytes - image.size());
+        image.append(buffer.data(), kept);
+        if (kept < count && mayBeText()) {
+            rest.append(buffer.data() + kept, count - kept);
+        }
     }
     status.FileSize = total;
     status.Found.PlacedBytes = image.size();
@@ -127,21 +135,65 @@ BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
         status.Found.DroppedBytes = total - chipBytes;
         status.Found.FirstDroppedAddress = chipBytes;
     }
-    const auto placed = static_cast<std::int32_t>(image.size());
-    for (std::int32_t i = 0; i < placed; ++i) {
-        WritePageByte(page, i, static_cast<std::uint8_t>(image[static_cast<std::size_t>(i)]));
-        if (i % ProgressStride == 0) {
-            ReportProgress(progress, i, chipSize);
-        }
-    }
-    if (placed < chipSize) {
-        ReportProgress(progress, chipSize, chipSize);
+    if (mayBeText()) {
+        status.Found.IntelHexText = IsIntelHexText(image + rest);
     }
     return status;
 }
 
+void PlaceBinaryBytes(PageText& page, std::int32_t first, std::string_view bytes,
+                      std::int32_t total, const FileProgress& progress) {
+    const auto count = static_cast<std::int32_t>(bytes.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        WritePageByte(page, first + i,
+                      static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]));
+        if (i % ProgressStride == 0) {
+            ReportProgress(progress, i, total);
+        }
+    }
+    if (count < total) {
+        ReportProgress(progress, total, total);
+    }
+}
+
+BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
+                                    const std::string& fileName, const FileProgress& progress,
+                                    FileSource source) {
+    BinaryFileBytes read = ReadBinaryFile(chipSize, fileName, source);
+    if (read.Ok()) {
+        PlaceBinaryBytes(page, 0, read.Bytes, chipSize, progress);
+    }
+    return static_cast<BinaryImportStatus&&>(read);
+}
+
+bool IsIntelHexText(std::string_view text) {
+    bool ended = false; // the last record was an end record
+    bool any = false;
+    for (std::string_view line : LineRange(text)) {
+        const std::size_t end = line.find_last_not_of(WhiteSpace);
+        if (end == std::string_view::npos) {
+            continue;
+        }
+        line = line.substr(0, end + 1);
+        if (ended || line.front() != HexStartCode ||
+            !DigitPairsAt(line, HexCountColumn, (HexHeaderLength - HexCountColumn) / 2)) {
+            return false;
+        }
+        const std::size_t dataBytes = *PairAt(line, HexCountColumn);
+        const std::uint8_t type = *PairAt(line, HexTypeColumn);
+        if (line.size() != HexDataColumn + 2 * (dataBytes + 1) ||
+            type > static_cast<std::uint8_t>(HexRecordType::StartLinearAddress) ||
+            !ChecksumRight(line, dataBytes)) {
+            return false;
+        }
+        any = true;
+        ended = type == static_cast<std::uint8_t>(HexRecordType::EndOfFile);
+    }
+    return any && ended;
+}
+
 HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const LineRange& lines,
-                                const FileProgress& progress) {
+                                const FileProgress& progress, std::vector<bool>* placed) {
     std::uint64_t linearBase = 0;
     std::uint64_t segmentBase = 0;
     const auto count = static_cast<std::int64_t>(lines.Count());
@@ -185,6 +237,9 @@ HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const Lin
                     continue;
                 }
                 ++found.PlacedBytes;
+                if (placed != nullptr) {
+                    (*placed)[static_cast<std::size_t>(a)] = true;
+                }
                 const std::size_t column = HexDataColumn + 2 * k;
                 PlaceHexPair(page, static_cast<std::int32_t>(a), line.substr(column, 2),
                              *PairAt(line, column));

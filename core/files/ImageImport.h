@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dump/DumpPages.h"
 #include "files/FileStatus.h"
@@ -31,6 +32,9 @@ struct ImportFindings {
     // Intel HEX: records whose checksum is wrong or missing, and the line (from 1) of the first.
     std::size_t BadChecksums = 0;
     std::size_t FirstBadChecksumLine = 0;
+    // Raw binary: the file's whole content is valid Intel HEX text (IsIntelHexText), so its
+    // bytes are most likely a text image taken under a name that does not say so.
+    bool IntelHexText = false;
 };
 
 // How a binary import ended, and the size of the file (all the bytes it held, also those past
@@ -46,7 +50,8 @@ enum class FileSource : std::uint8_t { AnyFile, RegularOnly };
 
 // Reads the file, then puts byte k of it into byte k of the page for k < chipSize, setting the
 // progress to i * 100 / chipSize after every byte i that is a multiple of 16, and to 100 when the
-// file ends early. The rest of a longer regular file is never read; any other kind of file (a
+// file ends early. The rest of a longer regular file is never read, unless its first byte is an
+// Intel HEX start code (then it is read whole, to tell IntelHexText); any other kind of file (a
 // pipe, a device) is read to its end, so that its size is known. Gives CannotOpen or ReadError
 // with the reason, NotRegular for a file that source does not take, and TooLarge for a file of
 // more than MaxImageFileSize bytes (a regular one is refused before it is read). The page is
@@ -54,6 +59,25 @@ enum class FileSource : std::uint8_t { AnyFile, RegularOnly };
 BinaryImportStatus ImportBinaryFile(PageText& page, std::int32_t chipSize,
                                     const std::string& fileName, const FileProgress& progress,
                                     FileSource source = FileSource::AnyFile);
+
+// A binary file read, not yet placed: its first bytes up to the chip's size, with its status,
+// size and findings as ImportBinaryFile gives them (PlacedBytes: the bytes kept).
+struct [[nodiscard]] BinaryFileBytes : BinaryImportStatus {
+    std::string Bytes;
+};
+BinaryFileBytes ReadBinaryFile(std::int32_t chipSize, const std::string& fileName,
+                               FileSource source = FileSource::AnyFile);
+
+// Writes bytes into the page from address first on, setting the progress to i * 100 / total
+// after every byte i that is a multiple of 16, and to 100 when there are fewer than total.
+void PlaceBinaryBytes(PageText& page, std::int32_t first, std::string_view bytes,
+                      std::int32_t total, const FileProgress& progress);
+
+// True when the whole text is valid Intel HEX: at least one line, every line that is not blank
+// a well-formed record (start code, digit pairs, as many data bytes as its count says, a record
+// type 00 to 05) whose checksum is right, and the last of them an end record. White space at a
+// line's end and blank lines are passed over, as the import passes them over.
+[[nodiscard]] bool IsIntelHexText(std::string_view text);
 
 enum class HexImportResult {
     EndRecord,           // an end record (type 01) was met: success
@@ -83,7 +107,9 @@ struct [[nodiscard]] HexImportOutcome {
 // or only white space) is passed over and white space at the end of a line is ignored. A line too
 // short for the fields its type and byte count call for, or a non-hexadecimal character where a
 // digit pair is expected, ends the import with UnknownFormat; the records before it stay placed.
+//
+// With placed, each address of the chip that a record gave is set in it (chipSize entries).
 HexImportOutcome ImportHexLines(PageText& page, std::int32_t chipSize, const LineRange& lines,
-                                const FileProgress& progress);
+                                const FileProgress& progress, std::vector<bool>* placed = nullptr);
 
 } // namespace kestrin

@@ -236,6 +236,9 @@ StampFault CheckStamps(const Stamps& stamps, std::int32_t chipSize, ByteRange wr
         if (!Within(c->Address, width, written)) {
             return StampFault::OutsideWrite;
         }
+        if (!Within(c->Over.First, c->Over.Count(), written)) {
+            return StampFault::ChecksumOverUnwritten;
+        }
     }
     return StampFault::None;
 }

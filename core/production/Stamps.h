@@ -95,6 +95,8 @@ enum class StampFault : std::uint8_t {
     ChecksumInsideRange,   // the checksum would be stored among the bytes it covers
     ChecksumOverSerial,    // the checksum and the serial field share bytes
     OutsideWrite,          // a stamp lies (partly) outside the bytes the write takes up
+    ChecksumOverUnwritten, // the checksum covers bytes the write does not take up, whose values
+                           // on the chip the image cannot know
 };
 
 // The first fault of the stamps on a chip of chipSize bytes whose write takes up the bytes

@@ -109,6 +109,7 @@ TEST_F(OpenAndSettingsTrouble, WarningsOnWhatAnOpenedFileHeld) {
     const QString badChecksum = Utf8(msg::HexBadChecksums);
     const QString outside = Utf8(msg::DataOutsideChip);
     const QString longer = Utf8(msg::FileLongerThanChip);
+    const QString hexText = Utf8(msg::HexTextAsBinary);
     struct Case {
         const char* name;
         std::string contents;
@@ -147,6 +148,12 @@ TEST_F(OpenAndSettingsTrouble, WarningsOnWhatAnOpenedFileHeld) {
         {"512.hex", twice, {outside.arg(256).arg(QStringLiteral("0100"))}, "00"},
         {"long.bin", std::string(300, '\x33'), {longer.arg(300).arg(256)}, "33"},
         {"short.bin", std::string(100, '\x44'), {}, "44"},
+        // Intel HEX text under a name that makes it a raw binary image: the text is the page.
+        {"image.eep", twice, {hexText}, "3A"},
+        {"image.ihx", ":0100000011EE\n:00000001FF\n", {hexText}, "3A"},
+        {"spoilt.eep", ":0100000011EF\r\n:00000001FF\r\n", {}, "3A"},
+        {"garbage.eep", ":0100000011EE\r\n:00000001FF\r\nmore\r\n", {}, "3A"},
+        {"upper.HEX", ":0100000011EE\r\n:00000001FF\r\n", {}, "11"},
     };
     // Addresses are written as in every other message: hex digits, no prefix.
     ASSERT_TRUE(outside.arg(1).arg(QStringLiteral("0100")).endsWith(QStringLiteral(" 0100")));
@@ -200,6 +207,33 @@ TEST_F(OpenAndSettingsTrouble, OpenTakesRegularFilesOnlyAndNeverWaits) {
         EXPECT_TRUE(f.CurrentFileName().empty());
         EXPECT_EQ(f.LBar, nullptr);
     }
+}
+
+// A chip file that is a FIFO with a writer that never writes is refused at start, in the chip
+// file's box, instead of keeping the window from ever showing.
+TEST_F(OpenAndSettingsTrouble, ChipFileThatIsAFifoIsRefusedAtStart) {
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Kestrin");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString file = folder + QStringLiteral("/chips.conf");
+    ASSERT_EQ(::mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+    const int writer = ::open(file.toLocal8Bit().constData(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    {
+        // The writer going ends a read stuck on the FIFO.
+        HangGuard guard([writer] { ::close(writer); });
+        Start();
+        guard.Finish();
+        EXPECT_FALSE(guard.Fired);
+        if (!guard.Fired) {
+            ::close(writer);
+        }
+    }
+    QFile::remove(file);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text,
+              Utf8(msg::ChipFileNotRegular).arg(file, Utf8(msg::FileIsFifo)));
+    EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("Error"));
+    EXPECT_TRUE(form->UserKinds.Lines().empty());
 }
 
 TEST_F(OpenAndSettingsTrouble, LockThatIsNeverFreeGivesUpTheSettingsOnce) {

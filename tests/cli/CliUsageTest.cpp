@@ -39,11 +39,11 @@ TEST(Help, ListsTheOptionsTheCommandTakes) {
     const std::vector<std::pair<std::string, std::vector<std::string_view>>> takes = {
         {"chips", {}},
         {"read", {"--port", "--chip", "--output", "--format", "--read-ahead", "--quiet"}},
-        {"write", {"--port", "--chip", "--byte-mode", "--read-ahead", "--quiet"}},
-        {"verify", {"--port", "--chip", "--read-ahead", "--quiet"}},
+        {"write", {"--port", "--chip", "--format", "--byte-mode", "--read-ahead", "--quiet"}},
+        {"verify", {"--port", "--chip", "--format", "--read-ahead", "--quiet"}},
         {"blank", {"--port", "--chip", "--read-ahead", "--quiet"}},
         {"convert", {"--chip", "--format", "--quiet"}},
-        {"batch", {"--port", "--chip", "--byte-mode", "--read-ahead"}},
+        {"batch", {"--port", "--chip", "--format", "--byte-mode", "--read-ahead"}},
     };
     for (const auto& [command, options] : takes) {
         const std::string help = RunWith({command, "--help"}).Out;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "TestFiles.h"
 
@@ -162,7 +167,8 @@ TEST(ChipFile, FilesAreReadFromTheShareFolderThenTheUsers) {
     const UserChips chips = LoadUserChips(bin);
     EXPECT_EQ(Names(chips), std::vector<std::string>{"SHARED"});
     ASSERT_EQ(chips.Problems().size(), 1u);
-    EXPECT_EQ(chips.Problems()[0].Fault, ChipFileFault::CannotRead);
+    EXPECT_EQ(chips.Problems()[0].Fault, ChipFileFault::NotRegular);
+    EXPECT_EQ(chips.Problems()[0].Type, FileType::Folder);
     EXPECT_EQ(chips.Problems()[0].File, folder.File("config") + "/Kestrin/chips.conf");
 
     std::filesystem::remove(folder.File("config/Kestrin/chips.conf"));
@@ -171,6 +177,34 @@ TEST(ChipFile, FilesAreReadFromTheShareFolderThenTheUsers) {
     EXPECT_EQ(Names(both), (std::vector<std::string>{"SHARED", "MINE"}));
     EXPECT_TRUE(both.Problems().empty());
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// A chip file that is not a regular file is refused unread: a FIFO whose writer never writes
+// (or never closes) would keep every program waiting at start.
+TEST(ChipFile, OnlyRegularFilesAreRead) {
+    testing::TempFolder folder;
+    const std::string fifo = testing::MakeFifo(folder, "chips.conf");
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    // The writer goes after a while, so that a reader of the FIFO would end, finding nothing.
+    std::thread leaves([writer] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ::close(writer);
+    });
+    const struct {
+        std::string path;
+        FileType type;
+    } cases[] = {{fifo, FileType::Fifo}, {"/dev/zero", FileType::Device}};
+    for (const auto& c : cases) {
+        UserChips chips;
+        chips.AddFile(c.path);
+        ASSERT_EQ(chips.Problems().size(), 1u) << c.path;
+        EXPECT_EQ(chips.Problems()[0].Fault, ChipFileFault::NotRegular) << c.path;
+        EXPECT_EQ(chips.Problems()[0].Type, c.type) << c.path;
+        EXPECT_EQ(chips.Problems()[0].Line, 0) << c.path;
+        EXPECT_TRUE(chips.Lines().empty());
+    }
+    leaves.join();
 }
 
 } // namespace

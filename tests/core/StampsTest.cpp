@@ -270,6 +270,19 @@ TEST(Stamps, EachFaultOfTheStampsOnAChip) {
          {16, 31},
          F::OutsideWrite},
         {"checksum before the write", {None, sum(0, K::Sum8, {16, 31})}, {16, 31}, F::OutsideWrite},
+        // The chip's bytes outside the write are not the image's: a sum over them is a guess.
+        {"checksum over bytes before the write",
+         {None, sum(16, K::Sum8, {0, 15})},
+         {16, 63},
+         F::ChecksumOverUnwritten},
+        {"checksum over bytes partly past the write",
+         {None, sum(16, K::Crc16, {18, 64})},
+         {16, 63},
+         F::ChecksumOverUnwritten},
+        {"checksum over the written bytes to the write's ends",
+         {None, sum(16, K::Twos8, {17, 63})},
+         {16, 63},
+         F::None},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CheckStamps(c.stamps, Size, c.written), c.fault) << c.what;

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,8 +156,10 @@ TEST(SimCommandLine, AddressAndChipFile) {
     EXPECT_LT(chip.WriteCycle, std::chrono::milliseconds(11));
     ASSERT_EQ(parsed.Options->Notes.size(), 1u);
     EXPECT_EQ(parsed.Options->Notes[0], file + " line 7: entry refused (bad size 7)");
+    // The refused entry is why the kind is unknown.
     EXPECT_NE(Parse({"--chip-file", std::string_view(file), "--chip", "BAD"})
-                  .Error.find("unknown chip BAD; known chips: X24C01"),
+                  .Error.find("unknown chip BAD (" + file +
+                              " line 7: entry refused (bad size 7)); known chips: X24C01"),
               std::string::npos);
     std::filesystem::remove(file);
 }
@@ -346,6 +351,50 @@ TEST(SimProgram, LinkReplacesOnlyALinkToAPseudoTerminal) {
         EXPECT_EQ(std::filesystem::is_symlink(std::filesystem::symlink_status(link)), !c.Replaced)
             << c.Target;
     }
+    std::filesystem::remove_all(dir);
+}
+
+// A chip file that is a FIFO whose writer never writes is refused with the reason at once: the
+// program ends (the kind it names is unknown) instead of waiting for ever.
+TEST(SimProgram, ChipFileThatIsAFifoIsRefusedWithoutWaiting) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kestrin-sim-fifo-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string fifo = (dir / "chips.conf").string();
+    const std::string errFile = (dir / "stderr.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {TOLVANE_SIM_PATH, "--chip", "MINE", "--chip-file", fifo};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, TOLVANE_SIM_PATH, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // Only a hang lasts this long.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > limit) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::close(writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    std::ifstream in(errFile);
+    const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_NE(err.find(fifo + ": not read (not a regular file, but a FIFO)"), std::string::npos)
+        << err;
     std::filesystem::remove_all(dir);
 }
 

@@ -97,7 +97,8 @@ constexpr std::uint32_t Production = Bit(Opt::Serial) | Bit(Opt::SerialStart) |
 // What write and batch both take.
 constexpr std::uint32_t Writing = PortChip | Bit(Opt::Address) | Bit(Opt::ReadAhead) |
                                   Bit(Opt::Range) | Bit(Opt::ByteMode) | Bit(Opt::AllowEmpty) |
-                                  Bit(Opt::IgnoreChecksums) | Bit(Opt::ChangedOnly) | Production;
+                                  Bit(Opt::IgnoreChecksums) | Bit(Opt::ChangedOnly) |
+                                  Bit(Opt::Format) | Production;
 
 constexpr std::array<CommandEntry, 10> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
@@ -106,7 +107,8 @@ constexpr std::array<CommandEntry, 10> CommandTable = {{
      PortChip | Bit(Opt::Output), 0, msg::NoFilesButOutput},
     {Command::Write, "write", msg::WriteHelp, Writing | Bit(Opt::NoVerify) | Bit(Opt::Quiet),
      PortChip, 1, msg::OneFile, true},
-    {Command::Verify, "verify", msg::VerifyHelp, Reading, PortChip, 1, msg::OneFile},
+    {Command::Verify, "verify", msg::VerifyHelp, Reading | Bit(Opt::Format), PortChip, 1,
+     msg::OneFile},
     {Command::Erase, "erase", msg::EraseHelp, Reading | Bit(Opt::ByteMode) | Bit(Opt::NoVerify),
      PortChip, 0, msg::NoFiles},
     {Command::Blank, "blank", msg::BlankHelp, Reading, PortChip, 0, msg::NoFiles},
@@ -419,7 +421,9 @@ std::string CommandHelp(Command cmd) {
     help += msg::OptionsHeading;
     for (const OptionEntry& option : OptionTable) {
         if ((entry.Accepted & Bit(option.Which)) != 0) {
-            help += option.Help;
+            // The commands with one FILE read it; --format names its kind.
+            help += option.Which == Opt::Format && entry.FileCount == 1 ? msg::FormatInOptionHelp
+                                                                        : option.Help;
         }
     }
     help += msg::HelpOptionHelp;

@@ -43,7 +43,8 @@ std::optional<std::string> SizeNote(const ImageFileStatus& opened, const ChipPar
 }
 
 // The notes on what an opened file held besides the image.
-std::vector<std::string> FindingNotes(const ImageFileStatus& opened, const ChipParams& chip) {
+std::vector<std::string> FindingNotes(const ImageFileStatus& opened, const ChipParams& chip,
+                                      bool sizeNote) {
     std::vector<std::string> notes;
     const ImportFindings& found = opened.Found;
     if (found.BadChecksums > 0) {
@@ -55,7 +56,7 @@ std::vector<std::string> FindingNotes(const ImageFileStatus& opened, const ChipP
                              chip.ChipName, chip.ChipSize,
                              HexNumber(found.FirstDroppedAddress, AddressDigits)));
     }
-    if (std::optional<std::string> note = SizeNote(opened, chip)) {
+    if (std::optional<std::string> note = sizeNote ? SizeNote(opened, chip) : std::nullopt) {
         notes.push_back(std::move(*note));
     }
     return notes;
@@ -96,14 +97,27 @@ std::string_view KindName(FileKind kind) {
     return msg::HexKind;
 }
 
-OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string& fileName) {
+OpenOutcome OpenImage(PageText& page, const ChipParams& chip, const std::string& fileName,
+                      std::optional<FileKind> kind, std::optional<ImageSpan> range) {
     OpenOutcome outcome;
-    const ImageFileStatus opened = OpenImageFile(page, chip.ChipSize, fileName, {});
+    const RangeOpenStatus opened =
+        range ? OpenImageRange(page, chip.ChipSize, *range, fileName, kind)
+              : RangeOpenStatus{OpenImageFile(page, chip.ChipSize, fileName, {}, {}, kind), false,
+                                std::nullopt};
     if (!opened.Ok()) {
         outcome.Message = FailureMessage(opened);
         return outcome;
     }
-    outcome.Notes = FindingNotes(opened, chip);
+    if (opened.WrongLength) {
+        outcome.WrongLength = opened.FileSize;
+    }
+    outcome.FirstMissing = opened.FirstMissing;
+    outcome.IntelHexText = opened.Found.IntelHexText;
+    // A binary file of the range's length is that range's bytes: no size to remark on.
+    const bool rangeBytes =
+        range && opened.Kind == FileKind::Binary &&
+        opened.FileSize == static_cast<std::uint64_t>(range->End - range->First);
+    outcome.Notes = FindingNotes(opened, chip, !rangeBytes);
     outcome.Empty = opened.Found.PlacedBytes == 0;
     outcome.EmptyFile = opened.Kind == FileKind::Binary && opened.FileSize == 0;
     outcome.BadChecksums = opened.Found.BadChecksums;

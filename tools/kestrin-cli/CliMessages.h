@@ -53,28 +53,30 @@ inline constexpr std::string_view ReadHelp =
     "binary file, unless --format says otherwise.\n";
 
 inline constexpr std::string_view WriteHelp =
-    "Usage: kestrin-cli write --port PORT [--port PORT ...] --chip NAME [--byte-mode]\n"
-    "       [--allow-empty] [--ignore-checksums] [--no-verify] [--changed-only]\n"
+    "Usage: kestrin-cli write --port PORT [--port PORT ...] --chip NAME [--format bin|hex]\n"
+    "       [--byte-mode] [--allow-empty] [--ignore-checksums] [--no-verify] [--changed-only]\n"
     "       [--read-ahead N] [--range START:END] [--serial ADDR:LEN:FORMAT\n"
     "       (--serial-start N [--serial-step K] | --serial-file FILE)]\n"
     "       [--checksum ADDR:KIND:START:END[:be]] [--log LOG.csv] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip (a name ending in HEX, any case, is Intel\n"
-    "HEX, any other name raw binary; - is standard input) and writes the whole image into the\n"
-    "chip: by pages, or byte by byte with --byte-mode or for a chip without page write. A\n"
-    "FILE that puts no byte into the chip (an empty file, an Intel HEX file with no data for\n"
-    "the chip's addresses) is refused unless --allow-empty is given, an Intel HEX file with\n"
-    "wrong checksums unless --ignore-checksums is given. Then reads the chip back and\n"
-    "compares it as 'verify' does (the exit status is 1 when they differ), unless\n"
-    "--no-verify is given. With --changed-only it reads the chip first, writes only the\n"
-    "pages (in byte mode: the bytes) that differ from the image, and reads back only those.\n"
-    "With --serial or --checksum each chip gets the image with its own serial number and the\n"
-    "checksum stamped in; with several --port options the same image goes to every bridge at\n"
-    "once, each chip with its own number, verify and result line. The exit status is 0 only\n"
-    "when every chip verified; otherwise that of the first chip (in port order) that did not.\n";
+    "HEX, any other name raw binary, unless --format says otherwise; - is standard input) and\n"
+    "writes the whole image into the chip: by pages, or byte by byte with --byte-mode or for\n"
+    "a chip without page write. A FILE that puts no byte into the chip (an empty file, an\n"
+    "Intel HEX file with no data for the chip's addresses) is refused unless --allow-empty is\n"
+    "given, an Intel HEX file with wrong checksums unless --ignore-checksums is given, and a\n"
+    "FILE about to be taken as raw binary that is all Intel HEX text until --format names its\n"
+    "kind. Then reads the chip back and compares it as 'verify' does (the exit status is 1\n"
+    "when they differ), unless --no-verify is given. With --changed-only it reads the chip\n"
+    "first, writes only the pages (in byte mode: the bytes) that differ from the image, and\n"
+    "reads back only those. With --serial or --checksum each chip gets the image with its own\n"
+    "serial number and the checksum stamped in; with several --port options the same image\n"
+    "goes to every bridge at once, each chip with its own number, verify and result line. The\n"
+    "exit status is 0 only when every chip verified; otherwise that of the first chip (in\n"
+    "port order) that did not.\n";
 
 inline constexpr std::string_view BatchHelp =
-    "Usage: kestrin-cli batch --port PORT [--port PORT ...] --chip NAME [--byte-mode]\n"
-    "       [--allow-empty] [--ignore-checksums] [--changed-only] [--read-ahead N]\n"
+    "Usage: kestrin-cli batch --port PORT [--port PORT ...] --chip NAME [--format bin|hex]\n"
+    "       [--byte-mode] [--allow-empty] [--ignore-checksums] [--changed-only] [--read-ahead N]\n"
     "       [--range START:END] [--serial ADDR:LEN:FORMAT\n"
     "       (--serial-start N [--serial-step K] | --serial-file FILE)]\n"
     "       [--checksum ADDR:KIND:START:END[:be]] --log LOG.csv FILE\n"
@@ -86,7 +88,7 @@ inline constexpr std::string_view BatchHelp =
     "143 when a signal stopped a chip).\n";
 
 inline constexpr std::string_view VerifyHelp =
-    "Usage: kestrin-cli verify --port PORT --chip NAME [--read-ahead N]\n"
+    "Usage: kestrin-cli verify --port PORT --chip NAME [--format bin|hex] [--read-ahead N]\n"
     "       [--range START:END] [--quiet] FILE\n"
     "Opens FILE onto an all-FF image of the chip as 'write' does, reads the chip and compares\n"
     "them. Prints the number of differing bytes and the first ones (address, expected, read);\n"
@@ -124,6 +126,9 @@ inline constexpr std::string_view AddressOptionHelp =
 inline constexpr std::string_view OutputOptionHelp = "  -o, --output FILE  - is standard output\n";
 inline constexpr std::string_view FormatOptionHelp =
     "  --format bin|hex  the kind of file to save, whatever its name\n";
+inline constexpr std::string_view FormatInOptionHelp =
+    "  --format bin|hex  the kind of FILE, whatever its name (else a name ending in .hex is\n"
+    "                  Intel HEX, any other raw binary)\n";
 inline constexpr std::string_view ByteModeOptionHelp =
     "  --byte-mode     one write transaction per byte\n";
 inline constexpr std::string_view AllowEmptyOptionHelp =
@@ -139,8 +144,10 @@ inline constexpr std::string_view ReadAheadOptionHelp =
     "                  reply awaited); faster on USB adapters, if the bridge can hold N\n";
 inline constexpr std::string_view RangeOptionHelp =
     "  --range START:END  only the bytes START to END, both included (hex with 0x, or\n"
-    "                  decimal); a write takes them from FILE at the same offsets, a read\n"
-    "                  saves them alone\n";
+    "                  decimal); a read saves them alone; a write or verify takes them from a\n"
+    "                  binary FILE of the range's length (as a read saves them) or of the\n"
+    "                  chip's (at the same offsets), or from an Intel HEX FILE at their own\n"
+    "                  addresses, which must give every one of them\n";
 inline constexpr std::string_view QuietOptionHelp =
     "  -q, --quiet     no progress bar, notes or summary; failures and differences still show\n";
 inline constexpr std::string_view SerialOptionHelp =
@@ -186,6 +193,13 @@ inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli
 // A chip file's entry that was refused: the file, its line, the reason.
 inline constexpr std::string_view ChipFileRefused = "{} line {}: entry refused: {}";
 inline constexpr std::string_view ChipFileUnreadable = "cannot read the chip file {} ({})";
+// The file, what it is instead of a regular file.
+inline constexpr std::string_view ChipFileNotRegular =
+    "the chip file {} is {}, not a regular file: not read";
+inline constexpr std::string_view DeviceWord = "a device";
+inline constexpr std::string_view FolderWord = "a folder";
+inline constexpr std::string_view FifoWord = "a FIFO";
+inline constexpr std::string_view SocketWord = "a socket";
 inline constexpr std::string_view ChipFileNotALine =
     "not a [name], key = value, comment or blank line";
 inline constexpr std::string_view ChipFileOutsideAnEntry = "a key before the first [name]";
@@ -258,6 +272,10 @@ inline constexpr std::string_view ChecksumOverSerial =
     "--checksum {}: it shares bytes with the --serial field {}";
 inline constexpr std::string_view StampOutsideWrite =
     "{} {}: it lies outside the bytes written, --range {}";
+// --checksum as typed, --range as typed.
+inline constexpr std::string_view ChecksumOverUnwritten =
+    "--checksum {}: it covers bytes outside the bytes written, --range {}, whose values on the "
+    "chip the image does not give";
 // A number that does not fit the serial field: number, length, byte(s), format.
 inline constexpr std::string_view SerialDoesNotFit =
     "serial number {} does not fit in {} {} as {}; nothing was written";
@@ -372,6 +390,27 @@ inline constexpr std::string_view EmptyImage =
 inline constexpr std::string_view NothingForChip =
     "{}: the image file holds no data for the {} (--allow-empty writes it: the chip becomes all "
     "FF)";
+// A file taken as raw binary that is Intel HEX text: file.
+inline constexpr std::string_view HexTextRefused =
+    "{}: the whole file is Intel HEX text, but its name makes it a raw binary image: name the "
+    "format (--format hex reads its records, --format bin takes the text's own bytes)";
+inline constexpr std::string_view HexTextOnInputRefused =
+    "-: standard input is Intel HEX text, but it is taken as a raw binary image: name the format "
+    "(--format hex reads its records, --format bin takes the text's own bytes)";
+inline constexpr std::string_view NoteHexText =
+    "note: {} is Intel HEX text, taken as a raw binary image by its name: its records are not "
+    "read";
+// A binary file for a range of another length: file, its bytes, --range as typed, the range's
+// bytes, chip, chip size.
+inline constexpr std::string_view RangeFileLength =
+    "{}: the file holds {} bytes, but --range {} takes {} bytes: give a file of those bytes "
+    "alone (as read --range saves them) or a whole {} image of {} bytes";
+// An Intel HEX file that leaves bytes of the range out: file, first address missing, --range
+// as typed.
+inline constexpr std::string_view RangeNotGiven =
+    "{}: the file gives no byte for address {} of --range {}";
+inline constexpr std::string_view RangeNotGivenHint =
+    " (--allow-empty writes FF where it gives none)";
 // Intel HEX records with wrong or missing checksums: file, count, line of the first.
 inline constexpr std::string_view BadChecksumsRefused =
     "{}: {} Intel HEX records have wrong checksums, the first on line {} (--ignore-checksums "

@@ -49,6 +49,22 @@ constexpr std::size_t ListedDifferences = 16;
 // The tab the images go to.
 constexpr int FileTab = 0;
 
+// What a file that is not a regular file is instead.
+std::string_view FileTypeName(FileType type) {
+    switch (type) {
+    case FileType::Regular:
+    case FileType::Device:
+        return msg::DeviceWord;
+    case FileType::Folder:
+        return msg::FolderWord;
+    case FileType::Fifo:
+        return msg::FifoWord;
+    case FileType::Socket:
+        return msg::SocketWord;
+    }
+    return msg::DeviceWord;
+}
+
 // A problem of a chip file, worded.
 std::string ChipFileProblemText(const ChipFileProblem& p) {
     std::string reason;
@@ -97,6 +113,8 @@ std::string ChipFileProblemText(const ChipFileProblem& p) {
         break;
     case ChipFileFault::CannotRead:
         return Fill(msg::ChipFileUnreadable, p.File, p.Detail);
+    case ChipFileFault::NotRegular:
+        return Fill(msg::ChipFileNotRegular, p.File, FileTypeName(p.Type));
     }
     return Fill(msg::ChipFileRefused, p.File, p.Line, reason);
 }
@@ -171,6 +189,10 @@ void ReportUsageError(std::ostream& err, std::string_view command, const std::st
 struct OpenRules {
     bool TakeEmpty = true;        // a file that puts no byte into the chip
     bool TakeBadChecksums = true; // an Intel HEX file with wrong checksums
+    // The file is the one the command writes or verifies: the kind --format names, the range's
+    // bytes alone, and Intel HEX text refused as a binary image its name alone makes it.
+    bool Input = false;
+    bool TakeMissing = false; // with a range: an Intel HEX file that leaves bytes of it out
 };
 
 // One run of a command: its options, streams and the chip chosen.
@@ -467,6 +489,8 @@ std::string Session::StampRefusal() const {
     case StampFault::OutsideWrite:
         return Fill(msg::StampOutsideWrite, ofSerial ? "--serial" : "--checksum",
                     ofSerial ? serial : checksum, options_.RangeText);
+    case StampFault::ChecksumOverUnwritten:
+        return Fill(msg::ChecksumOverUnwritten, checksum, options_.RangeText);
     }
     return {};
 }
@@ -643,7 +667,11 @@ ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::i
 }
 
 std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules rules) {
-    const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName);
+    const std::optional<FileKind> kind = rules.Input ? options_.Format : std::nullopt;
+    const std::optional<ImageSpan> span =
+        rules.Input && range_ ? std::optional(ImageSpan{range_->First, range_->Last + 1})
+                              : std::nullopt;
+    const OpenOutcome opened = OpenImage(pages_.ActivePage(), *chip_, fileName, kind, span);
     // A stop ends a read from a pipe at once; a file read whole is not used either.
     if (StopRequested()) {
         Fail(Fill(msg::InterruptedReading, fileName));
@@ -651,6 +679,20 @@ std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules r
     }
     if (!opened.Ok) {
         Fail(opened.Message);
+        return ExitStatus::FileError;
+    }
+    // Text written into a chip as its bytes, verified and counted as if it were the image.
+    if (opened.IntelHexText && !kind) {
+        if (rules.Input) {
+            Fail(fileName == StandardStreamName ? std::string(msg::HexTextOnInputRefused)
+                                                : Fill(msg::HexTextRefused, fileName));
+            return ExitStatus::FileError;
+        }
+        Note(Fill(msg::NoteHexText, fileName));
+    }
+    if (opened.WrongLength) {
+        Fail(Fill(msg::RangeFileLength, fileName, *opened.WrongLength, options_.RangeText,
+                  range_->Count(), chip_->ChipName, chip_->ChipSize));
         return ExitStatus::FileError;
     }
     if (!rules.TakeBadChecksums && opened.BadChecksums > 0) {
@@ -669,6 +711,17 @@ std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules r
         }
         Fail(opened.EmptyFile ? Fill(msg::EmptyImage, fileName)
                               : Fill(msg::NothingForChip, fileName, chip_->ChipName));
+        return ExitStatus::FileError;
+    }
+    // The bytes of the range a file leaves out would be written (or verified) as FF.
+    if (opened.FirstMissing && !rules.TakeMissing) {
+        for (const std::string& note : opened.Notes) {
+            Note(note);
+        }
+        Fail(Fill(msg::RangeNotGiven, fileName,
+                  HexNumber(static_cast<std::uint32_t>(*opened.FirstMissing), AddressDigits),
+                  options_.RangeText) +
+             std::string(options_.Cmd == Command::Verify ? "" : msg::RangeNotGivenHint));
         return ExitStatus::FileError;
     }
     for (const std::string& note : opened.Notes) {
@@ -723,7 +776,9 @@ ExitStatus Session::Write() {
     pages_.SetTabIndex(FileTab);
     if (const std::optional<ExitStatus> failed =
             Open(fileName, {.TakeEmpty = options_.AllowEmpty,
-                            .TakeBadChecksums = options_.IgnoreChecksums})) {
+                            .TakeBadChecksums = options_.IgnoreChecksums,
+                            .Input = true,
+                            .TakeMissing = options_.AllowEmpty})) {
         return *failed;
     }
     if (!Connect()) {
@@ -761,7 +816,7 @@ ExitStatus Session::Write() {
 ExitStatus Session::Verify() {
     const std::string& fileName = options_.Files.front();
     pages_.SetTabIndex(FileTab);
-    if (const std::optional<ExitStatus> failed = Open(fileName)) {
+    if (const std::optional<ExitStatus> failed = Open(fileName, {.Input = true})) {
         return *failed;
     }
     if (!Connect()) {
@@ -1025,7 +1080,9 @@ ExitStatus Session::Production(bool batch) {
     pages_.SetTabIndex(FileTab);
     if (const std::optional<ExitStatus> failed =
             Open(fileName, {.TakeEmpty = options_.AllowEmpty,
-                            .TakeBadChecksums = options_.IgnoreChecksums})) {
+                            .TakeBadChecksums = options_.IgnoreChecksums,
+                            .Input = true,
+                            .TakeMissing = options_.AllowEmpty})) {
         return *failed;
     }
     std::optional<SerialNumbers> serials;

@@ -86,8 +86,26 @@ std::string_view ChipFileFaultName(ChipFileFault fault) {
         return "a block beyond the word address's reach";
     case ChipFileFault::CannotRead:
         return "cannot read the file:";
+    case ChipFileFault::NotRegular:
+        return "not a regular file, but";
     }
     return {};
+}
+
+// What a file that is not a regular file is instead.
+std::string_view FileTypeName(FileType type) {
+    switch (type) {
+    case FileType::Regular:
+    case FileType::Device:
+        return "a device";
+    case FileType::Folder:
+        return "a folder";
+    case FileType::Fifo:
+        return "a FIFO";
+    case FileType::Socket:
+        return "a socket";
+    }
+    return "a device";
 }
 
 std::string ChipNames() {
@@ -232,10 +250,14 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
     if (options.ChipFile) {
         userChips.AddFile(*options.ChipFile);
         for (const ChipFileProblem& problem : userChips.Problems()) {
+            const std::string detail = problem.Fault == ChipFileFault::NotRegular
+                                           ? std::string(FileTypeName(problem.Type))
+                                           : problem.Detail;
             options.Notes.push_back(
                 problem.File + (problem.Line > 0 ? " line " + std::to_string(problem.Line) : "") +
-                ": entry refused (" + std::string(ChipFileFaultName(problem.Fault)) +
-                (problem.Detail.empty() ? "" : " " + problem.Detail) + ")");
+                (problem.Line > 0 ? ": entry refused (" : ": not read (") +
+                std::string(ChipFileFaultName(problem.Fault)) +
+                (detail.empty() ? "" : " " + detail) + ")");
         }
     }
     if (const std::optional<ChipModelParams> sheet = FindDataSheet(options.ChipName)) {
@@ -249,7 +271,14 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
         for (const CatalogueLine& user : userChips.Lines()) {
             known += ", " + std::string(user.Chip.ChipName);
         }
-        return {std::nullopt, "unknown chip " + options.ChipName + "; known chips: " + known};
+        // A refused chip file may be why the kind is unknown.
+        std::string refused;
+        for (const std::string& note : options.Notes) {
+            refused += (refused.empty() ? " (" : "; ") + note;
+        }
+        return {std::nullopt, "unknown chip " + options.ChipName +
+                                  (refused.empty() ? "" : refused + ")") +
+                                  "; known chips: " + known};
     }
     if (options.Address && !PinsFor(options.Chip, *options.Address)) {
         return {std::nullopt, "the " + options.ChipName + "'s pins cannot set the bus address " +
