@@ -290,20 +290,20 @@ ChoicesRead ProductionDialog::ReadChoices() const {
             read.Field = SerialStep;
             return read;
         }
-        choices.Step = *step;
+        choices.Serials.Step = *step;
         if (FromCounterFile->isChecked()) {
             if (CounterFile->text().trimmed().isEmpty()) {
                 read.Problem = QString::fromUtf8(msg::ProductionNoCounterFile);
                 read.Field = CounterFile;
                 return read;
             }
-            choices.CounterFile = CounterFile->text().trimmed().toStdString();
+            choices.Serials.CounterFile = CounterFile->text().trimmed().toStdString();
         } else {
             const std::optional<std::uint64_t> start = ParseSerialNumber(SerialStart->text());
             if (!start) {
                 return refuse(msg::ProductionBadNumber, SerialStartField, SerialStart);
             }
-            choices.Start = *start;
+            choices.Serials.Start = *start;
         }
     }
     if (ChecksumBox->isChecked()) {
@@ -340,17 +340,19 @@ void ProductionDialog::EndRun() {
     SetSettingsEnabled(true);
 }
 
+void ProductionDialog::ShowTaken() {
+    // While counting, the start shows the number the next chip gets.
+    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
+        SerialStart->setText(QString::number(run_->Serials()->Recorded()));
+    }
+}
+
 void ProductionDialog::ShowChip(const ChipReport& chip) {
     QPalette palette = LastResult->palette();
     palette.setColor(QPalette::WindowText, chip.Ok() ? OkColour : FailColour);
     LastResult->setPalette(palette);
     LastResult->setText(ResultText(chip));
-    // While counting, the start shows the number the next chip gets.
-    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
-        if (const std::optional<std::uint64_t> next = run_->Serials()->Next()) {
-            SerialStart->setText(QString::number(*next));
-        }
-    }
+    ShowTaken();
     ShowCount();
 }
 
