@@ -28,6 +28,12 @@ namespace {
 constexpr char Caption[] = "Production run";
 constexpr char CounterFilter[] = "Counter files|*.txt|All files|*";
 constexpr char LogFilter[] = "CSV files|*.csv|All files|*";
+constexpr char StartTip[] =
+    "The first chip's number; each chip takes the next, also a chip that fails, so no number "
+    "comes twice. A start at or below a number the log records is refused.";
+constexpr char CounterTip[] =
+    "A file with the next number on one line, advanced before each chip is written; a chip "
+    "that fails keeps its number.";
 
 constexpr std::array SerialFormats = {SerialFormat::LittleEndian, SerialFormat::BigEndian,
                                       SerialFormat::Ascii, SerialFormat::Bcd};
@@ -106,12 +112,16 @@ ProductionDialog::ProductionDialog(Prompts& prompts, QWidget* parent)
     FromStart->setChecked(true);
     SerialStart = new QLineEdit(QStringLiteral("1"));
     SerialStart->setObjectName(QStringLiteral("SerialStart"));
+    FromStart->setToolTip(QString::fromLatin1(StartTip));
+    SerialStart->setToolTip(QString::fromLatin1(StartTip));
     SerialStep = new QLineEdit(QStringLiteral("1"));
     SerialStep->setObjectName(QStringLiteral("SerialStep"));
     FromCounterFile = new QRadioButton(QStringLiteral("Counter file:"));
     FromCounterFile->setObjectName(QStringLiteral("FromCounterFile"));
     CounterFile = new QLineEdit;
     CounterFile->setObjectName(QStringLiteral("CounterFile"));
+    FromCounterFile->setToolTip(QString::fromLatin1(CounterTip));
+    CounterFile->setToolTip(QString::fromLatin1(CounterTip));
     CounterBrowse = PlainButton("Browse...", "CounterBrowse");
     serial->addWidget(new QLabel(QStringLiteral("Address (hex):")), 0, 0);
     serial->addWidget(SerialAddress, 0, 1);

@@ -6,7 +6,8 @@
 // image, one set of stamps and one log. Closing ends the run (the counter file's lock goes and
 // the count starts again with the next opening); the window remembers the settings (Values),
 // also for the next start of the program, and when the numbers are counted from a start, that
-// start is then the number after the last one used, so that no number is stamped twice.
+// start is then the number after the last one taken (a chip that failed keeps its own), so that
+// no number is stamped twice.
 #pragma once
 
 #include <QDialog>
@@ -73,7 +74,7 @@ public:
     ProductionRun* Run() const { return run_.get(); }
     // Takes the run: the settings are fixed from now on.
     void StartRun(std::unique_ptr<ProductionRun> run);
-    // Ends the run: the settings can be changed again; counted numbers go on after the last used
+    // Ends the run: the settings can be changed again; counted numbers go on after the last taken
     // (the start shows the next one).
     // The count and the last result stay until the dialog is closed or the next run starts.
     void EndRun();
