@@ -66,24 +66,6 @@ FileStatus Failure(FileResult result) {
     return {result, std::strerror(errno)};
 }
 
-// Writes the whole text at the end of the file.
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO; // nothing taken and no reason given
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The file's last byte, when it can be read.
 std::optional<char> LastByte(const std::string& fileName, off_t size) {
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -125,8 +107,12 @@ FileStatus AppendToLog(const std::string& fileName, std::string_view line) {
         text += std::string(line) + LineBreak;
     }
     // One write a row, on the disk before the next chip.
-    bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0 && WriteAll(fd, text) &&
-                   (!regular || ::fsync(fd) == 0);
+    bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0;
+    if (const int error = written ? WriteAll(fd, text) : 0; error != 0) {
+        errno = error;
+        written = false;
+    }
+    written = written && (!regular || ::fsync(fd) == 0);
     FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
     if (!written && regular && ::ftruncate(fd, st.st_size) == 0) {
         (void)::fsync(fd);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "files/FileIo.h"
+
 namespace kestrin {
 
 namespace {
@@ -38,26 +40,6 @@ std::optional<std::uint64_t> Plus(std::uint64_t a, std::uint64_t b) {
         return std::nullopt;
     }
     return a + b;
-}
-
-// Writes all of text at offset 0.
-bool WriteAllAtStart(int fd, std::string_view text) {
-    off_t at = 0;
-    while (!text.empty()) {
-        const ssize_t n = ::pwrite(fd, text.data(), text.size(), at);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO; // nothing taken and no reason given
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
-        at += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -208,7 +190,14 @@ FileStatus SerialNumbers::Record(std::uint64_t next) {
     if (line.size() > size && ::ftruncate(fd_, static_cast<off_t>(line.size())) != 0) {
         return failure();
     }
-    if (!WriteAllAtStart(fd_, line) || ::fdatasync(fd_) != 0) {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        return failure();
+    }
+    if (const int error = WriteAll(fd_, line); error != 0) {
+        errno = error;
+        return failure();
+    }
+    if (::fdatasync(fd_) != 0) {
         return failure();
     }
     return {};
