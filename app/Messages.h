@@ -208,9 +208,6 @@ inline constexpr char ProductionBadNumber[] =
     "Неверное число в поле «%1»: «%2» (нужно десятичное или 0x и шестнадцатеричное)";
 inline constexpr char ProductionBadStep[] = "Шаг номеров должен быть не меньше 1";
 inline constexpr char ProductionNoCounterFile[] = "Не указан файл счётчика";
-inline constexpr char ProductionCounterNeedsVerify[] =
-    "Номера из файла счётчика расходуются только на проверенные микросхемы: включите "
-    "Chip, Verify after write";
 // The stamps that cannot be applied, one text for each fault; %1 the field's length, %2 the
 // format, %3 its longest length.
 inline constexpr char StampSerialLength[] =
@@ -236,11 +233,13 @@ inline constexpr char CounterCannotOpen[] = "Не удалось открыть 
 inline constexpr char CounterInUse[] = "Файл счётчика занят другим производственным прогоном";
 inline constexpr char CounterNotANumber[] =
     "В файле счётчика должно быть одно десятичное число в одной строке";
-// After a chip (%1 its number in the run): the counter file was not advanced, or the log row
-// not written. The file's name and the reason follow, each on a line of its own.
+// Before a chip: the counter file could not be advanced past its number, so nothing was
+// written. The file's name and the reason follow, each on a line of its own.
 inline constexpr char CounterNotAdvanced[] =
-    "Микросхема %1 проверена, но файл счётчика не удалось обновить: номер в нём не продвинут. "
-    "Прогон остановлен: поправьте файл и начните заново";
+    "Файл счётчика не удалось обновить: ничего не записано. Прогон остановлен: поправьте файл и "
+    "начните заново";
+// After a chip (%1 its number in the run): its log row not written. The file's name and the
+// reason follow, each on a line of its own.
 inline constexpr char LogRowNotWritten[] = "Строку журнала для микросхемы %1 не удалось записать";
 // The log cannot be opened before the first chip; the file's name and the reason follow.
 inline constexpr char LogCannotOpen[] = "Не удалось открыть журнал";
@@ -257,6 +256,11 @@ inline constexpr char StampChecksumOverUnwritten[] =
 // A chip file that is not a regular file: %1 the file, %2 what it is instead (FileIs...).
 inline constexpr char ChipFileNotRegular[] =
     "Файл типов микросхем %1 не прочитан: это %2, а читаются только обычные файлы";
+// Production run: a start typed in at or below a serial number the chosen log records (%1 the
+// start, %2 the highest number in the log); the log's name follows on a line of its own.
+inline constexpr char ProductionStartLogged[] =
+    "Номера с %1 повторили бы номера из журнала: в нём уже записан номер %2. Начните с номера "
+    "больше %2";
 
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).

@@ -28,6 +28,12 @@ namespace {
 constexpr char Caption[] = "Production run";
 constexpr char CounterFilter[] = "Counter files|*.txt|All files|*";
 constexpr char LogFilter[] = "CSV files|*.csv|All files|*";
+constexpr char StartTip[] =
+    "The first chip's number; each chip takes the next, also a chip that fails, so no number "
+    "comes twice. A start at or below a number the log records is refused.";
+constexpr char CounterTip[] =
+    "A file with the next number on one line, advanced before each chip is written; a chip "
+    "that fails keeps its number.";
 
 constexpr std::array SerialFormats = {SerialFormat::LittleEndian, SerialFormat::BigEndian,
                                       SerialFormat::Ascii, SerialFormat::Bcd};
@@ -106,12 +112,16 @@ ProductionDialog::ProductionDialog(Prompts& prompts, QWidget* parent)
     FromStart->setChecked(true);
     SerialStart = new QLineEdit(QStringLiteral("1"));
     SerialStart->setObjectName(QStringLiteral("SerialStart"));
+    FromStart->setToolTip(QString::fromLatin1(StartTip));
+    SerialStart->setToolTip(QString::fromLatin1(StartTip));
     SerialStep = new QLineEdit(QStringLiteral("1"));
     SerialStep->setObjectName(QStringLiteral("SerialStep"));
     FromCounterFile = new QRadioButton(QStringLiteral("Counter file:"));
     FromCounterFile->setObjectName(QStringLiteral("FromCounterFile"));
     CounterFile = new QLineEdit;
     CounterFile->setObjectName(QStringLiteral("CounterFile"));
+    FromCounterFile->setToolTip(QString::fromLatin1(CounterTip));
+    CounterFile->setToolTip(QString::fromLatin1(CounterTip));
     CounterBrowse = PlainButton("Browse...", "CounterBrowse");
     serial->addWidget(new QLabel(QStringLiteral("Address (hex):")), 0, 0);
     serial->addWidget(SerialAddress, 0, 1);
@@ -290,20 +300,20 @@ ChoicesRead ProductionDialog::ReadChoices() const {
             read.Field = SerialStep;
             return read;
         }
-        choices.Step = *step;
+        choices.Serials.Step = *step;
         if (FromCounterFile->isChecked()) {
             if (CounterFile->text().trimmed().isEmpty()) {
                 read.Problem = QString::fromUtf8(msg::ProductionNoCounterFile);
                 read.Field = CounterFile;
                 return read;
             }
-            choices.CounterFile = CounterFile->text().trimmed().toStdString();
+            choices.Serials.CounterFile = CounterFile->text().trimmed().toStdString();
         } else {
             const std::optional<std::uint64_t> start = ParseSerialNumber(SerialStart->text());
             if (!start) {
                 return refuse(msg::ProductionBadNumber, SerialStartField, SerialStart);
             }
-            choices.Start = *start;
+            choices.Serials.Start = *start;
         }
     }
     if (ChecksumBox->isChecked()) {
@@ -340,17 +350,19 @@ void ProductionDialog::EndRun() {
     SetSettingsEnabled(true);
 }
 
+void ProductionDialog::ShowTaken() {
+    // While counting, the start shows the number the next chip gets.
+    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
+        SerialStart->setText(QString::number(run_->Serials()->Recorded()));
+    }
+}
+
 void ProductionDialog::ShowChip(const ChipReport& chip) {
     QPalette palette = LastResult->palette();
     palette.setColor(QPalette::WindowText, chip.Ok() ? OkColour : FailColour);
     LastResult->setPalette(palette);
     LastResult->setText(ResultText(chip));
-    // While counting, the start shows the number the next chip gets.
-    if (run_ && run_->Serials() && run_->Serials()->FileName().empty()) {
-        if (const std::optional<std::uint64_t> next = run_->Serials()->Next()) {
-            SerialStart->setText(QString::number(*next));
-        }
-    }
+    ShowTaken();
     ShowCount();
 }
 

@@ -6,7 +6,8 @@
 // image, one set of stamps and one log. Closing ends the run (the counter file's lock goes and
 // the count starts again with the next opening); the window remembers the settings (Values),
 // also for the next start of the program, and when the numbers are counted from a start, that
-// start is then the number after the last one used, so that no number is stamped twice.
+// start is then the number after the last one taken (a chip that failed keeps its own), so that
+// no number is stamped twice.
 #pragma once
 
 #include <QDialog>
@@ -36,11 +37,8 @@ class Prompts;
 // The dialog's settings in the core's terms.
 struct ProductionChoices {
     Stamps Stamp;
-    // With a serial stamp: the numbers come from this counter file, or (none) from Start.
-    std::optional<std::string> CounterFile;
-    std::uint64_t Start = 1;
-    std::uint64_t Step = 1;
-    std::string LogFile; // empty: no log
+    SerialSource Serials; // with a serial stamp
+    std::string LogFile;  // empty: no log
 };
 
 // What ReadChoices found: the settings, or the message on a field that cannot be read (with
@@ -65,9 +63,9 @@ public:
     [[nodiscard]] ChoicesRead ReadChoices() const;
 
     // Every setting by its field's name, to be remembered. While a run counts its numbers from a
-    // start, the start shows the next number the run would stamp (ShowChip puts it there after
-    // every chip), so that a new run, also after the program was started again, never stamps a
-    // number twice.
+    // start, the start shows the next number the run would stamp (ShowTaken puts it there as
+    // soon as a chip's number is taken, before the chip is written), so that a new run, also
+    // after the program was started again, never stamps a number twice.
     [[nodiscard]] QVariantMap Values() const;
     // Puts remembered settings back; names not known and values of the wrong kind are skipped.
     void SetValues(const QVariantMap& values);
@@ -76,10 +74,12 @@ public:
     ProductionRun* Run() const { return run_.get(); }
     // Takes the run: the settings are fixed from now on.
     void StartRun(std::unique_ptr<ProductionRun> run);
-    // Ends the run: the settings can be changed again; counted numbers go on after the last used
+    // Ends the run: the settings can be changed again; counted numbers go on after the last taken
     // (the start shows the next one).
     // The count and the last result stay until the dialog is closed or the next run starts.
     void EndRun();
+    // The numbers of a round were taken: the start shows the next one.
+    void ShowTaken();
     // The count and the last chip's result (large, green for OK, red for FAIL).
     void ShowChip(const ChipReport& chip);
     // The result text of a chip: "OK  chip 3  serial 1002", "FAIL  chip 4: DIFFERS".

@@ -311,10 +311,6 @@ private:
     JobOutcome RunJob(const ChipJob& job);
     // The progress and cancel of a job behind the progress window that is up.
     JobEvents TransferEvents();
-    // The production run of the dialog's settings over the page of the selected tab; none (each
-    // reason told in a box over the dialog) when the settings, the counter file or the log
-    // cannot be used.
-    std::unique_ptr<ProductionRun> BuildProductionRun(ProductionDialog& box);
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
     // The whole-chip write of Write Chip as the Chip menu sets it: the mode, "Verify after

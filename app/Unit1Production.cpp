@@ -64,20 +64,47 @@ QString StampFaultText(StampFault fault, const Stamps& stamps) {
     return {};
 }
 
-QString CounterFaultText(const SerialNumbers& serials) {
-    const char* text = msg::CounterCannotOpen;
-    switch (serials.Fault()) {
+QString CounterFaultText(CounterFault fault) {
+    switch (fault) {
     case CounterFault::None:
     case CounterFault::CannotOpen:
         break;
     case CounterFault::InUse:
-        text = msg::CounterInUse;
-        break;
+        return QString::fromUtf8(msg::CounterInUse);
     case CounterFault::NotANumber:
-        text = msg::CounterNotANumber;
-        break;
+        return QString::fromUtf8(msg::CounterNotANumber);
     }
-    return WithFile(QString::fromUtf8(text), serials.FileName(), serials.FaultDetail());
+    return QString::fromUtf8(msg::CounterCannotOpen);
+}
+
+// Why the run of these settings did not start, or its round wrote nothing.
+QString RefusalText(const RunRefused& refused, const ProductionSettings& settings) {
+    const std::string counter = settings.Serials.CounterFile.value_or(std::string());
+    switch (refused.Kind) {
+    case RunRefusal::None:
+        break;
+    case RunRefusal::Range:
+        // The window's runs write the whole chip: not expected, but told if it comes.
+        return QString::fromUtf8(msg::BadRange);
+    case RunRefusal::Stamp:
+        return StampFaultText(refused.Stamp, settings.Stamp);
+    case RunRefusal::SerialDoesNotFit:
+        return QString::fromUtf8(msg::SerialDoesNotFit).arg(refused.Number.value_or(0));
+    case RunRefusal::SerialsRunOut:
+        return QString::fromUtf8(msg::SerialsRunOut);
+    case RunRefusal::Counter:
+        return WithFile(CounterFaultText(refused.Counter), counter, refused.Detail);
+    case RunRefusal::CounterNotAdvanced:
+        return WithFile(QString::fromUtf8(msg::CounterNotAdvanced), counter, refused.Detail);
+    case RunRefusal::StartLogged:
+        return WithFile(QString::fromUtf8(msg::ProductionStartLogged)
+                            .arg(settings.Serials.Start)
+                            .arg(refused.Number.value_or(0)),
+                        settings.LogFile, {});
+    case RunRefusal::Log:
+        return WithFile(QString::fromUtf8(msg::LogCannotOpen), settings.LogFile, refused.Detail);
+    }
+    return {};
 }
 
 } // namespace
@@ -94,60 +121,6 @@ void TForm1::ProductionRun1Click() {
     // Modal to this window, returning at once.
     ProductionBox->open();
     ProductionBox->WriteNext->setFocus();
-}
-
-std::unique_ptr<ProductionRun> TForm1::BuildProductionRun(ProductionDialog& box) {
-    const auto tell = [this, &box](const QString& text) {
-        Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
-    };
-    const ChoicesRead read = box.ReadChoices();
-    if (!read.Choices) {
-        tell(read.Problem);
-        if (read.Field != nullptr) {
-            read.Field->setFocus();
-        }
-        return nullptr;
-    }
-    const ProductionChoices& choices = *read.Choices;
-    // The write as Write Chip would run it.
-    ProductionSettings settings;
-    settings.Stamp = choices.Stamp;
-    settings.Job = MenuWriteJob();
-    settings.Job.ReadAhead = CheckedReadAhead();
-    settings.LogFile = choices.LogFile;
-    const StampFault fault =
-        CheckStamps(settings.Stamp, CurrentChip.ChipSize, JobRange(CurrentChip, settings.Job));
-    if (fault != StampFault::None) {
-        tell(StampFaultText(fault, settings.Stamp));
-        return nullptr;
-    }
-    std::optional<SerialNumbers> serials;
-    if (settings.Stamp.Serial && choices.CounterFile) {
-        if (!settings.Job.Check) {
-            tell(QString::fromUtf8(msg::ProductionCounterNeedsVerify));
-            return nullptr;
-        }
-        serials.emplace(*choices.CounterFile, choices.Step);
-        if (serials->Fault() != CounterFault::None) {
-            tell(CounterFaultText(*serials));
-            return nullptr;
-        }
-    } else if (settings.Stamp.Serial) {
-        serials.emplace(choices.Start, choices.Step);
-    }
-    // The page is not touched: each chip gets a stamped copy of its bytes.
-    auto run = std::make_unique<ProductionRun>(
-        CurrentChip, PageBytes(Pages.ActivePage(), CurrentChip.ChipSize), std::move(settings),
-        std::move(serials), TheSystemClock());
-    if (!run->Settings().LogFile.empty()) {
-        const FileStatus opened = run->OpenLog();
-        if (!opened.Ok()) {
-            tell(WithFile(QString::fromUtf8(msg::LogCannotOpen), run->Settings().LogFile,
-                          opened.ErrorText));
-            return nullptr;
-        }
-    }
-    return run;
 }
 
 void TForm1::WriteNextChip() {
@@ -167,30 +140,51 @@ void TForm1::WriteNextChip() {
         }
     }
     if (box.Run() == nullptr) {
-        std::unique_ptr<ProductionRun> run = BuildProductionRun(box);
-        if (!run) {
+        const ChoicesRead read = box.ReadChoices();
+        if (!read.Choices) {
+            tell(read.Problem);
+            if (read.Field != nullptr) {
+                read.Field->setFocus();
+            }
             return;
         }
-        box.StartRun(std::move(run));
+        // The write as Write Chip would run it; the page is not touched: each chip gets a
+        // stamped copy of its bytes.
+        ProductionSettings settings;
+        settings.Stamp = read.Choices->Stamp;
+        settings.Job = MenuWriteJob();
+        settings.Job.ReadAhead = CheckedReadAhead();
+        settings.Serials = read.Choices->Serials;
+        settings.LogFile = read.Choices->LogFile;
+        // A start typed in (or remembered) never repeats a number the chosen log records.
+        settings.StartAfterLog = true;
+        ProductionStart started =
+            ProductionRun::Start(CurrentChip, PageBytes(Pages.ActivePage(), CurrentChip.ChipSize),
+                                 settings, TheSystemClock());
+        if (started.Refused) {
+            tell(RefusalText(started.Refused, settings));
+            if (started.Refused.Kind == RunRefusal::StartLogged) {
+                box.SerialStart->setFocus();
+            }
+            return;
+        }
+        box.StartRun(std::move(started.Run));
     }
     ProductionRun& run = *box.Run();
     BeginTransfer(msg::WritePhase);
     Station station{ComboBox1->currentText().toStdString(), Link.get(), TransferEvents()};
-    const RoundOutcome round = run.Round(std::span<Station>(&station, 1));
-    if (round.RangeRefused || round.StampRefused != StampFault::None || round.SerialRefused ||
-        round.Chips.empty()) {
+    // Remembered as soon as the number is taken, before the chip is written: a program ended
+    // during the write still goes on after it.
+    const RoundOutcome round = run.Round(std::span<Station>(&station, 1), [this, &box] {
+        box.ShowTaken();
+        Remembered.SetProduction(box.Values());
+    });
+    if (round.Refused || round.Chips.empty()) {
         FreeLBar();
-        QString refused = QString::fromUtf8(msg::SerialsRunOut);
-        if (round.RangeRefused) {
-            // The window's runs write the whole chip: not expected, but told if it comes.
-            refused = QString::fromUtf8(msg::BadRange);
-        } else if (round.StampRefused != StampFault::None) {
-            refused = StampFaultText(round.StampRefused, run.Settings().Stamp);
-        } else if (round.UnfitNumber) {
-            refused = QString::fromUtf8(msg::SerialDoesNotFit).arg(*round.UnfitNumber);
-        }
-        // Refused before the first chip: the settings can still be mended.
-        if (run.ChipsTried() == 0) {
+        const QString refused = RefusalText(round.Refused, run.Settings());
+        // Refused before the first chip: the settings can still be mended; a counter file that
+        // cannot be advanced ends the run.
+        if (run.ChipsTried() == 0 || round.Refused.Kind == RunRefusal::CounterNotAdvanced) {
             box.EndRun();
         }
         tell(refused);
@@ -214,15 +208,6 @@ void TForm1::WriteNextChip() {
     if (!chip.LogStatus.Ok()) {
         tell(WithFile(QString::fromUtf8(msg::LogRowNotWritten).arg(chip.ChipNumber),
                       run.Settings().LogFile, chip.LogStatus.ErrorText));
-    }
-    if (!chip.CounterStatus.Ok()) {
-        const QString text =
-            WithFile(QString::fromUtf8(msg::CounterNotAdvanced).arg(chip.ChipNumber),
-                     run.Serials() ? run.Serials()->FileName() : std::string(),
-                     chip.CounterStatus.ErrorText);
-        // The file would give this chip's number again: the run ends here.
-        box.EndRun();
-        tell(text);
     }
     // The progress window gave the activation to this window: Enter goes to the dialog again.
     box.raise();

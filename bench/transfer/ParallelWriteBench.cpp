@@ -76,10 +76,14 @@ std::optional<Timed> TimeRound(int count) {
         }
         stations.push_back(Station{sims.back()->PortPath(), links.back().get(), {}});
     }
-    ProductionRun run(Chip(), Image(), Settings(), SerialNumbers(1, 1), TheSystemClock());
+    ProductionStart started = ProductionRun::Start(Chip(), Image(), Settings(), TheSystemClock());
+    if (!started.Run) {
+        std::printf("the run was refused\n");
+        return std::nullopt;
+    }
 
     const auto start = std::chrono::steady_clock::now();
-    const RoundOutcome round = run.Round(stations);
+    const RoundOutcome round = started.Run->Round(stations);
     Timed timed;
     timed.Wall = std::chrono::steady_clock::now() - start;
     for (std::size_t i = 0; i < round.Chips.size(); ++i) {

@@ -59,6 +59,10 @@ std::string ResolveTarget(const std::string& fileName);
 // default: such reads wait for data as long as it takes.
 void SetReadStopDescriptor(int fd);
 
+// Writes all of contents at the descriptor's position, waiting while a non-blocking one takes
+// nothing; gives 0 or the error.
+[[nodiscard]] int WriteAll(int fd, std::string_view contents);
+
 // Reads the whole file into text; TooLarge, with text empty, for a file of more than
 // MaxImageFileSize bytes. With regularOnly, NotRegular for any other kind of file.
 FileStatus ReadWholeFile(const std::string& fileName, std::string& text, bool regularOnly = false);

@@ -1,15 +1,20 @@
 #include "production/ProductionRun.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <thread>
 #include <utility>
+
+#include "files/FileIo.h"
 
 namespace kestrin {
 
@@ -61,26 +66,23 @@ FileStatus Failure(FileResult result) {
     return {result, std::strerror(errno)};
 }
 
-// Writes the whole text at the end of the file.
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO; // nothing taken and no reason given
-            }
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(n));
+// The file's last byte, when it can be read.
+std::optional<char> LastByte(const std::string& fileName, off_t size) {
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        return std::nullopt;
     }
-    return true;
+    char last = 0;
+    const bool read = ::pread(fd, &last, 1, size - 1) == 1;
+    ::close(fd);
+    return read ? std::optional<char>(last) : std::nullopt;
 }
 
 // Opens the log for appending (never waiting for a FIFO's reader) and writes the line, after
-// the header when the file is new or empty; an empty line writes only that header.
+// the header when the file is new or empty, or after a line break when the file does not end
+// with one (a row cut short before); an empty line writes only that header. A regular file is
+// locked meanwhile, so that two runs sharing a log never interleave, and a write cut short (a
+// full disk) is taken back: the row goes in whole or not at all.
 FileStatus AppendToLog(const std::string& fileName, std::string_view line) {
     const int fd =
         ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
@@ -88,21 +90,57 @@ FileStatus AppendToLog(const std::string& fileName, std::string_view line) {
         return Failure(FileResult::CannotCreate);
     }
     struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0)) {
+        const FileStatus failed = Failure(FileResult::WriteError);
+        ::close(fd);
+        return failed;
+    }
     std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+    if (regular && st.st_size == 0) {
         text = std::string(Header) + LineBreak;
+    } else if (regular && !line.empty() &&
+               LastByte(fileName, st.st_size).value_or(LineBreak) != LineBreak) {
+        text += LineBreak;
     }
     if (!line.empty()) {
         text += std::string(line) + LineBreak;
     }
     // One write a row, on the disk before the next chip.
-    const bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0 && WriteAll(fd, text) &&
-                         (!S_ISREG(st.st_mode) || ::fsync(fd) == 0);
-    const FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
+    bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0;
+    if (const int error = written ? WriteAll(fd, text) : 0; error != 0) {
+        errno = error;
+        written = false;
+    }
+    written = written && (!regular || ::fsync(fd) == 0);
+    FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
+    if (!written && regular && ::ftruncate(fd, st.st_size) == 0) {
+        (void)::fsync(fd);
+    }
     if (::close(fd) != 0 && written) {
-        return Failure(FileResult::WriteError);
+        status = Failure(FileResult::WriteError);
     }
     return status;
+}
+
+// The fields of a log row, RFC 4180 quoting undone.
+std::vector<std::string> RowFields(std::string_view row) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+        const char c = row[k];
+        if (quoted && c == Quote && k + 1 < row.size() && row[k + 1] == Quote) {
+            fields.back() += Quote;
+            ++k;
+        } else if (c == Quote) {
+            quoted = !quoted;
+        } else if (c == FieldSeparator && !quoted) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
 }
 
 // A page holding the image.
@@ -192,6 +230,82 @@ FileStatus AppendLogLine(const std::string& fileName, std::string_view line) {
     return AppendToLog(fileName, line);
 }
 
+std::optional<std::uint64_t> HighestLoggedSerial(const std::string& fileName) {
+    std::string text;
+    if (!ReadWholeFile(fileName, text, true).Ok()) {
+        return std::nullopt;
+    }
+    constexpr std::size_t SerialField = 3;
+    std::optional<std::uint64_t> highest;
+    std::istringstream lines(text);
+    for (std::string row; std::getline(lines, row);) {
+        if (!row.empty() && row.back() == '\r') {
+            row.pop_back();
+        }
+        const std::vector<std::string> fields = RowFields(row);
+        if (fields.size() <= SerialField) {
+            continue;
+        }
+        const std::optional<std::uint64_t> serial = NumberOf<std::uint64_t>(fields[SerialField]);
+        if (serial && (!highest || *serial > *highest)) {
+            highest = serial;
+        }
+    }
+    return highest;
+}
+
+ProductionStart ProductionRun::Start(const ChipParams& chip, std::vector<std::uint8_t> image,
+                                     ProductionSettings settings, Clock& clock) {
+    ProductionStart start;
+    const auto refuse = [&start](RunRefused refused) {
+        start.Refused = std::move(refused);
+        return std::move(start);
+    };
+    if (settings.Job.Range && FitOf(chip, *settings.Job.Range) != RangeFit::Fits) {
+        return refuse({.Kind = RunRefusal::Range});
+    }
+    if (const StampFault fault =
+            CheckStamps(settings.Stamp, chip.ChipSize, JobRange(chip, settings.Job));
+        fault != StampFault::None) {
+        return refuse({.Kind = RunRefusal::Stamp, .Stamp = fault});
+    }
+    std::optional<SerialNumbers> serials;
+    if (settings.Stamp.Serial) {
+        const SerialSource& source = settings.Serials;
+        if (source.CounterFile) {
+            serials.emplace(*source.CounterFile, source.Step);
+            if (serials->Fault() != CounterFault::None) {
+                return refuse({.Kind = RunRefusal::Counter,
+                               .Counter = serials->Fault(),
+                               .Detail = serials->FaultDetail()});
+            }
+        } else {
+            serials.emplace(source.Start, source.Step);
+        }
+        const std::optional<std::uint64_t> first = serials->Next();
+        if (!first) {
+            return refuse({.Kind = RunRefusal::SerialsRunOut});
+        }
+        if (!SerialBytes(*settings.Stamp.Serial, *first)) {
+            return refuse({.Kind = RunRefusal::SerialDoesNotFit, .Number = first});
+        }
+        if (!source.CounterFile && settings.StartAfterLog && !settings.LogFile.empty()) {
+            if (const std::optional<std::uint64_t> logged = HighestLoggedSerial(settings.LogFile);
+                logged && *logged >= source.Start) {
+                return refuse({.Kind = RunRefusal::StartLogged, .Number = logged});
+            }
+        }
+    }
+    if (!settings.LogFile.empty()) {
+        if (const FileStatus opened = AppendToLog(settings.LogFile, {}); !opened.Ok()) {
+            return refuse({.Kind = RunRefusal::Log, .Detail = opened.ErrorText});
+        }
+    }
+    start.Run.reset(
+        new ProductionRun(chip, std::move(image), std::move(settings), std::move(serials), clock));
+    return start;
+}
+
 ProductionRun::ProductionRun(const ChipParams& chip, std::vector<std::uint8_t> image,
                              ProductionSettings settings, std::optional<SerialNumbers> serials,
                              Clock& clock)
@@ -201,43 +315,40 @@ ProductionRun::ProductionRun(const ChipParams& chip, std::vector<std::uint8_t> i
     imagePage_ = PageOfImage(image_);
 }
 
-FileStatus ProductionRun::OpenLog() {
-    return settings_.LogFile.empty() ? FileStatus{} : AppendToLog(settings_.LogFile, {});
-}
-
-RoundOutcome ProductionRun::Round(std::span<Station> stations) {
+RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::function<void()>& taken) {
     RoundOutcome round;
-    if (settings_.Job.Range && FitOf(chip_, *settings_.Job.Range) != RangeFit::Fits) {
-        round.RangeRefused = true;
-        return round;
-    }
     const ByteRange written = JobRange(chip_, settings_.Job);
-    round.StampRefused = CheckStamps(settings_.Stamp, chip_.ChipSize, written);
-    if (round.StampRefused != StampFault::None) {
-        return round;
-    }
-    // Each chip with a bridge gets its number before any is written; one that does not fit
-    // stops the round before anything is sent.
-    const bool numbered = settings_.Stamp.Serial && serials_;
+    // Each chip with a bridge gets its number before any is written: all of them fit their
+    // field and are taken (a counter file advanced past them, on the disk), or the round
+    // writes nothing.
     std::vector<std::optional<std::uint64_t>> numbers(stations.size());
-    for (std::size_t k = 0; numbered && k < stations.size(); ++k) {
-        if (stations[k].Link == nullptr) {
-            continue;
+    if (serials_) {
+        const auto wanted = static_cast<std::size_t>(std::count_if(
+            stations.begin(), stations.end(), [](const Station& s) { return s.Link != nullptr; }));
+        const std::vector<std::uint64_t> coming = serials_->Coming(wanted);
+        if (coming.size() < wanted) {
+            round.Refused.Kind = RunRefusal::SerialsRunOut;
+            return round;
         }
-        numbers[k] = serials_->Take();
-        if (!numbers[k] || !SerialBytes(*settings_.Stamp.Serial, *numbers[k])) {
-            round.SerialRefused = true;
-            round.UnfitNumber = numbers[k];
-            break;
-        }
-    }
-    if (round.SerialRefused) {
-        for (const std::optional<std::uint64_t>& n : numbers) {
-            if (n) {
-                serials_->GiveBack(*n);
+        for (const std::uint64_t number : coming) {
+            if (!SerialBytes(*settings_.Stamp.Serial, number)) {
+                round.Refused = {.Kind = RunRefusal::SerialDoesNotFit, .Number = number};
+                return round;
             }
         }
-        return round;
+        if (const FileStatus took = serials_->Take(wanted); !took.Ok()) {
+            round.Refused = {.Kind = RunRefusal::CounterNotAdvanced, .Detail = took.ErrorText};
+            return round;
+        }
+        auto next = coming.begin();
+        for (std::size_t k = 0; k < stations.size(); ++k) {
+            if (stations[k].Link != nullptr) {
+                numbers[k] = *next++;
+            }
+        }
+    }
+    if (taken) {
+        taken();
     }
 
     round.Chips.resize(stations.size());
@@ -277,15 +388,7 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations) {
             ++ok_;
         }
         if (report.Serial) {
-            // A counter file counts verified chips only; numbers counted in memory go to every
-            // chip written.
-            const bool keeps = report.Result == ChipResult::Verified ||
-                               (report.Ok() && serials_->FileName().empty());
-            if (keeps) {
-                report.CounterStatus = serials_->Used(*report.Serial);
-            } else {
-                serials_->GiveBack(*report.Serial);
-            }
+            (report.Ok() ? numbersOk_ : numbersFailed_).push_back(*report.Serial);
         }
         if (!settings_.LogFile.empty()) {
             report.LogStatus = AppendToLog(settings_.LogFile, LogRow(report));

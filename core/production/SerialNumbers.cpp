@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "files/FileIo.h"
@@ -18,10 +18,13 @@ namespace kestrin {
 
 namespace {
 
-constexpr std::string_view LockSuffix = ".lock";
 constexpr std::string_view Blanks = " \t\r\n";
+constexpr char Pad = ' ';
+constexpr char LineBreak = '\n';
 // Far longer than any 64-bit number: a longer file is no counter.
-constexpr std::uint64_t MaxCounterFileSize = 64;
+constexpr std::size_t MaxCounterFileSize = 64;
+constexpr std::string_view NotRegularReason = "not a regular file";
+constexpr std::string_view GoneReason = "the file was removed or replaced during the run";
 
 std::string_view Trimmed(std::string_view text) {
     const std::size_t first = text.find_first_not_of(Blanks);
@@ -46,64 +49,71 @@ SerialNumbers::SerialNumbers(std::uint64_t start, std::uint64_t step)
 
 SerialNumbers::SerialNumbers(const std::string& fileName, std::uint64_t step)
     : step_(step == 0 ? 1 : step), fileName_(fileName) {
-    // A name typed wrong leaves no lock file behind.
+    const auto fail = [this](CounterFault fault, std::string detail) {
+        fault_ = fault;
+        faultDetail_ = std::move(detail);
+    };
+    // Never waiting for a FIFO's other end; the lock is the file's own, so two names of one
+    // file (links) find one lock, and nothing is left beside the file.
+    fd_ = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd_ < 0) {
+        fail(CounterFault::CannotOpen, std::strerror(errno));
+        return;
+    }
     struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) {
-        fault_ = CounterFault::CannotOpen;
-        faultDetail_ = std::strerror(errno);
+    if (::fstat(fd_, &st) != 0) {
+        fail(CounterFault::CannotOpen, std::strerror(errno));
         return;
     }
-    const std::string lockName = fileName + std::string(LockSuffix);
-    lockFd_ = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (lockFd_ < 0) {
-        fault_ = CounterFault::CannotOpen;
-        faultDetail_ = std::strerror(errno);
+    if (!S_ISREG(st.st_mode)) {
+        fail(CounterFault::CannotOpen, std::string(NotRegularReason));
         return;
     }
-    if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        fault_ = errno == EWOULDBLOCK ? CounterFault::InUse : CounterFault::CannotOpen;
-        faultDetail_ = std::strerror(errno);
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        fail(errno == EWOULDBLOCK ? CounterFault::InUse : CounterFault::CannotOpen,
+             std::strerror(errno));
         return;
     }
-    std::string text;
-    if (const FileStatus read = ReadWholeFile(fileName, text, true); !read.Ok()) {
-        fault_ = CounterFault::CannotOpen;
-        faultDetail_ = read.ErrorText;
+    char buffer[MaxCounterFileSize + 1] = {};
+    ssize_t n = 0;
+    do {
+        n = ::pread(fd_, buffer, sizeof buffer, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        fail(CounterFault::CannotOpen, std::strerror(errno));
         return;
     }
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
     const std::string_view digits = Trimmed(text);
     const auto [end, failure] =
         std::from_chars(digits.data(), digits.data() + digits.size(), next_);
     if (text.size() > MaxCounterFileSize || digits.empty() || failure != std::errc{} ||
         end != digits.data() + digits.size()) {
-        fault_ = CounterFault::NotANumber;
+        fail(CounterFault::NotANumber, {});
     }
 }
 
 SerialNumbers::~SerialNumbers() {
-    if (lockFd_ >= 0) {
-        ::close(lockFd_); // the lock goes with it
+    if (fd_ >= 0) {
+        ::close(fd_); // the lock goes with it
     }
 }
 
 SerialNumbers::SerialNumbers(SerialNumbers&& other) noexcept
-    : next_(other.next_), step_(other.step_), exhausted_(other.exhausted_),
-      back_(std::move(other.back_)), used_(std::move(other.used_)),
-      fileName_(std::move(other.fileName_)), lockFd_(std::exchange(other.lockFd_, -1)),
+    : next_(other.next_), step_(other.step_), broken_(other.broken_),
+      fileName_(std::move(other.fileName_)), fd_(std::exchange(other.fd_, -1)),
       fault_(other.fault_), faultDetail_(std::move(other.faultDetail_)) {}
 
 SerialNumbers& SerialNumbers::operator=(SerialNumbers&& other) noexcept {
     if (this != &other) {
-        if (lockFd_ >= 0) {
-            ::close(lockFd_);
+        if (fd_ >= 0) {
+            ::close(fd_);
         }
         next_ = other.next_;
         step_ = other.step_;
-        exhausted_ = other.exhausted_;
-        back_ = std::move(other.back_);
-        used_ = std::move(other.used_);
+        broken_ = other.broken_;
         fileName_ = std::move(other.fileName_);
-        lockFd_ = std::exchange(other.lockFd_, -1);
+        fd_ = std::exchange(other.fd_, -1);
         fault_ = other.fault_;
         faultDetail_ = std::move(other.faultDetail_);
     }
@@ -111,58 +121,86 @@ SerialNumbers& SerialNumbers::operator=(SerialNumbers&& other) noexcept {
 }
 
 std::optional<std::uint64_t> SerialNumbers::Next() const {
-    if (fault_ != CounterFault::None) {
-        return std::nullopt;
-    }
-    if (!back_.empty()) {
-        return *back_.begin();
-    }
-    if (exhausted_) {
+    if (fault_ != CounterFault::None || broken_ || !Plus(next_, step_)) {
         return std::nullopt;
     }
     return next_;
 }
 
-std::optional<std::uint64_t> SerialNumbers::Take() {
-    const std::optional<std::uint64_t> number = Next();
-    if (!number) {
-        return std::nullopt;
+std::vector<std::uint64_t> SerialNumbers::Coming(std::size_t count) const {
+    std::vector<std::uint64_t> numbers;
+    std::optional<std::uint64_t> number = Next();
+    while (numbers.size() < count && number && Plus(*number, step_)) {
+        numbers.push_back(*number);
+        number = Plus(*number, step_);
     }
-    if (!back_.empty()) {
-        back_.erase(back_.begin());
-        return number;
-    }
-    if (const std::optional<std::uint64_t> after = Plus(next_, step_)) {
-        next_ = *after;
-    } else {
-        exhausted_ = true;
-    }
-    return number;
+    return numbers;
 }
 
-FileStatus SerialNumbers::Used(std::uint64_t number) {
-    used_.push_back(number);
-    if (fileName_.empty()) {
+FileStatus SerialNumbers::Take(std::size_t count) {
+    if (count == 0) {
         return {};
     }
-    // The file holds the number after the highest one used, so no number on a chip comes again;
-    // numbers given back below it are skipped (Unused).
-    const std::uint64_t highest = *std::max_element(used_.begin(), used_.end());
-    const std::optional<std::uint64_t> after = Plus(highest, step_);
-    // Past the last number: the file keeps the highest, which Take never gives again here.
-    return ReplaceFile(fileName_, std::to_string(after.value_or(highest)) + "\n");
-}
-
-void SerialNumbers::GiveBack(std::uint64_t number) {
-    back_.insert(number);
-}
-
-std::vector<std::uint64_t> SerialNumbers::Unused() const {
-    if (used_.empty()) {
-        return {};
+    const std::vector<std::uint64_t> numbers = Coming(count);
+    if (numbers.size() < count) {
+        errno = ERANGE;
+        return {FileResult::WriteError, std::strerror(errno)};
     }
-    const std::uint64_t highest = *std::max_element(used_.begin(), used_.end());
-    return {back_.begin(), back_.lower_bound(highest)};
+    const std::uint64_t after = numbers.back() + step_; // Coming saw that it fits
+    if (const FileStatus written = Record(after); !written.Ok()) {
+        broken_ = true;
+        return written;
+    }
+    next_ = after;
+    return {};
+}
+
+// The file is rewritten in place, so that its lock, which is the file's own, stays with it:
+// a replacement (a new file renamed over it) would leave a second run a fresh file to lock.
+// The line is short and always within the file's first block, and a number never gets
+// shorter, so what a crash can leave is the old line, the new one, or (while the file grows
+// by a digit) the old line followed by zero bytes, which is no number and is refused; a write
+// cut part-way leaves the new line's first digits over the old line's last ones, which is a
+// number at least as large as the old one. No state gives a number already handed out. A
+// shorter line (an old file with blanks or leading zeros) is padded with blanks to the file's
+// length, so the file never has to be cut.
+FileStatus SerialNumbers::Record(std::uint64_t next) {
+    if (fd_ < 0) {
+        return {}; // counting in memory
+    }
+    const auto failure = [] { return FileStatus{FileResult::WriteError, std::strerror(errno)}; };
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        return failure();
+    }
+    // A file removed or replaced under the run would take the numbers nowhere the next run
+    // reads them.
+    struct stat named {};
+    if (::stat(fileName_.c_str(), &named) != 0 || named.st_ino != st.st_ino ||
+        named.st_dev != st.st_dev) {
+        return {FileResult::WriteError, std::string(GoneReason)};
+    }
+    std::string line = std::to_string(next);
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (line.size() + 1 < size) {
+        line.append(size - line.size() - 1, Pad);
+    }
+    line += LineBreak;
+    // Grown first, so that the line itself is written over bytes the file already has.
+    if (line.size() > size && ::ftruncate(fd_, static_cast<off_t>(line.size())) != 0) {
+        return failure();
+    }
+    if (::lseek(fd_, 0, SEEK_SET) != 0) {
+        return failure();
+    }
+    if (const int error = WriteAll(fd_, line); error != 0) {
+        errno = error;
+        return failure();
+    }
+    if (::fdatasync(fd_) != 0) {
+        return failure();
+    }
+    return {};
 }
 
 } // namespace kestrin

@@ -239,7 +239,9 @@ TEST_F(ProductionDialogTest, WriteNextStampsTheSerialAndChecksumIntoTheChipAndLo
     }
 }
 
-TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas) {
+// A chip that fails keeps its number: the counter file, advanced before the chip was written,
+// goes on after it.
+TEST_F(ProductionDialogTest, AFailingChipShowsRedAndKeepsItsNumber) {
     struct Case {
         const char* what;
         std::string_view busChip;
@@ -280,7 +282,7 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
         EXPECT_EQ(box.LastResult->text(), QString::fromLatin1(c.result));
         EXPECT_TRUE(Red(*box.LastResult));
         EXPECT_EQ(box.ChipCount->text(), QStringLiteral("Written: 0   Failed: 1"));
-        EXPECT_EQ(ReadFileBytes(counter), "42\n");
+        EXPECT_EQ(ReadFileBytes(counter), "43\n");
         if (c.message != nullptr) {
             ASSERT_EQ(prompts.Messages.size(), 1u);
             EXPECT_EQ(prompts.Messages[0].Text, Text(c.message));
@@ -294,18 +296,11 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndLeavesTheCounterFileAsItWas)
     }
 }
 
+// A log row not written is told after its chip; a counter file that cannot be advanced (here
+// gone, a folder in its place) is told before the chip, which is not written, and ends the run.
 TEST_F(ProductionDialogTest, ACounterOrLogRowNotWrittenIsToldAndACounterEndsTheRun) {
-    struct Case {
-        const char* what;
-        const char* message;
-        bool runGoesOn;
-    };
-    const Case cases[] = {
-        {"log", msg::LogRowNotWritten, true},
-        {"counter", msg::CounterNotAdvanced, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+    for (const bool counterBroken : {false, true}) {
+        SCOPED_TRACE(counterBroken ? "counter" : "log");
         prompts.Messages.clear();
         Settings().Clear(); // each case from the dialog's first settings, none remembered
         TForm1& f = Start();
@@ -319,18 +314,27 @@ TEST_F(ProductionDialogTest, ACounterOrLogRowNotWrittenIsToldAndACounterEndsTheR
         box.LogFile->setText(QString::fromStdString(log));
         box.WriteNext->click();
         ASSERT_TRUE(prompts.Messages.empty());
-        // A folder where the file was: it can be neither appended to nor replaced.
-        const std::string& broken = std::string_view(c.what) == "log" ? log : counter;
+        // A folder where the file was: it can be neither appended to nor rewritten.
+        const std::string& broken = counterBroken ? counter : log;
         std::filesystem::remove(broken);
         std::filesystem::create_directory(broken);
         box.WriteNext->click();
-        EXPECT_EQ(bridge->Chip().Memory()[0], 8); // the chip itself is written and verified
-        EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 2  serial 8"));
         ASSERT_EQ(prompts.Messages.size(), 1u);
-        EXPECT_EQ(prompts.Messages[0].Text.section('\n', 0, 0), Text(c.message).arg(2));
         EXPECT_EQ(prompts.Messages[0].Text.section('\n', 1, 1), QString::fromStdString(broken));
-        EXPECT_EQ(box.Run() != nullptr, c.runGoesOn);
-        EXPECT_EQ(box.SerialBox->isEnabled(), !c.runGoesOn);
+        if (counterBroken) {
+            EXPECT_EQ(prompts.Messages[0].Text.section('\n', 0, 0), Text(msg::CounterNotAdvanced));
+            EXPECT_EQ(bridge->Chip().Memory()[0], 7); // the first chip's: nothing more was sent
+            EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 7"));
+            EXPECT_EQ(box.Run(), nullptr);
+            EXPECT_TRUE(box.SerialBox->isEnabled());
+        } else {
+            EXPECT_EQ(prompts.Messages[0].Text.section('\n', 0, 0),
+                      Text(msg::LogRowNotWritten).arg(2));
+            EXPECT_EQ(bridge->Chip().Memory()[0], 8); // the chip itself is written and verified
+            EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 2  serial 8"));
+            EXPECT_NE(box.Run(), nullptr);
+            EXPECT_FALSE(box.SerialBox->isEnabled());
+        }
         box.reject();
         form.reset();
         std::filesystem::remove_all(broken);
@@ -382,24 +386,34 @@ TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
              box.CounterFile->setText(QString::fromStdString(missing));
          },
          Text(msg::CounterCannotOpen)},
-        {"counter file without verify",
-         [this](TForm1& f, ProductionDialog& box) {
-             SetSerial(box, "0", 4, 0, "1");
-             box.FromCounterFile->setChecked(true);
-             box.CounterFile->setText(QString::fromStdString(CounterFile("5\n")));
-             f.VerifyAfterWrite1->setChecked(false);
+        // A start at or below a number the chosen log records, a failed chip's among them.
+        {"a start the log records",
+         [this](TForm1&, ProductionDialog& box) {
+             SetSerial(box, "0", 4, 0, "1005");
+             box.LogFile->setText(Path(QStringLiteral("old.csv")));
          },
-         Text(msg::ProductionCounterNeedsVerify)},
+         Text(msg::ProductionStartLogged).arg(1005).arg(1005)},
+        {"a start below the numbers the log records",
+         [this](TForm1&, ProductionDialog& box) {
+             SetSerial(box, "0", 4, 0, "0x10");
+             box.LogFile->setText(Path(QStringLiteral("old.csv")));
+         },
+         Text(msg::ProductionStartLogged).arg(16).arg(1005)},
         {"log in a missing folder",
          [this](TForm1&, ProductionDialog& box) {
              box.LogFile->setText(Path(QStringLiteral("no/such/log.csv")));
          },
          Text(msg::LogCannotOpen)},
     };
+    const std::string oldLog = Path(QStringLiteral("old.csv")).toStdString();
+    const std::string oldRows = std::string(LogHeader()) +
+                                "\n2026-12-19T17:30:05Z,1,COM1,1004,OK,00000000,1.00\n"
+                                "2026-12-19T17:30:09Z,2,COM1,1005,DIFFERS,00000000,1.00\n";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         prompts.Messages.clear();
         Settings().Clear(); // each case from the dialog's first settings, none remembered
+        WriteFileBytes(oldLog, oldRows);
         TForm1& f = Start();
         ProductionDialog& box = Open(f);
         c.set(f, box);
@@ -411,9 +425,41 @@ TEST_F(ProductionDialogTest, RefusedSettingsAreToldAndWriteNothing) {
         EXPECT_EQ(box.Run(), nullptr);
         EXPECT_TRUE(box.SerialBox->isEnabled()); // the settings can be mended
         EXPECT_TRUE(box.LastResult->text().isEmpty());
+        EXPECT_EQ(ReadFileBytes(oldLog), oldRows);
         box.reject();
         form.reset();
     }
+}
+
+// A start typed past the numbers the log records is taken; the first chip gets it.
+TEST_F(ProductionDialogTest, AStartPastTheLogsNumbersIsTaken) {
+    const std::string log = Path(QStringLiteral("run.csv")).toStdString();
+    WriteFileBytes(log, std::string(LogHeader()) + "\n2026-12-19T17:30:05Z,1,COM1,41,OK,0,1\n");
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "0", 1, 0, "42");
+    box.LogFile->setText(QString::fromStdString(log));
+    box.WriteNext->click();
+    EXPECT_TRUE(prompts.Messages.empty());
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 42"));
+    EXPECT_EQ(bridge->Chip().Memory()[0], 42);
+}
+
+// Counted from a start, the next number is remembered as soon as a chip's number is taken,
+// before the chip is written: a program killed during the write never stamps the number again.
+TEST_F(ProductionDialogTest, TheNextStartIsRememberedBeforeTheChipIsWritten) {
+    TForm1& f = Start();
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "10", 2, 0, "500");
+    QVariant remembered;
+    actAtFrame = 5; // within the write
+    act = [&remembered](TForm1& form) {
+        remembered = form.Remembered.Production().value(QStringLiteral("SerialStart"));
+    };
+    box.WriteNext->click();
+    act = {};
+    EXPECT_EQ(remembered.toString(), QStringLiteral("501"));
+    EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 500"));
 }
 
 // The operator puts in the next chip and presses Enter: a link closed after a failure (or by

@@ -110,9 +110,9 @@ protected:
 };
 
 // One bridge: the serial number from a counter file, a CRC-32 over the rest of the chip and the
-// log; a reply that goes missing during the verify leaves the counter as it was, and the next
-// good chip takes the number again.
-TEST_F(ProductionFixture, CounterFileAdvancesOnlyForAVerifiedChip) {
+// log; the counter is advanced before each chip, so a chip whose reply goes missing during the
+// verify keeps its number, and the next good chip takes the next one.
+TEST_F(ProductionFixture, CounterFileAdvancesBeforeEachChip) {
     const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(26, 256);
     const std::string in = File("in.bin");
     WriteFileBytes(in, Bytes(image));
@@ -155,21 +155,21 @@ TEST_F(ProductionFixture, CounterFileAdvancesOnlyForAVerifiedChip) {
               std::string::npos)
         << second.Err;
     EXPECT_NE(second.Err.find("no reply came from the bridge; nothing was compared, serial 41001 "
-                              "given back"),
+                              "(not given again)"),
               std::string::npos)
         << second.Err;
-    EXPECT_EQ(ReadFileBytes(counter), "41001\n");
+    EXPECT_EQ(ReadFileBytes(counter), "41002\n");
     EXPECT_EQ(LittleEndian(silent.Memory(), 0x10, 4), 41001u); // it was written all the same
 
     const CliRun third = RunWith(onPort(good.PortPath()));
     ASSERT_EQ(third.Status, ExitStatus::Done) << third.Err;
-    EXPECT_EQ(LittleEndian(good.Memory(), 0x10, 4), 41001u);
-    EXPECT_EQ(ReadFileBytes(counter), "41002\n");
+    EXPECT_EQ(LittleEndian(good.Memory(), 0x10, 4), 41002u);
+    EXPECT_EQ(ReadFileBytes(counter), "41003\n");
 
     const auto rows = LogRows(log);
     ASSERT_EQ(rows.size(), 3u);
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"41000", "OK"}, {"41001", "LINK FAILURE"}, {"41001", "OK"}};
+        {"41000", "OK"}, {"41001", "LINK FAILURE"}, {"41002", "OK"}};
     for (std::size_t k = 0; k < rows.size(); ++k) {
         ASSERT_EQ(rows[k].size(), 7u);
         EXPECT_EQ(rows[k][ChipField], "1"); // each write is a run of its own
@@ -179,6 +179,16 @@ TEST_F(ProductionFixture, CounterFileAdvancesOnlyForAVerifiedChip) {
     EXPECT_EQ(rows[0][CrcField], crc);
     EXPECT_EQ(rows[2][CrcField],
               Hex8(PythonChecksum(SaveMemory(good, "chip3.bin"), "crc32", 0, 0xFF)));
+
+    // Without the verify the counter file is advanced all the same.
+    std::vector<std::string> unverified = onPort(good.PortPath());
+    unverified.insert(unverified.begin() + 1, "--no-verify");
+    const CliRun fourth = RunWith(unverified);
+    ASSERT_EQ(fourth.Status, ExitStatus::Done) << fourth.Err;
+    EXPECT_NE(fourth.Err.find(": OK (not verified), serial 41003"), std::string::npos)
+        << fourth.Err;
+    EXPECT_EQ(LittleEndian(good.Memory(), 0x10, 4), 41003u);
+    EXPECT_EQ(ReadFileBytes(counter), "41004\n");
 }
 
 struct ParallelCase {
@@ -255,7 +265,7 @@ TEST_P(Parallel, EveryOtherBridgeIsWrittenVerifiedAndLogged) {
         if (k == c.Failing) {
             EXPECT_EQ(row[ResultField], c.FailedWord);
             EXPECT_NE(run.Err.find(line + fail + ": "), std::string::npos) << run.Err;
-            // A bridge that was reached took a number (given back); one not reached none.
+            // A bridge that was reached took a number (kept by its chip); one not reached none.
             if (!c.NoSimulator) {
                 serial += 5;
             }
@@ -427,10 +437,13 @@ TEST_P(SignalBetweenChips, EndsTheBatchWithItsSummary) {
 
 INSTANTIATE_TEST_SUITE_P(
     FirstChip, SignalBetweenChips,
-    ::testing::Values(
-        BetweenChipsCase{"Verified", {}, 0, "OK", "serial numbers used: 7"},
-        BetweenChipsCase{
-            "NoReply", {.StopAnsweringAfter = 10}, 3, "LINK FAILURE", "serial numbers used: none"}),
+    ::testing::Values(BetweenChipsCase{"Verified", {}, 0, "OK", "serial numbers used: 7"},
+                      BetweenChipsCase{"NoReply",
+                                       {.StopAnsweringAfter = 10},
+                                       3,
+                                       "LINK FAILURE",
+                                       "serial numbers used: none\n"
+                                       "serial numbers on chips that failed (not given again): 7"}),
     [](const ::testing::TestParamInfo<BetweenChipsCase>& info) {
         return std::string(info.param.Name);
     });
@@ -463,7 +476,7 @@ TEST_F(ProductionFixture, BatchAsksAgainAndEndsWithItsInput) {
 }
 
 // A chip whose bridge stopped answering leaves the line in doubt: it is closed, and opened
-// afresh for the next chip, which takes the number given back.
+// afresh for the next chip, which takes the next number: the failed chip keeps its own.
 TEST_F(ProductionFixture, BatchReconnectsAfterALinkInDoubt) {
     sim::PtySimulator& s = AddSim("AT24C02", {.StopAnsweringAfter = 10});
     const std::string in = File("in.bin");
@@ -482,9 +495,9 @@ TEST_F(ProductionFixture, BatchReconnectsAfterALinkInDoubt) {
     EXPECT_EQ(status, ExitStatus::LinkFailure) << err.str();
     const auto rows = LogRows(log);
     ASSERT_EQ(rows.size(), 2u);
-    for (const auto& row : rows) {
-        EXPECT_EQ(row[SerialField], "7");
-        EXPECT_EQ(row[ResultField], "LINK FAILURE");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][SerialField], std::to_string(7 + k));
+        EXPECT_EQ(rows[k][ResultField], "LINK FAILURE");
     }
     // Closed after the first chip and after the second.
     const auto end = std::chrono::steady_clock::now() + SettleLimit;
@@ -494,10 +507,148 @@ TEST_F(ProductionFixture, BatchReconnectsAfterALinkInDoubt) {
     EXPECT_EQ(s.HostCloses(), 2u) << err.str();
 }
 
+// kestrin-cli killed (SIGKILL: nothing of its own runs) while a line-timed simulator answers
+// the verify: the counter file already holds the next number, so the chip's number is never
+// given again, and the next run's log row starts on a line of its own.
+TEST_F(ProductionFixture, ARunKilledDuringItsVerifyNeverGivesItsNumberAgain) {
+    const ChipParams at24c32 = FindChip("AT24C32")->Chip;
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(32, 4096);
+    const std::string in = File("in.bin");
+    WriteFileBytes(in, Bytes(image));
+    const std::string counter = File("serial.txt");
+    WriteFileBytes(counter, "500\n");
+    const std::string log = File("log.csv");
+    std::atomic<int> taken{0};
+    sim::SimSettings settings;
+    settings.LineTiming = true;
+    settings.FrameLog = [&taken](std::string_view) { ++taken; };
+    sim::PtySimulator slow(at24c32, settings);
+    ASSERT_TRUE(slow.Start()) << slow.Error();
+    std::vector<std::uint8_t> stamped = image;
+    stamped[0x10] = 500 & 0xFF;
+    stamped[0x11] = 500 >> 8;
+    stamped[0x12] = 0;
+    stamped[0x13] = 0;
+    const auto args = [&](const std::string& port) {
+        return std::vector<std::string>{"write",   "--port",   port,        "--chip",
+                                        "AT24C32", "--serial", "0x10:4:le", "--serial-file",
+                                        counter,   "--log",    log,         in};
+    };
+    Program write(folder, args(slow.PortPath()));
+    // The whole image is in the chip: the verify is under way; some of its reads are answered.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (slow.Memory() != stamped && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(slow.Memory(), stamped) << "the write did not end";
+    const int written = taken.load();
+    while (taken.load() < written + 100 && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    write.Signal(SIGKILL);
+    const ProgramRun killed = write.Finish();
+    EXPECT_EQ(killed.Status, -SIGKILL) << killed.Err;
+    EXPECT_EQ(ReadFileBytes(counter), "501\n");
+    // A row cut short by another crash: the next row still has a line of its own.
+    const std::string header = ReadFileBytes(log);
+    EXPECT_EQ(header, "time,chip,port,serial,result,crc32,seconds\n");
+    WriteFileBytes(log, header + "2026-12-19T17:30:05Z,1,COM");
+
+    sim::PtySimulator& good = AddSim("AT24C32");
+    const CliRun next = RunWith(args(good.PortPath()));
+    ASSERT_EQ(next.Status, ExitStatus::Done) << next.Err;
+    EXPECT_EQ(LittleEndian(good.Memory(), 0x10, 4), 501u);
+    EXPECT_EQ(ReadFileBytes(counter), "502\n");
+    const auto rows = LogRows(log);
+    ASSERT_EQ(rows.size(), 2u) << ReadFileBytes(log);
+    EXPECT_EQ(rows[0].size(), 3u);
+    ASSERT_EQ(rows[1].size(), 7u);
+    EXPECT_EQ(rows[1][SerialField], "501");
+    EXPECT_EQ(rows[1][ResultField], "OK");
+}
+
+struct EndCase {
+    std::string_view Name;
+    std::string_view Serial;  // --serial
+    std::uint64_t First;      // the counter file's number at the start
+    std::string_view Refusal; // after two chips, {} the command
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+class EndOfTheNumbers : public ProductionFixture, public ::testing::WithParamInterface<EndCase> {};
+
+// The numbers run out (past the field, past 64 bits): a batch writes the chips that still get a
+// number, then is refused before anything is sent for the next; the counter file holds the
+// number after the last one stamped, and the next run is refused before anything is sent.
+TEST_P(EndOfTheNumbers, TwoChipsThenARefusal) {
+    const EndCase& c = GetParam();
+    sim::PtySimulator& s = AddSim("AT24C02");
+    const std::string in = File("in.bin");
+    WriteFileBytes(in, Bytes(kestrin::testing::RandomImage(12, 256)));
+    const std::string counter = File("serial.txt");
+    WriteFileBytes(counter, std::to_string(c.First) + "\n");
+    const std::string log = File("log.csv");
+    const auto command = [&](const std::string& word, const std::string& port) {
+        return std::vector<std::string>{word,
+                                        "--port",
+                                        port,
+                                        "--chip",
+                                        "AT24C02",
+                                        "--serial",
+                                        std::string(c.Serial),
+                                        "--serial-file",
+                                        counter,
+                                        "--log",
+                                        log,
+                                        in};
+    };
+    std::istringstream answers("\n\n\n");
+    kestrin::testing::VirtualClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliEnvironment environment{clock};
+    environment.In = &answers;
+    const ExitStatus status = RunCli(command("batch", s.PortPath()), out, err, environment);
+    EXPECT_EQ(status, ExitStatus::UsageError) << err.str();
+    EXPECT_NE(err.str().find("kestrin-cli: " + Fill(c.Refusal, "batch") + "\n"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(Count(err.str(), Prompt), 2u) << err.str();
+    const auto rows = LogRows(log);
+    ASSERT_EQ(rows.size(), 2u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k][SerialField], std::to_string(c.First + k));
+        EXPECT_EQ(rows[k][ResultField], "OK");
+    }
+    const std::string after = std::to_string(c.First + 2) + "\n";
+    EXPECT_EQ(ReadFileBytes(counter), after);
+
+    StartSim("AT24C02");
+    const CliRun again = RunWith(command("write", Port()));
+    EXPECT_EQ(again.Status, ExitStatus::UsageError) << again.Err;
+    EXPECT_EQ(again.Err, "kestrin-cli write: " + Fill(c.Refusal, "write") +
+                             " (see kestrin-cli write --help)\n");
+    EXPECT_EQ(frames.load(), 0);
+    EXPECT_EQ(ReadFileBytes(counter), after);
+    EXPECT_EQ(LogRows(log).size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counter, EndOfTheNumbers,
+    ::testing::Values(EndCase{"OneBcdByteFrom98", "0x10:1:bcd", 98,
+                              "serial number 100 does not fit in 1 byte as bcd; nothing was "
+                              "written"},
+                      EndCase{"SixtyFourBits", "0x10:8:le", 18446744073709551613u,
+                              "no serial numbers are left for the next chip; nothing was "
+                              "written"}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.Name); });
+
 struct RefusalCase {
     std::string_view Name;
     std::string_view Counter; // the counter file's contents; empty: none
-    bool Locked;              // another run holds its lock
+    bool Locked;              // another run holds its lock, through another name of the file
     bool LogInAFolderMissing;
     ExitStatus Status;
     std::string_view Err; // {counter} and {log} stand for the files
@@ -522,7 +673,9 @@ TEST_P(Refusal, NothingIsSent) {
     }
     int lock = -1;
     if (c.Locked) {
-        lock = ::open((counter + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const std::string other = File("other-name");
+        ASSERT_EQ(::symlink(counter.c_str(), other.c_str()), 0);
+        lock = ::open(other.c_str(), O_RDWR | O_CLOEXEC);
         ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
     }
     const std::string log = c.LogInAFolderMissing ? File("missing/log.csv") : File("log.csv");
@@ -550,8 +703,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "kestrin-cli: the counter file {} does not hold one decimal number on one "
                     "line"},
         RefusalCase{"CounterInUse", "12\n", true, false, ExitStatus::FileError,
-                    "kestrin-cli: the counter file {} is in use by another run (it holds "
-                    "{}.lock)"},
+                    "kestrin-cli: the counter file {} is in use by another run"},
         RefusalCase{"CountersNumberDoesNotFit", "256\n", false, false, ExitStatus::UsageError,
                     "kestrin-cli write: serial number 256 does not fit in 1 byte as le; nothing "
                     "was written (see kestrin-cli write --help)"},

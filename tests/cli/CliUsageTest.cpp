@@ -215,11 +215,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "--serial-file", "n.txt", "x"},
                   "kestrin-cli batch: --serial-file goes only with --serial (see kestrin-cli "
                   "batch --help)"},
-        UsageCase{"SerialFileUnverified",
-                  {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:le",
-                   "--serial-file", "n.txt", "--no-verify", "x"},
-                  "kestrin-cli write: --serial-file is advanced only once a chip verified, so it "
-                  "cannot go with --no-verify (see kestrin-cli write --help)"},
         UsageCase{"SerialFormatUnknown",
                   {"write", "--port", "COM1", "--chip", "AT24C02", "--serial", "0:4:hex",
                    "--serial-start", "1", "x"},

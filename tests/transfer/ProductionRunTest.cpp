@@ -1,7 +1,7 @@
-// A production run: rounds on one station over the in-memory bridge (what the chip holds, the
-// report, the log row, the counter file after a verified, a failed and a refused chip), the log's
-// rows and quoting, and rounds on two and four simulators on pseudo-terminals at once, one of
-// them failing.
+// A production run: its start and each refusal of it, rounds on one station over the in-memory
+// bridge (what the chip holds, the report, the log row, the counter file after a verified, a
+// failed and a refused chip), the log's rows, quoting and rows cut short, and rounds on two and
+// four simulators on pseudo-terminals at once, one of them failing.
 #include "production/ProductionRun.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,25 @@ ProductionSettings SettingsWithLog(const std::string& logFile, Stamps stamps = S
     settings.Job = JobOf(JobKind::Write, WriteMode::Page, true);
     settings.LogFile = logFile;
     return settings;
+}
+
+// The settings with their numbers from a counter file, or counted from a start.
+ProductionSettings FromCounter(ProductionSettings settings, const std::string& counter) {
+    settings.Serials.CounterFile = counter;
+    return settings;
+}
+
+ProductionSettings FromStart(ProductionSettings settings, std::uint64_t start) {
+    settings.Serials.Start = start;
+    return settings;
+}
+
+// The run of the settings, which starts.
+std::unique_ptr<ProductionRun> Started(ProductionSettings settings, Clock& clock) {
+    ProductionStart start = ProductionRun::Start(Chip, Image(), std::move(settings), clock);
+    EXPECT_FALSE(start.Refused) << static_cast<int>(start.Refused.Kind) << " "
+                                << start.Refused.Detail;
+    return std::move(start.Run);
 }
 
 // The lines of a file, without their line breaks.
@@ -196,8 +215,8 @@ TEST(ProductionRun, OneStationGetsTheStampedImageAndIsLoggedAndCounted) {
     WriteFileBytes(counter, "500\n");
     VirtualClock clock;
     MemoryStation a(clock, "/dev/ttyS0");
-    ProductionRun run(Chip, Image(), SettingsWithLog(log), SerialNumbers(counter, 1), clock);
-    ASSERT_TRUE(run.OpenLog().Ok());
+    const auto run = Started(FromCounter(SettingsWithLog(log), counter), clock);
+    ASSERT_TRUE(run);
     EXPECT_EQ(LinesOf(log), std::vector<std::string>{std::string(LogHeader())});
     EXPECT_EQ(LogHeader(), "time,chip,port,serial,result,crc32,seconds");
 
@@ -205,9 +224,16 @@ TEST(ProductionRun, OneStationGetsTheStampedImageAndIsLoggedAndCounted) {
         const std::string what = "serial " + std::to_string(serial);
         Station stations[] = {a.AsStation()};
         const std::string before = UtcNow();
-        const RoundOutcome round = run.Round(stations);
+        // The number is taken, the counter file on the disk, before the first frame goes.
+        bool takenFirst = false;
+        const std::size_t framesBefore = a.line.Frames().size();
+        const RoundOutcome round = run->Round(stations, [&] {
+            takenFirst = a.line.Frames().size() == framesBefore &&
+                         ReadFileBytes(counter) == std::to_string(serial + 1) + "\n";
+        });
         const std::string after = UtcNow();
-        ASSERT_FALSE(round.SerialRefused) << what;
+        EXPECT_TRUE(takenFirst) << what;
+        ASSERT_FALSE(round.Refused) << what;
         ASSERT_EQ(round.Chips.size(), 1u) << what;
         const ChipReport& chip = round.Chips[0];
         EXPECT_EQ(chip.Result, ChipResult::Verified) << what;
@@ -222,7 +248,6 @@ TEST(ProductionRun, OneStationGetsTheStampedImageAndIsLoggedAndCounted) {
         EXPECT_GT(chip.Seconds, 0.0) << what; // the write's pauses on the run's clock
         EXPECT_GE(chip.Time, before) << what;
         EXPECT_LE(chip.Time, after) << what;
-        EXPECT_TRUE(chip.CounterStatus.Ok()) << what;
         EXPECT_TRUE(chip.LogStatus.Ok()) << what;
         EXPECT_EQ(ReadFileBytes(counter), std::to_string(serial + 1) + "\n") << what;
         const std::vector<std::string> lines = LinesOf(log);
@@ -231,15 +256,17 @@ TEST(ProductionRun, OneStationGetsTheStampedImageAndIsLoggedAndCounted) {
         ExpectRowOf(lines.back(), chip, what);
         EXPECT_EQ(FieldsOf(lines.back())[4], "OK") << what;
     }
-    EXPECT_EQ(run.ChipsTried(), 2);
-    EXPECT_EQ(run.ChipsOk(), 2);
-    EXPECT_EQ(run.ChipsFailed(), 0);
-    EXPECT_EQ(run.Serials()->UsedNumbers(), (std::vector<std::uint64_t>{500, 501}));
+    EXPECT_EQ(run->ChipsTried(), 2);
+    EXPECT_EQ(run->ChipsOk(), 2);
+    EXPECT_EQ(run->ChipsFailed(), 0);
+    EXPECT_EQ(run->NumbersOk(), (std::vector<std::uint64_t>{500, 501}));
+    EXPECT_TRUE(run->NumbersFailed().empty());
 }
 
-// Each way a chip fails: its number goes back and the counter file keeps its bytes, the log row
-// says why, and the next chip gets the number.
-TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
+// Each way a chip fails: it keeps its number (the counter file, rewritten in place, already holds
+// the next one), the log row says why, and the next chip gets the next number: a gap, never a
+// repeat. A station without a bridge takes no number.
+TEST(ProductionRun, AFailedChipKeepsItsNumberAndTheNextChipGetsTheNext) {
     enum class Failure {
         None,
         ReplyMissingInVerify,
@@ -284,8 +311,8 @@ TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
                             ? std::optional(std::chrono::microseconds(PageDelay(Chip)) * 2)
                             : std::nullopt);
         MemoryStation b(clock, "/dev/ttyS1");
-        ProductionRun run(Chip, Image(), SettingsWithLog(log), SerialNumbers(counter, 1), clock);
-        ASSERT_TRUE(run.OpenLog().Ok()) << c.what;
+        const auto run = Started(FromCounter(SettingsWithLog(log), counter), clock);
+        ASSERT_TRUE(run) << c.what;
 
         CancelFlag cancel;
         cancel.Request();
@@ -297,8 +324,8 @@ TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
             first.Link = nullptr;
         }
         Station stations[] = {first};
-        const RoundOutcome round = run.Round(stations);
-        ASSERT_FALSE(round.SerialRefused) << c.what;
+        const RoundOutcome round = run->Round(stations);
+        ASSERT_FALSE(round.Refused) << c.what;
         ASSERT_EQ(round.Chips.size(), 1u) << c.what;
         const ChipReport& chip = round.Chips[0];
         EXPECT_EQ(chip.Result, c.result) << c.what;
@@ -320,64 +347,97 @@ TEST(ProductionRun, AFailedChipGivesItsNumberToTheNextChip) {
         ASSERT_EQ(lines.size(), 2u) << c.what;
         ExpectRowOf(lines[1], chip, c.what);
         EXPECT_EQ(FieldsOf(lines[1])[4], c.word) << c.what;
-        EXPECT_EQ(run.ChipsTried(), 1) << c.what;
-        EXPECT_EQ(run.ChipsFailed(), c.failure == Failure::None ? 0 : 1) << c.what;
+        EXPECT_EQ(run->ChipsTried(), 1) << c.what;
+        EXPECT_EQ(run->ChipsFailed(), c.failure == Failure::None ? 0 : 1) << c.what;
+        const bool numbered = c.failure != Failure::NoBridge;
+        const std::uint32_t next = numbered ? 501 : 500;
+        EXPECT_EQ(ReadFileBytes(counter), std::to_string(next) + "\n") << c.what;
+        EXPECT_EQ(InodeOf(counter), inode) << c.what << ": the counter file was replaced";
+        EXPECT_EQ(run->Serials()->Next(), next) << c.what;
         if (c.failure == Failure::None) {
-            EXPECT_EQ(ReadFileBytes(counter), "501\n") << c.what;
+            EXPECT_EQ(run->NumbersOk(), std::vector<std::uint64_t>{500}) << c.what;
             continue;
         }
-        EXPECT_EQ(ReadFileBytes(counter), "500\n") << c.what;
-        EXPECT_EQ(InodeOf(counter), inode) << c.what << ": the counter file was replaced";
-        EXPECT_TRUE(run.Serials()->UsedNumbers().empty()) << c.what;
-        EXPECT_EQ(run.Serials()->Next(), 500u) << c.what;
+        EXPECT_TRUE(run->NumbersOk().empty()) << c.what;
+        EXPECT_EQ(run->NumbersFailed(),
+                  numbered ? std::vector<std::uint64_t>{500} : std::vector<std::uint64_t>{})
+            << c.what;
 
-        // The next chip, on a good bridge, gets the number.
-        Station next[] = {b.AsStation()};
-        const RoundOutcome again = run.Round(next);
+        // The next chip, on a good bridge, gets the next number.
+        Station following[] = {b.AsStation()};
+        const RoundOutcome again = run->Round(following);
         ASSERT_EQ(again.Chips.size(), 1u) << c.what;
         EXPECT_EQ(again.Chips[0].Result, ChipResult::Verified) << c.what;
-        EXPECT_EQ(again.Chips[0].Serial, 500u) << c.what;
+        EXPECT_EQ(again.Chips[0].Serial, next) << c.what;
         EXPECT_EQ(again.Chips[0].ChipNumber, 2) << c.what;
-        EXPECT_EQ(b.bridge.Chip().Memory(), Stamped(500)) << c.what;
-        EXPECT_EQ(ReadFileBytes(counter), "501\n") << c.what;
-        EXPECT_TRUE(run.Serials()->Unused().empty()) << c.what;
+        EXPECT_EQ(b.bridge.Chip().Memory(), Stamped(next)) << c.what;
+        EXPECT_EQ(ReadFileBytes(counter), std::to_string(next + 1) + "\n") << c.what;
         lines = LinesOf(log);
         ASSERT_EQ(lines.size(), 3u) << c.what;
         ExpectRowOf(lines[2], again.Chips[0], c.what);
-        EXPECT_EQ(run.ChipsTried(), 2) << c.what;
-        EXPECT_EQ(run.ChipsOk(), 1) << c.what;
+        EXPECT_EQ(run->ChipsTried(), 2) << c.what;
+        EXPECT_EQ(run->ChipsOk(), 1) << c.what;
     }
 }
 
-// Under a file-size limit neither the counter file nor the log can take the chip's news: the
-// report says both, with the chip still verified, and the counter file keeps its number.
-TEST(ProductionRun, ACounterOrLogThatCannotBeWrittenIsReported) {
+// A counter file that cannot be advanced (under a file-size limit it cannot grow by a digit):
+// the round is refused before anything is sent, and the file keeps its number, whole.
+TEST(ProductionRun, ACounterFileThatCannotBeAdvancedWritesNothing) {
     TempFolder folder;
     const std::string counter = folder.File("counter");
     const std::string log = folder.File("run.csv");
-    WriteFileBytes(counter, "500\n");
+    WriteFileBytes(counter, "999\n");
     WriteFileBytes(log, std::string(LogHeader()) + "\n");
     const int code = InChild([&] {
         IgnoreFileSizeSignal();
-        LimitFileSize(2); // below the log's size and a counter file's
+        LimitFileSize(4); // "1000\n" takes five
         VirtualClock clock;
         MemoryStation a(clock, "/dev/ttyS0");
-        ProductionRun run(Chip, Image(), SettingsWithLog(log), SerialNumbers(counter, 1), clock);
-        Station stations[] = {a.AsStation()};
-        const RoundOutcome round = run.Round(stations);
-        if (round.Chips.size() != 1 || round.Chips[0].Result != ChipResult::Verified) {
+        const auto run = Started(FromCounter(SettingsWithLog(log), counter), clock);
+        if (!run) {
             return 1;
         }
-        return (round.Chips[0].CounterStatus.Ok() ? 2 : 0) |
-               (round.Chips[0].LogStatus.Ok() ? 4 : 0);
+        Station stations[] = {a.AsStation()};
+        const RoundOutcome round = run->Round(stations);
+        if (round.Refused.Kind != RunRefusal::CounterNotAdvanced || round.Refused.Detail.empty()) {
+            return 2;
+        }
+        return round.Chips.empty() && a.line.Frames().empty() && run->ChipsTried() == 0 ? 0 : 3;
     });
-    EXPECT_EQ(code, 0) << "1: not verified, 2: counter status Ok, 4: log status Ok";
-    EXPECT_EQ(ReadFileBytes(counter), "500\n");
+    EXPECT_EQ(code, 0) << "1: not started, 2: not refused, 3: something was written";
+    EXPECT_EQ(ReadFileBytes(counter), "999\n");
     EXPECT_EQ(LinesOf(log).size(), 1u);
 }
 
-// A number that does not fit the field, or no number left: the round writes nothing, logs
-// nothing, and gives every number it took back.
+// A full disk (a file-size limit that lets part of the row in): the row is taken back whole, the
+// report says so, with the chip still verified, and the log ends where it did.
+TEST(ProductionRun, ALogRowCutShortIsTakenBack) {
+    TempFolder folder;
+    const std::string log = folder.File("run.csv");
+    const std::string before = std::string(LogHeader()) + "\n";
+    WriteFileBytes(log, before);
+    const int code = InChild([&] {
+        IgnoreFileSizeSignal();
+        LimitFileSize(before.size() + 10); // a row takes some fifty bytes
+        VirtualClock clock;
+        MemoryStation a(clock, "/dev/ttyS0");
+        const auto run = Started(FromStart(SettingsWithLog(log), 500), clock);
+        if (!run) {
+            return 1;
+        }
+        Station stations[] = {a.AsStation()};
+        const RoundOutcome round = run->Round(stations);
+        if (round.Chips.size() != 1 || round.Chips[0].Result != ChipResult::Verified) {
+            return 2;
+        }
+        return round.Chips[0].LogStatus.Ok() || round.Chips[0].LogStatus.ErrorText.empty() ? 4 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1: not started, 2: not verified, 4: log status Ok";
+    EXPECT_EQ(ReadFileBytes(log), before);
+}
+
+// A number that does not fit the field, or no number left: the first refuses the run, a later
+// one the round, which writes nothing, logs nothing and takes no number.
 TEST(ProductionRun, ARefusedSerialWritesNothing) {
     constexpr std::uint64_t Max64 = std::numeric_limits<std::uint64_t>::max();
     const struct {
@@ -385,20 +445,51 @@ TEST(ProductionRun, ARefusedSerialWritesNothing) {
         SerialStamp field;
         std::uint64_t start;
         int stations;
-        std::optional<std::uint64_t> unfit;
+        bool atStart; // the run is refused, not its round
+        RunRefusal refusal;
+        std::optional<std::uint64_t> number;
     } cases[] = {
-        {"100 in one BCD byte", {0x10, 1, SerialFormat::Bcd}, 100, 1, 100},
+        {"100 in one BCD byte",
+         {0x10, 1, SerialFormat::Bcd},
+         100,
+         1,
+         true,
+         RunRefusal::SerialDoesNotFit,
+         100},
         {"99 fits one BCD byte, 100 on the second station not",
          {0x10, 1, SerialFormat::Bcd},
          99,
          2,
+         false,
+         RunRefusal::SerialDoesNotFit,
          100},
-        {"65536 in two bytes", {0x10, 2, SerialFormat::BigEndian}, 65535, 2, 65536},
-        {"five digits in four", {0x10, 4, SerialFormat::Ascii}, 9999, 2, 10000},
+        {"65536 in two bytes",
+         {0x10, 2, SerialFormat::BigEndian},
+         65535,
+         2,
+         false,
+         RunRefusal::SerialDoesNotFit,
+         65536},
+        {"five digits in four",
+         {0x10, 4, SerialFormat::Ascii},
+         9999,
+         2,
+         false,
+         RunRefusal::SerialDoesNotFit,
+         10000},
         {"the numbers run out on the second station",
          {0x10, 8, SerialFormat::LittleEndian},
-         Max64,
+         Max64 - 1,
          2,
+         false,
+         RunRefusal::SerialsRunOut,
+         std::nullopt},
+        {"no number at all",
+         {0x10, 8, SerialFormat::LittleEndian},
+         Max64,
+         1,
+         true,
+         RunRefusal::SerialsRunOut,
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -414,92 +505,185 @@ TEST(ProductionRun, ARefusedSerialWritesNothing) {
                 std::make_unique<MemoryStation>(*clocks.back(), "/dev/ttyS" + std::to_string(i)));
             stations.push_back(bridges.back()->AsStation());
         }
-        ProductionRun run(Chip, Image(), SettingsWithLog(log, {c.field, std::nullopt}),
-                          SerialNumbers(c.start, 1), TheSystemClock());
-        ASSERT_TRUE(run.OpenLog().Ok()) << c.what;
-        const RoundOutcome round = run.Round(stations);
-        EXPECT_TRUE(round.SerialRefused) << c.what;
-        EXPECT_EQ(round.UnfitNumber, c.unfit) << c.what;
+        ProductionStart start = ProductionRun::Start(
+            Chip, Image(), FromStart(SettingsWithLog(log, {c.field, std::nullopt}), c.start),
+            TheSystemClock());
+        RunRefused refused = start.Refused;
+        if (c.atStart) {
+            EXPECT_EQ(start.Run, nullptr) << c.what;
+            EXPECT_TRUE(folder.Entries().empty()) << c.what << ": the log was opened";
+        } else {
+            ASSERT_NE(start.Run, nullptr) << c.what;
+            EXPECT_FALSE(refused) << c.what;
+            const RoundOutcome round = start.Run->Round(stations);
+            refused = round.Refused;
+            EXPECT_TRUE(round.Chips.empty()) << c.what;
+            EXPECT_EQ(start.Run->Serials()->Next(), c.start) << c.what;
+            EXPECT_TRUE(start.Run->NumbersOk().empty()) << c.what;
+            EXPECT_EQ(LinesOf(log).size(), 1u) << c.what;
+            EXPECT_EQ(start.Run->ChipsTried(), 0) << c.what;
+        }
+        EXPECT_EQ(refused.Kind, c.refusal) << c.what;
+        EXPECT_EQ(refused.Number, c.number) << c.what;
         for (const auto& b : bridges) {
             EXPECT_TRUE(b->line.Frames().empty()) << c.what << ", " << b->name;
             EXPECT_EQ(b->bridge.Chip().Memory(), std::vector<std::uint8_t>(256, 0xFF)) << c.what;
         }
-        EXPECT_EQ(run.Serials()->Next(), c.start) << c.what;
-        EXPECT_TRUE(run.Serials()->UsedNumbers().empty()) << c.what;
-        EXPECT_EQ(LinesOf(log).size(), 1u) << c.what;
-        EXPECT_EQ(run.ChipsOk(), 0) << c.what;
     }
 }
 
-// Stamps that do not fit the chip or the write: the round writes nothing, logs nothing and takes
-// no number.
-TEST(ProductionRun, StampsThatDoNotFitWriteNothing) {
+// Every other refusal of a run, in the order they are looked at; each before anything is
+// written: no chip, no log opened, and a counter file left as it was.
+TEST(ProductionRun, StartRefusesWhatCannotBeUsed) {
+    enum class Counter { None, Missing, InUse, NotANumber, Good };
     const struct {
         const char* what;
         Stamps stamps;
         std::optional<ByteRange> range;
-        StampFault fault;
+        Counter counter;
+        bool logInMissingFolder;
+        std::uint64_t start; // counted, when there is no counter file
+        bool startAfterLog;
+        RunRefusal refusal;
+        StampFault stamp;
+        CounterFault counterFault;
+        std::optional<std::uint64_t> number;
     } cases[] = {
+        {"a range past the chip", SerialAndCrc, ByteRange{0x80, 0x100}, Counter::Good, false, 0,
+         false, RunRefusal::Range, StampFault::None, CounterFault::None, std::nullopt},
+        {"a range reversed, without stamps",
+         {},
+         ByteRange{0x40, 0x30},
+         Counter::None,
+         false,
+         0,
+         false,
+         RunRefusal::Range,
+         StampFault::None,
+         CounterFault::None,
+         std::nullopt},
         {"serial past the chip",
          {SerialStamp{0xFE, 4, SerialFormat::BigEndian}, std::nullopt},
          std::nullopt,
-         StampFault::SerialPastChip},
+         Counter::Good,
+         false,
+         0,
+         false,
+         RunRefusal::Stamp,
+         StampFault::SerialPastChip,
+         CounterFault::None,
+         std::nullopt},
         {"checksum inside its range",
          {std::nullopt, ChecksumStamp{0x10, ChecksumKind::Crc16, {0, 0xFF}, false}},
          std::nullopt,
-         StampFault::ChecksumInsideRange},
+         Counter::None,
+         false,
+         0,
+         false,
+         RunRefusal::Stamp,
+         StampFault::ChecksumInsideRange,
+         CounterFault::None,
+         std::nullopt},
         {"serial outside the range written",
          {SerialStamp{0x10, 4, SerialFormat::Ascii}, std::nullopt},
          ByteRange{0x80, 0xFF},
-         StampFault::OutsideWrite},
+         Counter::Good,
+         false,
+         0,
+         false,
+         RunRefusal::Stamp,
+         StampFault::OutsideWrite,
+         CounterFault::None,
+         std::nullopt},
+        {"no counter file", SerialAndCrc, std::nullopt, Counter::Missing, false, 0, false,
+         RunRefusal::Counter, StampFault::None, CounterFault::CannotOpen, std::nullopt},
+        {"a counter file in use", SerialAndCrc, std::nullopt, Counter::InUse, false, 0, false,
+         RunRefusal::Counter, StampFault::None, CounterFault::InUse, std::nullopt},
+        {"a counter file without a number", SerialAndCrc, std::nullopt, Counter::NotANumber, false,
+         0, false, RunRefusal::Counter, StampFault::None, CounterFault::NotANumber, std::nullopt},
+        {"a log that cannot be opened", SerialAndCrc, std::nullopt, Counter::Good, true, 0, false,
+         RunRefusal::Log, StampFault::None, CounterFault::None, std::nullopt},
+        {"a start the log records", SerialAndCrc, std::nullopt, Counter::None, false, 1007, true,
+         RunRefusal::StartLogged, StampFault::None, CounterFault::None, 1007},
+        {"a start below the log's numbers", SerialAndCrc, std::nullopt, Counter::None, false, 3,
+         true, RunRefusal::StartLogged, StampFault::None, CounterFault::None, 1007},
+        {"a start past the log's numbers", SerialAndCrc, std::nullopt, Counter::None, false, 1008,
+         true, RunRefusal::None, StampFault::None, CounterFault::None, std::nullopt},
+        {"a start the log records, not looked at", SerialAndCrc, std::nullopt, Counter::None, false,
+         1000, false, RunRefusal::None, StampFault::None, CounterFault::None, std::nullopt},
+        {"a counter file, whatever the log records", SerialAndCrc, std::nullopt, Counter::Good,
+         false, 0, true, RunRefusal::None, StampFault::None, CounterFault::None, std::nullopt},
     };
+    // Rows of an earlier run: a failed chip's number counts as much as a good one's.
+    const std::string oldRows = std::string(LogHeader()) +
+                                "\n2026-12-19T17:30:05Z,1,\"COM1,x\",1006,OK,00000000,1.00\n"
+                                "2026-12-19T17:30:09Z,2,COM1,1007,DIFFERS,00000000,1.00\n";
     for (const auto& c : cases) {
         TempFolder folder;
-        const std::string log = folder.File("run.csv");
-        VirtualClock clock;
-        MemoryStation a(clock, "/dev/ttyS0");
+        const std::string counter = folder.File("counter");
+        const std::string log =
+            c.logInMissingFolder ? folder.File("missing/run.csv") : folder.File("run.csv");
+        if (!c.logInMissingFolder) {
+            WriteFileBytes(log, oldRows);
+        }
+        const std::string counterText = c.counter == Counter::NotANumber ? "many\n" : "500\n";
+        if (c.counter != Counter::None && c.counter != Counter::Missing) {
+            WriteFileBytes(counter, counterText);
+        }
+        std::optional<SerialNumbers> holder;
+        if (c.counter == Counter::InUse) {
+            holder.emplace(counter, 1);
+        }
         ProductionSettings settings = SettingsWithLog(log, c.stamps);
         settings.Job.Range = c.range;
-        ProductionRun run(Chip, Image(), settings, SerialNumbers(77, 1), clock);
-        ASSERT_TRUE(run.OpenLog().Ok()) << c.what;
-        Station stations[] = {a.AsStation()};
-        const RoundOutcome round = run.Round(stations);
-        EXPECT_EQ(round.StampRefused, c.fault) << c.what;
-        EXPECT_TRUE(round.Chips.empty()) << c.what;
-        EXPECT_TRUE(a.line.Frames().empty()) << c.what;
-        EXPECT_EQ(a.bridge.Chip().Memory(), std::vector<std::uint8_t>(256, 0xFF)) << c.what;
-        EXPECT_EQ(run.Serials()->Next(), 77u) << c.what;
-        EXPECT_EQ(LinesOf(log).size(), 1u) << c.what;
-        EXPECT_EQ(run.ChipsTried(), 0) << c.what;
+        settings.StartAfterLog = c.startAfterLog;
+        settings = c.counter == Counter::None ? FromStart(settings, c.start)
+                                              : FromCounter(settings, counter);
+        VirtualClock clock;
+        const ProductionStart start = ProductionRun::Start(Chip, Image(), settings, clock);
+        EXPECT_EQ(start.Refused.Kind, c.refusal) << c.what;
+        EXPECT_EQ(start.Run == nullptr, c.refusal != RunRefusal::None) << c.what;
+        EXPECT_EQ(start.Refused.Stamp, c.stamp) << c.what;
+        EXPECT_EQ(start.Refused.Counter, c.counterFault) << c.what;
+        EXPECT_EQ(start.Refused.Number, c.number) << c.what;
+        if (c.refusal == RunRefusal::Counter || c.refusal == RunRefusal::Log) {
+            EXPECT_FALSE(start.Refused.Detail.empty() && c.counterFault != CounterFault::InUse &&
+                         c.counterFault != CounterFault::NotANumber)
+                << c.what;
+        }
+        if (!c.logInMissingFolder) {
+            EXPECT_EQ(ReadFileBytes(log), oldRows) << c.what;
+        }
+        if (c.counter != Counter::None && c.counter != Counter::Missing) {
+            EXPECT_EQ(ReadFileBytes(counter), counterText) << c.what;
+        }
     }
 }
 
-// A range the chip does not hold: the round is refused before it takes a number, sends a frame or
-// reads the image outside its bytes for a CRC-32.
-TEST(ProductionRun, ARangeOutsideTheChipWritesNothingAndUsesNoNumber) {
-    for (const ByteRange range : {ByteRange{0x80, 0x100}, ByteRange{0x40, 0x30}}) {
-        const std::string what = std::to_string(range.First) + ".." + std::to_string(range.Last);
-        TempFolder folder;
-        const std::string counter = folder.File("counter");
-        WriteFileBytes(counter, "500\n");
-        VirtualClock clock;
-        MemoryStation a(clock, "/dev/ttyS0");
-        // No stamps at all, and a serial inside the range's first bytes.
-        for (const Stamps& stamps :
-             {Stamps{}, Stamps{SerialStamp{0x80, 2, SerialFormat::LittleEndian}, std::nullopt}}) {
-            ProductionSettings settings = SettingsWithLog("", stamps);
-            settings.Job.Range = range;
-            ProductionRun run(Chip, Image(), settings, SerialNumbers(counter, 1), clock);
-            Station stations[] = {a.AsStation()};
-            const RoundOutcome round = run.Round(stations);
-            EXPECT_TRUE(round.RangeRefused) << what;
-            EXPECT_TRUE(round.Chips.empty()) << what;
-            EXPECT_TRUE(a.line.Frames().empty()) << what;
-            EXPECT_EQ(run.ChipsOk(), 0) << what;
-            EXPECT_EQ(run.Serials()->Next(), 500u) << what;
-            EXPECT_TRUE(run.Serials()->UsedNumbers().empty()) << what;
-            EXPECT_EQ(ReadFileBytes(counter), "500\n") << what;
+TEST(ProductionRun, HighestLoggedSerial) {
+    TempFolder folder;
+    const std::string header(LogHeader());
+    const struct {
+        const char* what;
+        std::optional<std::string> text; // none: no file
+        std::optional<std::uint64_t> highest;
+    } cases[] = {
+        {"no file", std::nullopt, std::nullopt},
+        {"the header alone", header + "\n", std::nullopt},
+        {"rows without numbers", header + "\nt,1,COM1,,OK,00000000,1.00\n", std::nullopt},
+        {"the highest, not the last", header + "\nt,1,COM1,70,OK,0,1\nt,2,COM1,9,OK,0,1\n", 70},
+        {"a quoted port with commas and quotes",
+         header + "\nt,1,\"a,\"\"b\"\",c\",12,LINK FAILURE,0,1\n", 12},
+        {"a row cut short after its serial", header + "\nt,1,COM1,5,OK\nt,2,COM1,6", 6},
+        {"CR LF breaks", header + "\r\nt,1,COM1,18446744073709551615,OK,0,1\r\n",
+         std::numeric_limits<std::uint64_t>::max()},
+    };
+    for (const auto& c : cases) {
+        const std::string log = folder.File(std::string(c.what) + ".csv");
+        if (c.text) {
+            WriteFileBytes(log, *c.text);
         }
+        EXPECT_EQ(HighestLoggedSerial(log), c.highest) << c.what;
     }
 }
 
@@ -511,9 +695,10 @@ TEST(ProductionRun, ARangeWriteStampsAndSumsOnlyItsBytes) {
                         ChecksumStamp{0x3F, ChecksumKind::Twos8, {0x20, 0x3E}, false}};
     ProductionSettings settings = SettingsWithLog("", stamps);
     settings.Job.Range = ByteRange{0x20, 0x3F};
-    ProductionRun run(Chip, Image(), settings, SerialNumbers(0x1234, 1), clock);
+    const auto run = Started(FromStart(settings, 0x1234), clock);
+    ASSERT_TRUE(run);
     Station stations[] = {a.AsStation()};
-    const RoundOutcome round = run.Round(stations);
+    const RoundOutcome round = run->Round(stations);
     ASSERT_EQ(round.Chips.size(), 1u);
     EXPECT_EQ(round.Chips[0].Result, ChipResult::Verified);
 
@@ -540,9 +725,10 @@ TEST(ProductionRun, NoStampsAndNoVerify) {
     MemoryStation a(clock, "/dev/ttyUSB3");
     ProductionSettings settings = SettingsWithLog(log, {});
     settings.Job.Check = false;
-    ProductionRun run(Chip, Image(), settings, std::nullopt, clock);
+    const auto run = Started(settings, clock);
+    ASSERT_TRUE(run);
     Station stations[] = {a.AsStation()};
-    const RoundOutcome round = run.Round(stations);
+    const RoundOutcome round = run->Round(stations);
     ASSERT_EQ(round.Chips.size(), 1u);
     const ChipReport& chip = round.Chips[0];
     EXPECT_EQ(chip.Result, ChipResult::Unverified);
@@ -555,7 +741,7 @@ TEST(ProductionRun, NoStampsAndNoVerify) {
     ExpectRowOf(lines[1], chip, "unverified");
     EXPECT_EQ(FieldsOf(lines[1])[4], "UNVERIFIED");
     EXPECT_EQ(FieldsOf(lines[1])[3], "");
-    EXPECT_EQ(run.ChipsOk(), 1);
+    EXPECT_EQ(run->ChipsOk(), 1);
 }
 
 TEST(ProductionRun, LogRowsWordsAndQuoting) {
@@ -600,6 +786,9 @@ TEST(ProductionRun, LogRowsWordsAndQuoting) {
     }
 }
 
+// The header goes into a new or empty log only; a row starts on a line of its own even after a
+// row cut short (a full disk, a program killed), and only a row does: opening the log adds
+// nothing.
 TEST(ProductionRun, AppendLogLineWritesTheHeaderIntoANewOrEmptyLogOnly) {
     TempFolder folder;
     const std::string header(LogHeader());
@@ -611,11 +800,19 @@ TEST(ProductionRun, AppendLogLineWritesTheHeaderIntoANewOrEmptyLogOnly) {
         {"new", std::nullopt, {header, "row 1", "row 2"}},
         {"empty", std::string(), {header, "row 1", "row 2"}},
         {"with rows", header + "\nold\n", {header, "old", "row 1", "row 2"}},
+        {"a last line cut short",
+         header + "\nold\n2026-12-19T17:3",
+         {header, "old", "2026-12-19T17:3", "row 1", "row 2"}},
+        {"no line break at all", "x", {"x", "row 1", "row 2"}},
     };
     for (const auto& c : cases) {
         const std::string log = folder.File(std::string(c.what) + ".csv");
         if (c.before) {
             WriteFileBytes(log, *c.before);
+        }
+        EXPECT_TRUE(AppendLogLine(log, "").Ok()) << c.what;
+        if (c.before && !c.before->empty()) {
+            EXPECT_EQ(ReadFileBytes(log), *c.before) << c.what;
         }
         EXPECT_TRUE(AppendLogLine(log, "row 1").Ok()) << c.what;
         EXPECT_TRUE(AppendLogLine(log, "row 2").Ok()) << c.what;
@@ -653,8 +850,9 @@ TEST(ProductionRun, TheStationsOfARoundWriteAtOnce) {
             metAll[i] = begun.load() == Count;
         };
     }
-    ProductionRun run(Chip, Image(), SettingsWithLog(""), SerialNumbers(7, 1), TheSystemClock());
-    const RoundOutcome round = run.Round(stations);
+    const auto run = Started(FromStart(SettingsWithLog(""), 7), TheSystemClock());
+    ASSERT_TRUE(run);
+    const RoundOutcome round = run->Round(stations);
     ASSERT_EQ(round.Chips.size(), static_cast<std::size_t>(Count));
     for (int i = 0; i < Count; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -691,23 +889,23 @@ protected:
         }
     }
 
-    // Runs one round on every station from a counter file at 1000; each station in order gets
-    // the next number, the failing ones fail and the others are verified and logged in order.
+    // Runs one round on every station from a counter file at 1000; each station with a link in
+    // order gets the next number, the failing ones fail (keeping theirs) and the others are
+    // verified and logged in order.
     void ExpectOneRound(const std::vector<Failure>& failures) {
         Start(failures);
         if (HasFatalFailure()) {
             return;
         }
         WriteFileBytes(counter, "1000\n");
-        run.emplace(Chip, Image(), SettingsWithLog(log), SerialNumbers(counter, 1),
-                    TheSystemClock());
-        ASSERT_TRUE(run->OpenLog().Ok());
+        run = Started(FromCounter(SettingsWithLog(log), counter), TheSystemClock());
+        ASSERT_TRUE(run);
         const RoundOutcome round = run->Round(stations);
-        ASSERT_FALSE(round.SerialRefused);
+        ASSERT_FALSE(round.Refused);
         ASSERT_EQ(round.Chips.size(), failures.size());
         const std::vector<std::string> lines = LinesOf(log);
         ASSERT_EQ(lines.size(), failures.size() + 1);
-        std::uint64_t highest = 0;
+        std::vector<std::uint64_t> good;
         std::vector<std::uint64_t> failed;
         for (std::size_t i = 0; i < failures.size(); ++i) {
             const ChipReport& chip = round.Chips[i];
@@ -721,17 +919,16 @@ protected:
             if (failures[i] == Failure::None) {
                 EXPECT_EQ(chip.Result, ChipResult::Verified) << what;
                 EXPECT_EQ(sims[i]->Memory(), Stamped(serial)) << what;
-                highest = serial;
+                good.push_back(serial);
             } else {
                 EXPECT_EQ(chip.Result, ChipResult::LinkFailure) << what;
                 failed.push_back(serial);
             }
         }
-        EXPECT_EQ(ReadFileBytes(counter), std::to_string(highest + 1) + "\n");
+        EXPECT_EQ(ReadFileBytes(counter), std::to_string(1000 + failures.size()) + "\n");
         EXPECT_EQ(run->ChipsFailed(), static_cast<std::int32_t>(failed.size()));
-        // The gaps: failed numbers below a used one.
-        std::erase_if(failed, [&](std::uint64_t n) { return n > highest; });
-        EXPECT_EQ(run->Serials()->Unused(), failed);
+        EXPECT_EQ(run->NumbersOk(), good);
+        EXPECT_EQ(run->NumbersFailed(), failed);
         EXPECT_EQ(run->ChipsTried(), static_cast<std::int32_t>(failures.size()));
     }
 
@@ -741,7 +938,7 @@ protected:
     std::vector<std::unique_ptr<sim::PtySimulator>> sims;
     std::vector<std::unique_ptr<BridgeLink>> links;
     std::vector<Station> stations;
-    std::optional<ProductionRun> run;
+    std::unique_ptr<ProductionRun> run;
 };
 
 TEST_F(ParallelRound, TwoStationsTheSecondDroppingAReply) {
@@ -752,8 +949,9 @@ TEST_F(ParallelRound, FourStationsOneWithItsLinkClosed) {
     ExpectOneRound({Failure::None, Failure::None, Failure::LinkClosed, Failure::None});
 }
 
-// The first station's number is below the others' and goes to the next round's first chip.
-TEST_F(ParallelRound, FourStationsTheFirstDroppingAReplyAndItsNumberUsedNext) {
+// The first station's number is below the others' and stays its own: the next round goes on
+// after the highest.
+TEST_F(ParallelRound, FourStationsTheFirstDroppingAReplyKeepsItsNumber) {
     ExpectOneRound({Failure::DropsAReply, Failure::None, Failure::None, Failure::None});
     if (HasFatalFailure()) {
         return;
@@ -761,14 +959,14 @@ TEST_F(ParallelRound, FourStationsTheFirstDroppingAReplyAndItsNumberUsedNext) {
     Station next[] = {stations[1], stations[2]};
     const RoundOutcome round = run->Round(next);
     ASSERT_EQ(round.Chips.size(), 2u);
-    EXPECT_EQ(round.Chips[0].Serial, 1000u);
-    EXPECT_EQ(round.Chips[1].Serial, 1004u);
+    EXPECT_EQ(round.Chips[0].Serial, 1004u);
+    EXPECT_EQ(round.Chips[1].Serial, 1005u);
     EXPECT_EQ(round.Chips[0].Result, ChipResult::Verified);
     EXPECT_EQ(round.Chips[1].Result, ChipResult::Verified);
-    EXPECT_EQ(sims[1]->Memory(), Stamped(1000));
-    EXPECT_EQ(sims[2]->Memory(), Stamped(1004));
-    EXPECT_EQ(ReadFileBytes(counter), "1005\n");
-    EXPECT_TRUE(run->Serials()->Unused().empty());
+    EXPECT_EQ(sims[1]->Memory(), Stamped(1004));
+    EXPECT_EQ(sims[2]->Memory(), Stamped(1005));
+    EXPECT_EQ(ReadFileBytes(counter), "1006\n");
+    EXPECT_EQ(run->NumbersFailed(), std::vector<std::uint64_t>{1000});
     EXPECT_EQ(LinesOf(log).size(), 7u);
     EXPECT_EQ(run->ChipsTried(), 6);
     EXPECT_EQ(run->ChipsOk(), 5);

@@ -334,9 +334,6 @@ std::string ProductionMismatch(const CommandEntry& command, const CliOptions& op
             }
         }
     }
-    if (options.SerialFile && options.NoVerify) {
-        return std::string(msg::SerialFileUnverified);
-    }
     // Its answers come from standard input.
     if (command.Cmd == Command::Batch && !options.Files.empty() &&
         options.Files.front() == StandardStreamName) {

@@ -69,10 +69,12 @@ inline constexpr std::string_view WriteHelp =
     "when they differ), unless --no-verify is given. With --changed-only it reads the chip\n"
     "first, writes only the pages (in byte mode: the bytes) that differ from the image, and\n"
     "reads back only those. With --serial or --checksum each chip gets the image with its own\n"
-    "serial number and the checksum stamped in; with several --port options the same image\n"
-    "goes to every bridge at once, each chip with its own number, verify and result line. The\n"
-    "exit status is 0 only when every chip verified; otherwise that of the first chip (in\n"
-    "port order) that did not.\n";
+    "serial number and the checksum stamped in. A number is taken before its chip is written\n"
+    "and never given again, also when that chip fails; a run that would need a number past\n"
+    "the field or past 64 bits is refused before anything is sent. With several --port\n"
+    "options the same image goes to every bridge at once, each chip with its own number,\n"
+    "verify and result line. The exit status is 0 only when every chip verified; otherwise\n"
+    "that of the first chip (in port order) that did not.\n";
 
 inline constexpr std::string_view BatchHelp =
     "Usage: kestrin-cli batch --port PORT [--port PORT ...] --chip NAME [--format bin|hex]\n"
@@ -158,8 +160,8 @@ inline constexpr std::string_view SerialStartOptionHelp =
 inline constexpr std::string_view SerialStepOptionHelp =
     "  --serial-step K  from one chip's number to the next (default 1)\n";
 inline constexpr std::string_view SerialFileOptionHelp =
-    "  --serial-file FILE  a counter file with the next number on one line, advanced once a\n"
-    "                  chip verified (locked through FILE.lock while the run lasts)\n";
+    "  --serial-file FILE  a counter file with the next number on one line, advanced before\n"
+    "                  each chip is written (locked while the run lasts)\n";
 inline constexpr std::string_view ChecksumOptionHelp =
     "  --checksum ADDR:KIND:START:END[:be]  store the checksum of bytes START to END at\n"
     "                  ADDR, little endian unless :be; KIND crc32, crc16 (CCITT), sum8 or\n"
@@ -248,8 +250,6 @@ inline constexpr std::string_view SerialWithoutSource =
 inline constexpr std::string_view SerialStartAndFile =
     "--serial takes its numbers from --serial-start or from --serial-file, not both";
 inline constexpr std::string_view NeedsSerial = "{} goes only with --serial";
-inline constexpr std::string_view SerialFileUnverified =
-    "--serial-file is advanced only once a chip verified, so it cannot go with --no-verify";
 inline constexpr std::string_view BatchVerifies =
     "batch verifies every chip and takes no --no-verify";
 inline constexpr std::string_view BatchImageFromInput =
@@ -284,13 +284,14 @@ inline constexpr std::string_view SerialsRunOut =
 
 // The counter file and the log that cannot be used: the file, and the reason.
 inline constexpr std::string_view CounterCannotOpen = "cannot open the counter file {}: {}";
-inline constexpr std::string_view CounterInUse =
-    "the counter file {} is in use by another run (it holds {}.lock)";
+inline constexpr std::string_view CounterInUse = "the counter file {} is in use by another run";
 inline constexpr std::string_view CounterNotANumber =
     "the counter file {} does not hold one decimal number on one line";
 inline constexpr std::string_view CounterNotAdvanced =
-    "cannot replace the counter file {} ({}); serial number {} was used and the file still "
-    "holds an older number";
+    "cannot advance the counter file {} ({}); nothing was written";
+// A start at or below a number the log records: the start, the log, the number.
+inline constexpr std::string_view StartLogged =
+    "serial numbers from {} would repeat the log {}, which records {}; nothing was written";
 inline constexpr std::string_view LogCannotOpen = "cannot open the log {} ({})";
 inline constexpr std::string_view LogRowLost =
     "cannot append the row of chip {} to the log {} ({})";
@@ -304,7 +305,7 @@ inline constexpr std::string_view OkWordColoured = "\x1b[32mOK\x1b[0m";
 inline constexpr std::string_view FailWordColoured = "\x1b[31mFAIL\x1b[0m";
 inline constexpr std::string_view NotVerified = " (not verified)";
 inline constexpr std::string_view ResultSerial = ", serial {}";
-inline constexpr std::string_view ResultSerialBack = ", serial {} given back";
+inline constexpr std::string_view ResultSerialSpent = ", serial {} (not given again)";
 inline constexpr std::string_view ResultCrc = ", CRC-32 {}";
 inline constexpr std::string_view ResultSeconds = ", {} s";
 // Why a chip failed, after "FAIL: ".
@@ -321,7 +322,8 @@ inline constexpr std::string_view ChipWord = "chip";
 inline constexpr std::string_view ChipsWord = "chips";
 inline constexpr std::string_view SerialsUsed = "serial numbers used: {}";
 inline constexpr std::string_view SerialsUsedNone = "serial numbers used: none";
-inline constexpr std::string_view SerialsUnused = "serial numbers given back and not used: {}";
+inline constexpr std::string_view SerialsOfFailed =
+    "serial numbers on chips that failed (not given again): {}";
 // A run of numbers, each the step after the one before: first, last.
 inline constexpr std::string_view SerialRun = "{} to {}";
 inline constexpr std::string_view SerialStepNote = " (step {})";

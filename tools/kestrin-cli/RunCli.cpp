@@ -234,6 +234,11 @@ private:
     ChipJob WriteJob() const;
     // Why the serial number does not fit its field (or, none, that the numbers ran out).
     std::string SerialUnfit(std::optional<std::uint64_t> number) const;
+    // The range of the options that goes past the chip.
+    std::string RangePastChip() const;
+    // Tells why a production run did not start (started false) or a round wrote nothing, and
+    // gives the exit status.
+    ExitStatus TellRefusal(const RunRefused& refused, bool started);
     // Connects to the bridge; false after reporting why not.
     bool Connect();
     // Connects link to the bridge on port (at path); false after reporting why not.
@@ -252,7 +257,7 @@ private:
     // The next line of standard input (or of environment_.In), without its line break; none at
     // its end or once a stop was asked for.
     std::optional<std::string> ReadAnswer();
-    // The end of a batch: the chips written and failed, the numbers used and given back.
+    // The end of a batch: the chips written and failed, the numbers on each.
     void BatchSummary(const ProductionRun& run);
     // Runs the job on the active page with a progress bar for each phase; summary, when
     // given, is called after each phase that ended Done (the bar of that phase finished).
@@ -416,9 +421,7 @@ std::optional<ExitStatus> Session::Prepare() {
         case RangeFit::Reversed:
             return usage(Fill(msg::RangeReversed, given));
         case RangeFit::PastChip:
-            return usage(
-                Fill(msg::RangePastChip, given, chip_->ChipName, chip_->ChipSize - 1,
-                     HexNumber(static_cast<std::uint32_t>(chip_->ChipSize - 1), AddressDigits)));
+            return usage(RangePastChip());
         }
     }
     if (chip_ != nullptr) {
@@ -450,6 +453,11 @@ std::string Session::SerialUnfit(std::optional<std::uint64_t> number) const {
     const SerialStamp& stamp = *options_.Serial;
     return Fill(msg::SerialDoesNotFit, *number, stamp.Length,
                 stamp.Length == 1 ? msg::ByteWord : msg::BytesWord, SerialFormatName(stamp.Format));
+}
+
+std::string Session::RangePastChip() const {
+    return Fill(msg::RangePastChip, options_.RangeText, chip_->ChipName, chip_->ChipSize - 1,
+                HexNumber(static_cast<std::uint32_t>(chip_->ChipSize - 1), AddressDigits));
 }
 
 std::string Session::StampRefusal() const {
@@ -965,7 +973,7 @@ std::string Session::ResultLine(const ChipReport& chip) const {
         break;
     }
     if (chip.Serial) {
-        rest += Fill(msg::ResultSerialBack, *chip.Serial);
+        rest += Fill(msg::ResultSerialSpent, *chip.Serial);
     }
     if (chip.Result != ChipResult::NoBridge) {
         rest += Fill(msg::ResultSeconds, SecondsText(chip.Seconds));
@@ -1064,15 +1072,61 @@ void Session::BatchSummary(const ProductionRun& run) {
     if (!run.Serials()) {
         return;
     }
-    const SerialNumbers& serials = *run.Serials();
     const std::uint64_t step = options_.SerialStep.value_or(1);
-    err_ << (serials.UsedNumbers().empty()
-                 ? std::string(msg::SerialsUsedNone)
-                 : Fill(msg::SerialsUsed, NumbersText(serials.UsedNumbers(), step)))
+    err_ << (run.NumbersOk().empty() ? std::string(msg::SerialsUsedNone)
+                                     : Fill(msg::SerialsUsed, NumbersText(run.NumbersOk(), step)))
          << '\n';
-    if (const std::vector<std::uint64_t> unused = serials.Unused(); !unused.empty()) {
-        err_ << Fill(msg::SerialsUnused, NumbersText(unused, step)) << '\n';
+    if (!run.NumbersFailed().empty()) {
+        err_ << Fill(msg::SerialsOfFailed, NumbersText(run.NumbersFailed(), step)) << '\n';
     }
+}
+
+ExitStatus Session::TellRefusal(const RunRefused& refused, bool started) {
+    const auto usage = [this](const std::string& text) {
+        ReportUsageError(err_, CommandWord(options_.Cmd), text);
+        return ExitStatus::UsageError;
+    };
+    const auto fileFault = [this](const std::string& text) {
+        Fail(text);
+        return ExitStatus::FileError;
+    };
+    const std::string counter = options_.SerialFile.value_or(std::string());
+    switch (refused.Kind) {
+    case RunRefusal::None:
+        break;
+    case RunRefusal::Range:
+        return usage(RangePastChip());
+    case RunRefusal::Stamp:
+        return usage(StampRefusal());
+    case RunRefusal::SerialDoesNotFit:
+    case RunRefusal::SerialsRunOut:
+        // A first number is a bad setting; a later one ends a run that went well so far.
+        if (!started) {
+            return usage(SerialUnfit(refused.Number));
+        }
+        Fail(SerialUnfit(refused.Number));
+        return ExitStatus::UsageError;
+    case RunRefusal::Counter:
+        switch (refused.Counter) {
+        case CounterFault::None:
+        case CounterFault::CannotOpen:
+            break;
+        case CounterFault::InUse:
+            return fileFault(Fill(msg::CounterInUse, counter));
+        case CounterFault::NotANumber:
+            return fileFault(Fill(msg::CounterNotANumber, counter));
+        }
+        return fileFault(Fill(msg::CounterCannotOpen, counter, refused.Detail));
+    case RunRefusal::CounterNotAdvanced:
+        return fileFault(Fill(msg::CounterNotAdvanced, counter, refused.Detail));
+    case RunRefusal::StartLogged:
+        return usage(Fill(msg::StartLogged, options_.SerialStart.value_or(0),
+                          options_.Log.value_or(std::string()), refused.Number.value_or(0)));
+    case RunRefusal::Log:
+        return fileFault(
+            Fill(msg::LogCannotOpen, options_.Log.value_or(std::string()), refused.Detail));
+    }
+    return ExitStatus::Done;
 }
 
 ExitStatus Session::Production(bool batch) {
@@ -1085,47 +1139,19 @@ ExitStatus Session::Production(bool batch) {
                             .TakeMissing = options_.AllowEmpty})) {
         return *failed;
     }
-    std::optional<SerialNumbers> serials;
-    if (options_.Serial) {
-        const std::uint64_t step = options_.SerialStep.value_or(1);
-        if (options_.SerialFile) {
-            const std::string& counter = *options_.SerialFile;
-            SerialNumbers numbers(counter, step);
-            switch (numbers.Fault()) {
-            case CounterFault::None:
-                break;
-            case CounterFault::CannotOpen:
-                Fail(Fill(msg::CounterCannotOpen, counter, numbers.FaultDetail()));
-                return ExitStatus::FileError;
-            case CounterFault::InUse:
-                Fail(Fill(msg::CounterInUse, counter, counter));
-                return ExitStatus::FileError;
-            case CounterFault::NotANumber:
-                Fail(Fill(msg::CounterNotANumber, counter));
-                return ExitStatus::FileError;
-            }
-            const std::optional<std::uint64_t> next = numbers.Next();
-            if (!next || !SerialBytes(*options_.Serial, *next)) {
-                ReportUsageError(err_, CommandWord(options_.Cmd), SerialUnfit(next));
-                return ExitStatus::UsageError;
-            }
-            serials.emplace(std::move(numbers));
-        } else {
-            serials.emplace(*options_.SerialStart, step);
-        }
-    }
     ProductionSettings settings;
     settings.Stamp = {options_.Serial, options_.Checksum};
     settings.Job = WriteJob();
+    settings.Serials = {options_.SerialFile, options_.SerialStart.value_or(0),
+                        options_.SerialStep.value_or(1)};
     settings.LogFile = options_.Log.value_or(std::string());
-    ProductionRun run(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize), std::move(settings),
-                      std::move(serials), environment_.PauseClock);
-    if (options_.Log) {
-        if (const FileStatus opened = run.OpenLog(); !opened.Ok()) {
-            Fail(Fill(msg::LogCannotOpen, *options_.Log, opened.ErrorText));
-            return ExitStatus::FileError;
-        }
+    ProductionStart started =
+        ProductionRun::Start(*chip_, PageBytes(pages_.ActivePage(), chip_->ChipSize),
+                             std::move(settings), environment_.PauseClock);
+    if (started.Refused) {
+        return TellRefusal(started.Refused, false);
     }
+    ProductionRun& run = *started.Run;
 
     const std::size_t count = options_.Port.size();
     std::vector<std::unique_ptr<BridgeLink>> links(count);
@@ -1169,23 +1195,9 @@ ExitStatus Session::Production(bool batch) {
             bar->Finish(false);
             bar.reset();
         }
-        // Checked before anything was opened; told the same way should the run find otherwise.
-        if (outcome.RangeRefused) {
-            ReportUsageError(
-                err_, CommandWord(options_.Cmd),
-                Fill(msg::RangePastChip, options_.RangeText, chip_->ChipName, chip_->ChipSize - 1,
-                     HexNumber(static_cast<std::uint32_t>(chip_->ChipSize - 1), AddressDigits)));
-            firstFailure = firstFailure.value_or(ExitStatus::UsageError);
-            break;
-        }
-        if (outcome.StampRefused != StampFault::None) {
-            ReportUsageError(err_, CommandWord(options_.Cmd), StampRefusal());
-            firstFailure = firstFailure.value_or(ExitStatus::UsageError);
-            break;
-        }
-        if (outcome.SerialRefused) {
-            Fail(SerialUnfit(outcome.UnfitNumber));
-            firstFailure = firstFailure.value_or(ExitStatus::UsageError);
+        if (outcome.Refused) {
+            const ExitStatus refused = TellRefusal(outcome.Refused, true);
+            firstFailure = firstFailure.value_or(refused);
             break;
         }
         for (const ChipReport& chip : outcome.Chips) {
@@ -1193,11 +1205,6 @@ ExitStatus Session::Production(bool batch) {
             interrupted = interrupted || (!chip.Ok() && StopRequested());
             if (!chip.Ok() && !firstFailure) {
                 firstFailure = ChipStatus(chip);
-            }
-            if (!chip.CounterStatus.Ok()) {
-                Fail(Fill(msg::CounterNotAdvanced, *options_.SerialFile,
-                          chip.CounterStatus.ErrorText, chip.Serial.value_or(0)));
-                fileFault = true;
             }
             if (!chip.LogStatus.Ok()) {
                 Fail(Fill(msg::LogRowLost, chip.ChipNumber, *options_.Log,
@@ -1213,8 +1220,7 @@ ExitStatus Session::Production(bool batch) {
                 stations[k].Link = nullptr;
             }
         }
-        // A counter or log that cannot be written ends the run: a number could be handed out
-        // twice, a chip go unrecorded.
+        // A log that cannot be written ends the run: a chip would go unrecorded.
         if (!batch || StopRequested() || fileFault || Ask() != Answer::Next) {
             break;
         }
