@@ -243,10 +243,10 @@ inline constexpr char LogRowNotWritten[] = "Строку журнала для �
 inline constexpr char LogCannotOpen[] = "Не удалось открыть журнал";
 
 // The page's home, the chip and the transfers that stopped. The status line's first part names
-// the page's home: its file, or the chip it was read from whole (%1 its kind, %2 the port);
-// then, each after a separator, the bytes a read brought from the chip without making the page
-// the chip's (%1 and %2 their first and last address), and a bus address other than the usual
-// one (%1 two hex digits).
+// the bytes a read brought from the chip without making the page the chip's (%1 and %2 their
+// first and last address), then, each after a separator, the page's home (its file, or the chip
+// it was read from whole: %1 its kind, %2 the port) and a bus address other than the usual one
+// (%1 two hex digits).
 inline constexpr char StatusReadFrom[] = "Микросхема %1 на порту %2";
 inline constexpr char StatusSeparator[] = " · ";
 inline constexpr char StatusFromChip[] = "из микросхемы %1–%2";

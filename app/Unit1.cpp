@@ -567,17 +567,18 @@ void TForm1::SetPagesVisible(bool visible) {
 
 void TForm1::ShowStatus() {
     const PageDocument& document = Pages.ActiveDocument();
+    // The bytes at stake first: a long path is cut at the label's end.
     QStringList parts;
+    if (document.FromChip) {
+        parts << QString::fromUtf8(msg::StatusFromChip)
+                     .arg(AddressOf(document.FromChip->First), AddressOf(document.FromChip->Last));
+    }
     if (!document.FileName.empty()) {
         parts << QString::fromStdString(document.FileName);
     } else if (document.ReadFrom) {
         parts << QString::fromUtf8(msg::StatusReadFrom)
                      .arg(QString::fromStdString(document.ReadFrom->ChipName),
                           QString::fromStdString(document.ReadFrom->Port));
-    }
-    if (document.FromChip) {
-        parts << QString::fromUtf8(msg::StatusFromChip)
-                     .arg(AddressOf(document.FromChip->First), AddressOf(document.FromChip->Last));
     }
     if (const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
         bus && *bus != UsualBusAddress) {
