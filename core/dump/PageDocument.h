@@ -46,10 +46,9 @@ struct ChipBytes {
 struct PageDocument {
     PageText Text;
     UndoJournal Journal;
-    std::string FileName;             // UTF-8 path of the file last opened or saved whole
-    std::optional<ChipHome> ReadFrom; // the chip the page was read from whole (no file then)
-    std::optional<ChipBytes>
-        FromChip; // the last read into the page that did not make it the chip's
+    std::string FileName;                // UTF-8 path of the file last opened or saved whole
+    std::optional<ChipHome> ReadFrom;    // the chip the page was read from whole (no file then)
+    std::optional<ChipBytes> FromChip;   // what a read brought without making the page the chip's
     std::optional<FindRequest> LastFind; // what Find next looks for
     std::optional<int> CompareWith;      // the page this one was last compared with
 
