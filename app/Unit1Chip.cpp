@@ -112,6 +112,7 @@ void TForm1::BuildBusAddressMenu() {
         if (SetBusAddress(CurrentChip, static_cast<std::uint8_t>(address))) {
             Remembered.SetBusAddress(address);
         }
+        ShowStatus(); // the status line names an unusual address
     });
 }
 
@@ -170,7 +171,7 @@ void TForm1::Blank1Click() {
 
 void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) {
     if (outcome.Result != TransferResult::Done || outcome.Differences.empty()) {
-        FinishTransfer(outcome.Result, outcome.StoppedAt, blankText);
+        FinishTransfer(outcome, blankText);
         return;
     }
     FreeLBar();
@@ -196,7 +197,7 @@ void TForm1::VerifyChipJob(std::optional<ByteRange> range) {
     job.Range = range;
     const JobOutcome compared = RunJob(job);
     if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
-        FinishTransfer(compared.Result, compared.StoppedAt, msg::VerifyEqual);
+        FinishTransfer(compared, msg::VerifyEqual);
         return;
     }
     ShowDifferences(compared.Differences);

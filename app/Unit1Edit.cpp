@@ -207,7 +207,7 @@ void TForm1::RunFind(std::int32_t from) {
     const auto last = *found + static_cast<std::int32_t>(needle.size()) - 1;
     page.SetSelStart(request.InCells ? CharCellPos(*found) : HexCellPos(*found));
     page.SelectBytes({last, *found});
-    ActiveView()->EnsureCaretVisible();
+    ActiveView()->EnsureLinesVisible(*found / BytesPerLine, last / BytesPerLine);
     // The match lies before where the search began: it went on from the start of the page.
     if (*found < from) {
         statusNote_ =

@@ -143,6 +143,20 @@ void ClearPages(DumpPages& pages) {
     }
 }
 
+std::vector<int> PagesWithEdits(const DumpPages& pages) {
+    std::vector<int> modified;
+    for (int n = 0; n < PageCount; ++n) {
+        if (pages.Document(n).Modified()) {
+            modified.push_back(n);
+        }
+    }
+    return modified;
+}
+
+bool AllBlank(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v == BlankByte; });
+}
+
 void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
                      const std::function<void(int)>& progress) {
     const std::int32_t lines = chipSize / BytesPerLine;
@@ -162,6 +176,7 @@ void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
         page.SetSelStart(LineStride * (lines - 1) + LineWidth);
         page.SetSelLength(2);
         page.SetSelText({});
+        page.SetSelStart(HexCellPos(0));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,9 @@ private:
     int tabIndex_ = 0;
 };
 
+// The pages that hold edits at stake, by tab index, ascending.
+std::vector<int> PagesWithEdits(const DumpPages& pages);
+
 // The cells of byte i; none when the text ends before them.
 std::optional<ByteCells> ReadCells(const PageText& page, std::int32_t i);
 
@@ -134,6 +138,9 @@ PageByte ReadPageByte(PageText& page, std::int32_t i);
 // selection stay as they were.
 std::vector<std::uint8_t> PageBytes(PageText& page, std::int32_t size);
 
+// Whether every byte is FF, the value of an erased cell.
+bool AllBlank(std::span<const std::uint8_t> bytes);
+
 // Writes byte v to byte i of a page: the character cell, then the pair.
 // The caret is left just after the pair.
 void WritePageByte(PageText& page, std::int32_t i, std::uint8_t v);
@@ -146,7 +153,8 @@ void ClearPages(DumpPages& pages);
 
 // Fills the three (cleared) page texts as blank images of chipSize bytes: appends line n to each
 // page in turn, then calls progress(n * 800 / chipSize), the percentage of lines done before
-// line n; finally removes the break after each last line, leaving each caret at its text's end.
+// line n; finally removes the break after each last line and puts each caret on the first hex
+// digit of byte 0.
 void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
                      const std::function<void(int)>& progress);
 

@@ -306,7 +306,7 @@ PageChecksums Checksums(const std::vector<std::uint8_t>& bytes) {
     }
     sums.Sum8 = static_cast<std::uint8_t>(total);
     sums.Sum16 = static_cast<std::uint16_t>(total);
-    sums.AllFF = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
+    sums.AllFF = AllBlank(bytes);
     return sums;
 }
 

@@ -301,9 +301,14 @@ TEST_F(ChipMenu, CancelStopsWhereItSaysAndKeepsTheLink) {
             c.run(f);
             act = {};
             ASSERT_EQ(prompts.Messages.size(), 1u) << c.what << ", " << way;
-            EXPECT_EQ(prompts.Messages[0].Text,
-                      Text(msg::Cancelled).arg(QString::fromLatin1(c.address)))
-                << c.what << ", " << way;
+            // A read that did not end says which bytes came from the chip.
+            QString expected = Text(msg::Cancelled).arg(QString::fromLatin1(c.address));
+            if (std::string_view(c.what) == "read") {
+                expected +=
+                    "\n" +
+                    Text(msg::ReadPartly).arg(QStringLiteral("0000"), QStringLiteral("0063"));
+            }
+            EXPECT_EQ(prompts.Messages[0].Text, expected) << c.what << ", " << way;
             EXPECT_EQ(f.LBar, nullptr);
             EXPECT_TRUE(f.Link->IsOpen()) << c.what << ", " << way;
             EXPECT_TRUE(f.Button1->isEnabled());

@@ -159,7 +159,12 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
 
         ASSERT_EQ(prompts.Questions.size(), asked ? 1u : 0u) << what;
         if (asked) {
-            EXPECT_EQ(prompts.Questions[0].Text, QString::fromUtf8(msg::UnsavedEdits)) << what;
+            // It names the page that holds them.
+            EXPECT_EQ(prompts.Questions[0].Text,
+                      QString::fromUtf8(msg::UnsavedEdits)
+                          .arg(c.edit == EditOn::ActivePage ? QStringLiteral("Page 1")
+                                                            : QStringLiteral("Page 2")))
+                << what;
             // Enter keeps the edits: dropping them takes a deliberate choice.
             EXPECT_TRUE(prompts.Questions[0].CancelFirst) << what;
         }

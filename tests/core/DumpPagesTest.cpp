@@ -33,7 +33,7 @@ TEST(DumpPages, SmallChipLayout) {
         EXPECT_EQ(page.Text().substr(44, 2), "\r\n");
         EXPECT_EQ(page.Text().substr(15 * 46, 5), "0078:");
         EXPECT_NE(page.Text().back(), '\n');
-        EXPECT_EQ(page.SelStart(), 734);
+        EXPECT_EQ(page.SelStart(), HexCellPos(0)); // on the first digit of 0000
         EXPECT_EQ(page.SelLength(), 0);
     }
     EXPECT_EQ(progress,
