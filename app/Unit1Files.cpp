@@ -219,12 +219,9 @@ void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kin
     CreateLBar();
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
-    // The page is read byte by byte through the caret: the caret is put back after it.
-    const std::int32_t caret = Pages.ActivePage().SelStart();
     // Only a file that was written whole becomes the page's file.
     const ImageFileStatus written =
         SaveDocumentFile(Pages.ActiveDocument(), CurrentChip.ChipSize, fileName, kind, progress);
-    Pages.ActivePage().SetSelStart(caret);
     if (!written.Ok()) {
         ShowImageError(written);
     }

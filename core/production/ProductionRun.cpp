@@ -98,7 +98,7 @@ FileStatus AppendToLog(const std::string& fileName, std::string_view line) {
     // One write a row, on the disk before the next chip.
     const bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0 && WriteAll(fd, text) &&
                          (!S_ISREG(st.st_mode) || ::fsync(fd) == 0);
-    const FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
+    FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
     if (::close(fd) != 0 && written) {
         return Failure(FileResult::WriteError);
     }

@@ -484,15 +484,17 @@ TEST(WriteFrames, LowercasePairIsWrittenAsItsByte) {
     EXPECT_EQ(r.bridge.Chip().Memory()[5], 0xA5);
 }
 
-TEST(WriteFrames, CaretStaysAtTheLastPairAndOnlyTheSelectedPageIsRead) {
+TEST(WriteFrames, CaretStaysWhereItWasAndOnlyTheSelectedPageIsRead) {
     Recorded r("AT24C02");
     r.pages.SetTabIndex(1);
     r.FillActivePage();
     const std::string untouched = r.pages.Page(0).Text();
+    r.pages.Page(1).SetSelStart(HexCellPos(3));
+    r.pages.Page(1).SetSelLength(5);
     ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
     EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(1), 256));
-    EXPECT_EQ(r.pages.Page(1).SelStart(), HexCellPos(255));
-    EXPECT_EQ(r.pages.Page(1).SelLength(), 0);
+    EXPECT_EQ(r.pages.Page(1).SelStart(), HexCellPos(3));
+    EXPECT_EQ(r.pages.Page(1).SelLength(), 5);
     EXPECT_EQ(r.pages.Page(0).Text(), untouched);
 }
 
