@@ -151,9 +151,7 @@ void TForm1::ShowImageFindings(const ImageFileStatus& opened) {
     case FileKind::IntelHex:
         warn(QString::fromUtf8(msg::DataOutsideChip)
                  .arg(found.DroppedBytes)
-                 .arg(QStringLiteral("%1")
-                          .arg(found.FirstDroppedAddress, AddressDigits, 16, QLatin1Char('0'))
-                          .toUpper()));
+                 .arg(HexDigits(found.FirstDroppedAddress, AddressDigits)));
         break;
     case FileKind::Binary:
         warn(QString::fromUtf8(msg::FileLongerThanChip)
