@@ -136,7 +136,7 @@ inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
 inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
 // A file far larger than any image of a chip; refused before it is read. The file's name follows.
-inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
+inline constexpr char FileTooLarge[] = "Файл больше 64 МиБ, предела для файла образа";
 // Open takes regular files only (a FIFO could keep it waiting for ever, a device never ends):
 // %1 is what the file is instead, one of the four below. The file's name follows.
 inline constexpr char FileNotRegular[] = "Открыть можно только обычный файл, а это %1";

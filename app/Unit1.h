@@ -302,7 +302,7 @@ private:
     // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
     // Uppercase hexadecimal digits of value, at least digits of them.
-    static QString HexDigits(std::int32_t value, int digits);
+    static QString HexDigits(std::uint64_t value, int digits);
     // An address of the current chip as every message and the status line write it.
     QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its

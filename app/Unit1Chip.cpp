@@ -30,10 +30,8 @@ bool IsReadAheadChoice(int commands) {
 }
 } // namespace
 
-QString TForm1::HexDigits(std::int32_t value, int digits) {
-    return QString::number(static_cast<std::uint32_t>(value), 16)
-        .toUpper()
-        .rightJustified(digits, QLatin1Char('0'));
+QString TForm1::HexDigits(std::uint64_t value, int digits) {
+    return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 QString TForm1::AddressOf(std::int32_t address) const {

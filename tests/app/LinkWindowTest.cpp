@@ -67,33 +67,18 @@ struct AtMessage {
     bool LinkOpen = false;
 };
 
-class LinkWindow : public AppFixture {
+class LinkWindow : public BridgeWindowFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteBothPictures();
-    }
-
     // The window, its link on the scripted port; the simulated AT24C02 answers on "COM1".
     TForm1& StartOnFakePort(sim::Faults faults = {}) {
-        bridge = std::make_unique<InMemoryBridge>(line, FindChip("AT24C02")->Chip, faults);
+        TForm1& f = StartOnBridge("AT24C02", faults);
         bridge->Chip().Load(Image(256));
-        TForm1& f = StartForm();
-        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
         prompts.OnMessage = [this](const FakePrompts::Shown&) {
             atMessage.push_back({Buttons(*form), form->LBar != nullptr, form->Link->IsOpen()});
         };
         return f;
     }
 
-    void Connect(TForm1& f, const QString& port) {
-        f.ComboBox1->setCurrentText(port);
-        f.Button3->click();
-    }
-
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    std::unique_ptr<InMemoryBridge> bridge;
     std::vector<AtMessage> atMessage;
 };
 

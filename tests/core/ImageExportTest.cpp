@@ -37,8 +37,8 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
     EXPECT_EQ(written, expected);
     EXPECT_EQ(written.size(), 371u);
     EXPECT_EQ(progress, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
-    // The caret rests at the hex cell of the last address, the page text unchanged.
-    EXPECT_EQ(pages.Page(0).SelStart(), HexCellPos(127));
+    // The caret stays where it was (the end of the blank text), the page text unchanged.
+    EXPECT_EQ(pages.Page(0).SelStart(), PageLength(128));
     EXPECT_EQ(pages.Page(0).Text(), BlankPages(128).Page(0).Text());
 }
 
@@ -117,6 +117,7 @@ TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
     const std::string bytes = RandomBytes(256, 2);
     DumpPages pages = BlankPages(256);
     FillPage(pages, bytes);
+    const std::int32_t caret = pages.Page(0).SelStart();
     std::vector<int> progress;
     ASSERT_TRUE(WriteBinaryImage(pages.ActivePage(), 256, name, [&](int p) {
                     progress.push_back(p);
@@ -127,7 +128,7 @@ TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
         expected.push_back(i * 100 / 256);
     }
     EXPECT_EQ(progress, expected);
-    EXPECT_EQ(pages.Page(0).SelStart(), HexCellPos(255));
+    EXPECT_EQ(pages.Page(0).SelStart(), caret); // where the fill left it
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"image.bin"});
 }
 
