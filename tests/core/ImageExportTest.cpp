@@ -25,6 +25,7 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
     TempFolder folder;
     const std::string name = folder.File("ff.hex");
     DumpPages pages = BlankPages(128);
+    const std::int32_t caret = pages.Page(0).SelStart();
     std::vector<int> progress;
     ASSERT_TRUE(
         WriteHexImage(pages.ActivePage(), 128, name, [&](int p) { progress.push_back(p); }).Ok());
@@ -37,8 +38,8 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
     EXPECT_EQ(written, expected);
     EXPECT_EQ(written.size(), 371u);
     EXPECT_EQ(progress, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
-    // The caret stays where it was (the end of the blank text), the page text unchanged.
-    EXPECT_EQ(pages.Page(0).SelStart(), PageLength(128));
+    // The caret stays where it was, the page text unchanged.
+    EXPECT_EQ(pages.Page(0).SelStart(), caret);
     EXPECT_EQ(pages.Page(0).Text(), BlankPages(128).Page(0).Text());
 }
 
