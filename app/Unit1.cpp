@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QAction>
 #include <QActionGroup>
@@ -277,8 +278,37 @@ void TForm1::BuildMenus() {
     BuildChipMenu();
 
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    BuildLanguageMenu();
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+void TForm1::BuildLanguageMenu() {
+    Language1 = Help1->addMenu(QStringLiteral("Language"));
+    Language1->setObjectName(QStringLiteral("Language1"));
+    LanguageGroup = new QActionGroup(Language1);
+    LanguageGroup->setExclusive(true);
+    const LanguageChoice remembered = Remembered.Language();
+    for (const auto& [choice, caption, name] :
+         {std::tuple{LanguageChoice::System, "System", "LanguageSystem1"},
+          std::tuple{LanguageChoice::English, "English", "LanguageEnglish1"},
+          std::tuple{LanguageChoice::Russian, "Русский", "LanguageRussian1"}}) {
+        QAction* action = Language1->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(choice == remembered);
+        LanguageGroup->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, choice = choice] { LanguageClick(choice); });
+    }
+}
+
+void TForm1::LanguageClick(LanguageChoice choice) {
+    if (choice == Remembered.Language()) {
+        return;
+    }
+    Remembered.SetLanguage(choice);
+    Ui.Message(this, msg::Tr(msg::LanguageAtNextStart), msg::Tr(msg::CaptionNone));
 }
 
 void TForm1::AddChipEntry(const CatalogueLine& line, const QString& objectName) {
@@ -295,33 +325,33 @@ void TForm1::ReportChipFileProblems() {
         const QString detail = QString::fromStdString(p.Detail);
         switch (p.Fault) {
         case ChipFileFault::NotALine:
-            return QString::fromUtf8(msg::ChipFileNotALine);
+            return msg::Tr(msg::ChipFileNotALine);
         case ChipFileFault::OutsideAnEntry:
-            return QString::fromUtf8(msg::ChipFileOutsideAnEntry);
+            return msg::Tr(msg::ChipFileOutsideAnEntry);
         case ChipFileFault::BadName:
-            return QString::fromUtf8(msg::ChipFileBadName).arg(detail);
+            return msg::Tr(msg::ChipFileBadName).arg(detail);
         case ChipFileFault::NameTaken:
-            return QString::fromUtf8(msg::ChipFileNameTaken).arg(detail);
+            return msg::Tr(msg::ChipFileNameTaken).arg(detail);
         case ChipFileFault::UnknownKey:
-            return QString::fromUtf8(msg::ChipFileUnknownKey).arg(detail);
+            return msg::Tr(msg::ChipFileUnknownKey).arg(detail);
         case ChipFileFault::KeyTwice:
-            return QString::fromUtf8(msg::ChipFileKeyTwice).arg(detail);
+            return msg::Tr(msg::ChipFileKeyTwice).arg(detail);
         case ChipFileFault::UnknownLike:
-            return QString::fromUtf8(msg::ChipFileUnknownLike).arg(detail);
+            return msg::Tr(msg::ChipFileUnknownLike).arg(detail);
         case ChipFileFault::BadSize:
-            return QString::fromUtf8(msg::ChipFileBadSize).arg(detail);
+            return msg::Tr(msg::ChipFileBadSize).arg(detail);
         case ChipFileFault::BadAddressBytes:
-            return QString::fromUtf8(msg::ChipFileBadAddressBytes).arg(detail);
+            return msg::Tr(msg::ChipFileBadAddressBytes).arg(detail);
         case ChipFileFault::BadPage:
-            return QString::fromUtf8(msg::ChipFileBadPage).arg(detail);
+            return msg::Tr(msg::ChipFileBadPage).arg(detail);
         case ChipFileFault::BadBlockBits:
-            return QString::fromUtf8(msg::ChipFileBadBlockBits).arg(detail);
+            return msg::Tr(msg::ChipFileBadBlockBits).arg(detail);
         case ChipFileFault::BadWriteCycle:
-            return QString::fromUtf8(msg::ChipFileBadWriteCycle).arg(detail);
+            return msg::Tr(msg::ChipFileBadWriteCycle).arg(detail);
         case ChipFileFault::MissingKey:
-            return QString::fromUtf8(msg::ChipFileMissingKey).arg(detail);
+            return msg::Tr(msg::ChipFileMissingKey).arg(detail);
         case ChipFileFault::BlocksDoNotFit:
-            return QString::fromUtf8(msg::ChipFileBlocksDoNotFit);
+            return msg::Tr(msg::ChipFileBlocksDoNotFit);
         case ChipFileFault::CannotRead:
             return detail;
         }
@@ -334,19 +364,18 @@ void TForm1::ReportChipFileProblems() {
         const QString name = QString::fromStdString(file);
         QString text;
         if (problems[k].Fault == ChipFileFault::CannotRead) {
-            text = QString::fromUtf8(msg::ChipFileUnreadable).arg(name, reason(problems[k]));
+            text = msg::Tr(msg::ChipFileUnreadable).arg(name, reason(problems[k]));
             ++k;
         } else {
-            text = QString::fromUtf8(msg::ChipFileRefused).arg(name);
+            text = msg::Tr(msg::ChipFileRefused).arg(name);
             for (; k < problems.size() && problems[k].File == file &&
                    problems[k].Fault != ChipFileFault::CannotRead;
                  ++k) {
-                text += QLatin1Char('\n') + QString::fromUtf8(msg::ChipFileLine)
-                                                .arg(problems[k].Line)
-                                                .arg(reason(problems[k]));
+                text += QLatin1Char('\n') +
+                        msg::Tr(msg::ChipFileLine).arg(problems[k].Line).arg(reason(problems[k]));
             }
         }
-        Ui.Message(this, text, QString::fromLatin1(msg::CaptionError));
+        Ui.Message(this, text, msg::Tr(msg::CaptionError));
     }
 }
 
@@ -385,9 +414,9 @@ void TForm1::LoadPicture(WiringPicture picture) {
     }
     // A missing or undecodable picture: say so, then show no picture of an earlier choice.
     Ui.Message(this,
-               QString::fromUtf8(msg::MissingPicture) + QLatin1Char(' ') +
+               msg::Tr(msg::MissingPicture) + QLatin1Char(' ') +
                    QString::fromLatin1(MakerSiteAddress),
-               QString::fromLatin1(msg::CaptionError));
+               msg::Tr(msg::CaptionError));
     Image1->clear();
 }
 
@@ -444,8 +473,8 @@ bool TForm1::MayDropEdits(EditsAt where) {
             ? std::any_of(documents.begin(), documents.end(),
                           [](const PageDocument& document) { return document.Modified(); })
             : Pages.ActiveDocument().Modified();
-    return !atStake || Ui.ConfirmCancelFirst(this, QString::fromUtf8(msg::UnsavedEdits),
-                                             QString::fromLatin1(msg::CaptionNone));
+    return !atStake ||
+           Ui.ConfirmCancelFirst(this, msg::Tr(msg::UnsavedEdits), msg::Tr(msg::CaptionNone));
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.
@@ -571,7 +600,7 @@ void TForm1::ShowCaretStatus() {
         return;
     }
     if (const std::optional<ByteSelection>& selected = page.SelectedBytes()) {
-        StaticText2->setText(QString::fromUtf8(msg::StatusSelection)
+        StaticText2->setText(msg::Tr(msg::StatusSelection)
                                  .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
                                  .arg(selected->Count()));
         return;
@@ -585,7 +614,7 @@ void TForm1::ShowCaretStatus() {
     // The pair's non-digits read as 0, as a read of the byte does.
     const auto value = static_cast<std::uint8_t>(std::max(HexDigitValue(cells->Pair[0]), 0) << 4 |
                                                  std::max(HexDigitValue(cells->Pair[1]), 0));
-    StaticText2->setText(QString::fromUtf8(msg::StatusCaret)
+    StaticText2->setText(msg::Tr(msg::StatusCaret)
                              .arg(AddressOf(i), HexDigits(value, 2))
                              .arg(value)
                              .arg(ShownCharOf(value)));
@@ -604,7 +633,7 @@ void TForm1::UpdateTitle() {
 }
 
 void TForm1::ShowError(const char* text) {
-    Ui.Message(this, QString::fromUtf8(text), QString::fromLatin1(msg::CaptionError));
+    Ui.Message(this, msg::Tr(text), msg::Tr(msg::CaptionError));
 }
 
 } // namespace kestrin

@@ -66,6 +66,8 @@ public:
 
     void Exit1Click();
     void About1Click();
+    // Remembers the language chosen for the next start and says when it takes effect.
+    void LanguageClick(LanguageChoice choice);
 
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
@@ -235,6 +237,9 @@ public:
     ProductionDialog* ProductionBox = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
+    // Help, Language: System, English, Русский; the one remembered is checked.
+    QMenu* Language1 = nullptr;
+    QActionGroup* LanguageGroup = nullptr;
 
 protected:
     Prompts& Ui;
@@ -352,6 +357,7 @@ private:
 
     void BuildControls();
     void BuildMenus();
+    void BuildLanguageMenu();
     void BuildEditMenu();
 
     // Edit commands' helpers (Unit1Edit.cpp).

@@ -210,8 +210,7 @@ void TForm1::RunFind(std::int32_t from) {
     ActiveView()->EnsureCaretVisible();
     // The match lies before where the search began: it went on from the start of the page.
     if (*found < from) {
-        statusNote_ =
-            StatusNote{QString::fromUtf8(msg::FindWrapped), ActiveIndex(), page.SelStart()};
+        statusNote_ = StatusNote{msg::Tr(msg::FindWrapped), ActiveIndex(), page.SelStart()};
     }
     ShowCaretStatus();
 }
@@ -365,16 +364,14 @@ void TForm1::Compare1Click() {
         ComparePages(page, Pages.Page(other), CurrentChip.ChipSize);
     page.MarkBytes(differences);
     if (differences.empty()) {
-        Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, msg::Tr(msg::PagesEqual), msg::Tr(msg::CaptionOk));
         return;
     }
     page.ClearByteSelection();
     ShowByte(differences.front());
-    Ui.Message(this,
-               QString::fromUtf8(msg::PagesDiffer)
-                   .arg(differences.size())
-                   .arg(AddressOf(differences.front())),
-               QString::fromLatin1(msg::CaptionOk));
+    Ui.Message(
+        this, msg::Tr(msg::PagesDiffer).arg(differences.size()).arg(AddressOf(differences.front())),
+        msg::Tr(msg::CaptionOk));
 }
 
 void TForm1::StepDifference(bool forward) {
@@ -389,7 +386,7 @@ void TForm1::StepDifference(bool forward) {
     const std::optional<std::int32_t> next =
         NextDifference(differences, ByteAtPosition(page.SelStart(), CurrentChip.ChipSize), forward);
     if (!next) {
-        Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, msg::Tr(msg::PagesEqual), msg::Tr(msg::CaptionOk));
         return;
     }
     page.ClearByteSelection();
@@ -407,13 +404,13 @@ void TForm1::PreviousDifference1Click() {
 void TForm1::PageInfo1Click() {
     const PageChecksums sums = Checksums(PageBytes(Pages.ActivePage(), CurrentChip.ChipSize));
     Ui.Message(this,
-               QString::fromUtf8(msg::PageInfo)
+               msg::Tr(msg::PageInfo)
                    .arg(sums.Size)
                    .arg(HexNumber(sums.Crc32, 8))
                    .arg(HexNumber(sums.Sum8, 2))
                    .arg(HexNumber(sums.Sum16, 4))
-                   .arg(QString::fromUtf8(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
-               QString::fromLatin1(msg::CaptionPageInfo));
+                   .arg(msg::Tr(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
+               msg::Tr(msg::CaptionPageInfo));
 }
 
 } // namespace kestrin

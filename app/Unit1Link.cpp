@@ -105,12 +105,12 @@ void TForm1::WarnIfSmallerChip() {
                                      static_cast<int>(kind->ChipName.size()));
     }
     Ui.Message(this,
-               QString::fromUtf8(msg::ReadLooksSmaller)
+               msg::Tr(msg::ReadLooksSmaller)
                    .arg(guess->Period)
                    .arg(kinds.join(QStringLiteral(", ")))
                    .arg(QString::fromLatin1(CurrentChip.ChipName.data(),
                                             static_cast<int>(CurrentChip.ChipName.size()))),
-               QString::fromLatin1(msg::CaptionWarning));
+               msg::Tr(msg::CaptionWarning));
 }
 
 void TForm1::Button2Click() {
@@ -134,14 +134,14 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
         return;
     }
     FreeLBar();
-    QString text = QString::fromUtf8(msg::WriteDone);
+    QString text = msg::Tr(msg::WriteDone);
     if (job.ChangedOnly) {
         const char* count = job.Mode == WriteMode::Page ? msg::PagesWritten : msg::BytesWritten;
-        text += QLatin1Char('\n') + QString::fromUtf8(count).arg(written.Written);
+        text += QLatin1Char('\n') + msg::Tr(count).arg(written.Written);
     }
-    text += QLatin1Char('\n') +
-            QString::fromUtf8(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
-    Ui.Message(this, text, QString::fromLatin1(msg::CaptionOk));
+    text +=
+        QLatin1Char('\n') + msg::Tr(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
+    Ui.Message(this, text, msg::Tr(msg::CaptionOk));
 }
 
 ChipJob TForm1::MenuWriteJob() const {
@@ -156,7 +156,7 @@ WriteMode TForm1::CheckedWriteMode() const {
 
 void TForm1::BeginTransfer(const char* phase) {
     LBar = std::make_unique<TLBar>(true);
-    LBar->SetPhase(QString::fromUtf8(phase));
+    LBar->SetPhase(msg::Tr(phase));
     LBar->ShowNow();
 }
 
@@ -183,7 +183,7 @@ JobEvents TForm1::TransferEvents() {
     events.Cancel = &LBar->CancelRequest();
     events.Progress = [this](int position) { LBar->SetPosition(position); };
     events.PhaseBegins = [this](JobPhase phase, std::int32_t /*bytes*/) {
-        LBar->SetPhase(QString::fromUtf8(PhaseCaption(phase)));
+        LBar->SetPhase(msg::Tr(PhaseCaption(phase)));
         LBar->SetPosition(0);
     };
     return events;
@@ -200,12 +200,12 @@ void TForm1::FinishTransfer(TransferResult result, std::int32_t stoppedAt, const
     switch (result) {
     case TransferResult::Done:
         FreeLBar();
-        Ui.Message(this, QString::fromUtf8(doneText), QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, msg::Tr(doneText), msg::Tr(msg::CaptionOk));
         return;
     case TransferResult::Cancelled:
         FreeLBar();
-        Ui.Message(this, QString::fromUtf8(msg::Cancelled).arg(AddressOf(stoppedAt)),
-                   QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, msg::Tr(msg::Cancelled).arg(AddressOf(stoppedAt)),
+                   msg::Tr(msg::CaptionOk));
         return;
     case TransferResult::SendFailed:
         // The progress window stays up while the box is shown.

@@ -39,25 +39,25 @@ QString StampFaultText(StampFault fault, const Stamps& stamps) {
         return {};
     case StampFault::SerialLength: {
         const SerialStamp& serial = *stamps.Serial;
-        return QString::fromUtf8(msg::StampSerialLength)
+        return msg::Tr(msg::StampSerialLength)
             .arg(serial.Length)
             .arg(Utf8(SerialFormatName(serial.Format)))
             .arg(MaxSerialLength(serial.Format));
     }
     case StampFault::SerialPastChip:
-        return QString::fromUtf8(msg::StampSerialPastChip);
+        return msg::Tr(msg::StampSerialPastChip);
     case StampFault::ChecksumPastChip:
-        return QString::fromUtf8(msg::StampChecksumPastChip);
+        return msg::Tr(msg::StampChecksumPastChip);
     case StampFault::ChecksumRangeReversed:
-        return QString::fromUtf8(msg::StampChecksumRangeReversed);
+        return msg::Tr(msg::StampChecksumRangeReversed);
     case StampFault::ChecksumRangePastChip:
-        return QString::fromUtf8(msg::StampChecksumRangePastChip);
+        return msg::Tr(msg::StampChecksumRangePastChip);
     case StampFault::ChecksumInsideRange:
-        return QString::fromUtf8(msg::StampChecksumInsideRange);
+        return msg::Tr(msg::StampChecksumInsideRange);
     case StampFault::ChecksumOverSerial:
-        return QString::fromUtf8(msg::StampChecksumOverSerial);
+        return msg::Tr(msg::StampChecksumOverSerial);
     case StampFault::OutsideWrite:
-        return QString::fromUtf8(msg::StampOutsideWrite);
+        return msg::Tr(msg::StampOutsideWrite);
     }
     return {};
 }
@@ -75,7 +75,7 @@ QString CounterFaultText(const SerialNumbers& serials) {
         text = msg::CounterNotANumber;
         break;
     }
-    return WithFile(QString::fromUtf8(text), serials.FileName(), serials.FaultDetail());
+    return WithFile(msg::Tr(text), serials.FileName(), serials.FaultDetail());
 }
 
 } // namespace
@@ -96,7 +96,7 @@ void TForm1::ProductionRun1Click() {
 
 std::unique_ptr<ProductionRun> TForm1::BuildProductionRun(ProductionDialog& box) {
     const auto tell = [this, &box](const QString& text) {
-        Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
+        Ui.Message(&box, text, msg::Tr(msg::CaptionError));
     };
     const ChoicesRead read = box.ReadChoices();
     if (!read.Choices) {
@@ -122,7 +122,7 @@ std::unique_ptr<ProductionRun> TForm1::BuildProductionRun(ProductionDialog& box)
     std::optional<SerialNumbers> serials;
     if (settings.Stamp.Serial && choices.CounterFile) {
         if (!settings.Job.Check) {
-            tell(QString::fromUtf8(msg::ProductionCounterNeedsVerify));
+            tell(msg::Tr(msg::ProductionCounterNeedsVerify));
             return nullptr;
         }
         serials.emplace(*choices.CounterFile, choices.Step);
@@ -140,8 +140,7 @@ std::unique_ptr<ProductionRun> TForm1::BuildProductionRun(ProductionDialog& box)
     if (!run->Settings().LogFile.empty()) {
         const FileStatus opened = run->OpenLog();
         if (!opened.Ok()) {
-            tell(WithFile(QString::fromUtf8(msg::LogCannotOpen), run->Settings().LogFile,
-                          opened.ErrorText));
+            tell(WithFile(msg::Tr(msg::LogCannotOpen), run->Settings().LogFile, opened.ErrorText));
             return nullptr;
         }
     }
@@ -154,7 +153,7 @@ void TForm1::WriteNextChip() {
     }
     ProductionDialog& box = *ProductionBox;
     const auto tell = [this, &box](const QString& text) {
-        Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
+        Ui.Message(&box, text, msg::Tr(msg::CaptionError));
     };
     // A link closed after a failed chip (or never opened) is opened on the window's port as
     // Connect opens it: the operator puts in the next chip and presses Enter again.
@@ -178,14 +177,14 @@ void TForm1::WriteNextChip() {
     if (round.RangeRefused || round.StampRefused != StampFault::None || round.SerialRefused ||
         round.Chips.empty()) {
         FreeLBar();
-        QString refused = QString::fromUtf8(msg::SerialsRunOut);
+        QString refused = msg::Tr(msg::SerialsRunOut);
         if (round.RangeRefused) {
             // The window's runs write the whole chip: not expected, but told if it comes.
-            refused = QString::fromUtf8(msg::BadRange);
+            refused = msg::Tr(msg::BadRange);
         } else if (round.StampRefused != StampFault::None) {
             refused = StampFaultText(round.StampRefused, run.Settings().Stamp);
         } else if (round.UnfitNumber) {
-            refused = QString::fromUtf8(msg::SerialDoesNotFit).arg(*round.UnfitNumber);
+            refused = msg::Tr(msg::SerialDoesNotFit).arg(*round.UnfitNumber);
         }
         // Refused before the first chip: the settings can still be mended.
         if (run.ChipsTried() == 0) {
@@ -202,22 +201,21 @@ void TForm1::WriteNextChip() {
     if (chip.Job.LinkInDoubt()) {
         // As after Write Chip: the progress window stays up while the box is shown, then the
         // link is closed.
-        tell(QString::fromUtf8(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
-                                                                             : msg::ReceiveFailed));
+        tell(msg::Tr(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
+                                                                   : msg::ReceiveFailed));
         FreeLBar();
         DisconnectBridge();
     } else {
         FreeLBar();
     }
     if (!chip.LogStatus.Ok()) {
-        tell(WithFile(QString::fromUtf8(msg::LogRowNotWritten).arg(chip.ChipNumber),
-                      run.Settings().LogFile, chip.LogStatus.ErrorText));
+        tell(WithFile(msg::Tr(msg::LogRowNotWritten).arg(chip.ChipNumber), run.Settings().LogFile,
+                      chip.LogStatus.ErrorText));
     }
     if (!chip.CounterStatus.Ok()) {
-        const QString text =
-            WithFile(QString::fromUtf8(msg::CounterNotAdvanced).arg(chip.ChipNumber),
-                     run.Serials() ? run.Serials()->FileName() : std::string(),
-                     chip.CounterStatus.ErrorText);
+        const QString text = WithFile(msg::Tr(msg::CounterNotAdvanced).arg(chip.ChipNumber),
+                                      run.Serials() ? run.Serials()->FileName() : std::string(),
+                                      chip.CounterStatus.ErrorText);
         // The file would give this chip's number again: the run ends here.
         box.EndRun();
         tell(text);

@@ -97,7 +97,7 @@ TLBar::TLBar(bool cancellable)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     if (cancellable) {
-        Button1 = new QPushButton(QString::fromUtf8(msg::CancelButton), Panel1);
+        Button1 = new QPushButton(msg::Tr(msg::CancelButton), Panel1);
         Button1->setGeometry(CancelGeometry);
         Button1->setAutoDefault(false);
         connect(Button1, &QPushButton::clicked, this, &TLBar::RequestCancel);
