@@ -309,9 +309,17 @@ inline constexpr char LogRowNotWritten[] =
 // The log cannot be opened before the first chip; the file's name and the reason follow.
 inline constexpr char LogCannotOpen[] = QT_TRANSLATE_NOOP("Messages", "Не удалось открыть журнал");
 
+// The progress window's line below the bar: the bytes of the phase done (%1) of its bytes (%2),
+// both grouped as the numbers of NumberLocale, then the time left (%3, minutes and seconds) once
+// the rate is known. NumberLocale: the locale whose digit grouping the window's numbers take.
+inline constexpr char ProgressBytes[] = QT_TRANSLATE_NOOP("Messages", "%1 из %2 байт");
+inline constexpr char ProgressBytesLeft[] =
+    QT_TRANSLATE_NOOP("Messages", "%1 из %2 байт · осталось %3");
+inline constexpr char NumberLocale[] = QT_TRANSLATE_NOOP("Messages", "ru_RU");
+
 // Help, Language: the choice is remembered and takes effect when the program next starts.
-inline constexpr char LanguageAtNextStart[] = QT_TRANSLATE_NOOP(
-    "Messages", "Язык будет изменён при следующем запуске программы");
+inline constexpr char LanguageAtNextStart[] =
+    QT_TRANSLATE_NOOP("Messages", "Язык будет изменён при следующем запуске программы");
 
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).

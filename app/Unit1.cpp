@@ -55,6 +55,8 @@ constexpr int LineEditPadding = 2;
 constexpr char TitleProgram[] = "Kestrin";
 constexpr char TitleSeparator[] = " — ";
 constexpr char TitleEditedMark[] = " *";
+// Before it while a chip operation runs: "42% — Kestrin — image.bin".
+constexpr char TitlePercent[] = "%1%";
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -523,6 +525,10 @@ void TForm1::CreateLBar() {
 
 void TForm1::FreeLBar() {
     LBar.reset();
+    if (jobPercent_) {
+        jobPercent_.reset();
+        UpdateTitle();
+    }
     // The window manager does not always give the activation back when the progress window goes
     // (one that lived a few milliseconds is gone before it was focused); without it the menu
     // shortcuts stay dead while the page still takes keys. Activation returns the focus to where
@@ -620,8 +626,18 @@ void TForm1::ShowCaretStatus() {
                              .arg(ShownCharOf(value)));
 }
 
+void TForm1::ShowJobPercent(int percent) {
+    if (jobPercent_ != percent) {
+        jobPercent_ = percent;
+        UpdateTitle();
+    }
+}
+
 void TForm1::UpdateTitle() {
-    QString title = QString::fromUtf8(TitleProgram);
+    QString title = jobPercent_
+                        ? QString::fromLatin1(TitlePercent).arg(*jobPercent_) +
+                              QString::fromUtf8(TitleSeparator) + QString::fromUtf8(TitleProgram)
+                        : QString::fromUtf8(TitleProgram);
     if (!CurrentFileName().empty()) {
         title += QString::fromUtf8(TitleSeparator) +
                  QFileInfo(QString::fromStdString(CurrentFileName())).fileName();

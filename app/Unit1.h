@@ -173,6 +173,7 @@ public:
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
+    std::optional<int> jobPercent_; // in the title while a chip operation runs
 
     // The About box that Help, About shows; start-up creates it hidden, after this window, and
     // keeps it for the whole run (not owned here).
@@ -258,6 +259,8 @@ protected:
 
     // Progress window protocol of long operations.
     void CreateLBar();
+    // The percentage of the chip operation running, shown before the title.
+    void ShowJobPercent(int percent);
     void FreeLBar();
     void SetPagesVisible(bool visible);
     // The status line, the window title and the Undo and Redo items show the page of the

@@ -155,7 +155,7 @@ WriteMode TForm1::CheckedWriteMode() const {
 }
 
 void TForm1::BeginTransfer(const char* phase) {
-    LBar = std::make_unique<TLBar>(true);
+    LBar = std::make_unique<TLBar>(true, Link->TheClock());
     LBar->SetPhase(msg::Tr(phase));
     LBar->ShowNow();
 }
@@ -181,10 +181,14 @@ const char* PhaseCaption(JobPhase phase) {
 JobEvents TForm1::TransferEvents() {
     JobEvents events;
     events.Cancel = &LBar->CancelRequest();
-    events.Progress = [this](int position) { LBar->SetPosition(position); };
-    events.PhaseBegins = [this](JobPhase phase, std::int32_t /*bytes*/) {
-        LBar->SetPhase(msg::Tr(PhaseCaption(phase)));
-        LBar->SetPosition(0);
+    events.Progress = [this](int position) {
+        LBar->SetPosition(position);
+        ShowJobPercent(position);
+    };
+    events.BytesDone = [this](std::int32_t done) { LBar->SetBytesDone(done); };
+    events.PhaseBegins = [this](JobPhase phase, std::int32_t bytes) {
+        LBar->BeginPhase(msg::Tr(PhaseCaption(phase)), bytes);
+        ShowJobPercent(0);
     };
     return events;
 }

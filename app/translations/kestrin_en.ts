@@ -544,5 +544,17 @@ All bytes FF: %5</translation>
         <source>%1-%2: %3 bytes</source>
         <translation>%1-%2: %3 bytes</translation>
     </message>
+    <message>
+        <source>%1 из %2 байт</source>
+        <translation>%1 of %2 bytes</translation>
+    </message>
+    <message>
+        <source>%1 из %2 байт · осталось %3</source>
+        <translation>%1 of %2 bytes · %3 left</translation>
+    </message>
+    <message>
+        <source>ru_RU</source>
+        <translation>en_US</translation>
+    </message>
 </context>
 </TS>
