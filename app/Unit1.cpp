@@ -21,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -30,8 +31,10 @@
 #include "Pictures.h"
 #include "ProductInfo.h"
 #include "Prompts.h"
+#include "StatusLabel.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowPlacement.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -43,6 +46,8 @@ namespace {
 constexpr QSize ClientSize(401, 385);
 constexpr int PageControlHeight = 265;
 constexpr int PageViewHeight = 233;
+// On a small screen the pages shrink down to this (a few lines) and scroll.
+constexpr int LeastPageControlHeight = 90;
 constexpr int Panel1Height = 361;
 constexpr int Panel2Top = 360;
 // The status line: the file's name, then the caret's byte or the selection.
@@ -122,7 +127,7 @@ TForm1::TForm1(Prompts& prompts)
     setMaximumWidth(first.width());
     setAcceptDrops(true);
     if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        FitWithin(screen->availableGeometry(), GuessedFrame());
     }
 
     SetDisconnectedButtons();
@@ -213,10 +218,10 @@ void TForm1::BuildControls() {
     });
 
     Panel2 = MakePanel(client, QRect(0, 360, 401, 25));
-    StaticText1 = new QLabel(Panel2);
+    StaticText1 = new StatusLabel(StatusLabel::Cut::Path, Panel2);
     StaticText1->setGeometry(StaticText1Geometry);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StaticText2 = new QLabel(Panel2);
+    StaticText2 = new StatusLabel(StatusLabel::Cut::Middle, Panel2);
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
     StaticText2->setGeometry(StaticText2Geometry);
     StaticText2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -554,8 +559,51 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     LayOutPages();
 }
 
+QMargins TForm1::GuessedFrame() const {
+    // Before the window is shown its frame is unknown: a title bar as high as the style's,
+    // borders as its frame; the window is fitted again once the frame is known.
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    const int title =
+        std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 2 * fontMetrics().height());
+    return {border, title, border, border};
+}
+
+void TForm1::FitWithin(const QRect& available, const QMargins& frame) {
+    const QRect placed = FittedWindowGeometry(available, size(), frame);
+    if (placed.height() < height()) {
+        // A small screen: the pages give up their height, down to a few lines, and scroll.
+        const int shrink =
+            std::min(height() - placed.height(), PageControlHeight - LeastPageControlHeight);
+        centralWidget()->setMinimumHeight(ClientSize.height() - shrink);
+        setMinimumHeight(std::min(minimumHeight(), height() - shrink));
+    }
+    setGeometry(placed);
+    fittedFrame_ = frame;
+}
+
+void TForm1::RefitToFrame() {
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || frame == fittedFrame_ || frame.isNull()) {
+        return;
+    }
+    if (!screen->availableGeometry().contains(frameGeometry())) {
+        FitWithin(screen->availableGeometry(), frame);
+    }
+    fittedFrame_ = frame;
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    RefitToFrame();
+}
+
 void TForm1::LayOutPages() {
-    const int grown = std::max(0, centralWidget()->height() - ClientSize.height());
+    const int grown = std::max(LeastPageControlHeight - PageControlHeight,
+                               centralWidget()->height() - ClientSize.height());
     Panel1->resize(Panel1->width(), Panel1Height + grown);
     PageControl1->resize(PageControl1->width(), PageControlHeight + grown);
     for (DumpPageView* view : RichEdits) {

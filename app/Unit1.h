@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "StatusLabel.h"
 #include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
 #include "chips/ChipFile.h"
@@ -30,6 +31,7 @@ class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QMoveEvent;
 class QResizeEvent;
 class QCheckBox;
 class QComboBox;
@@ -49,6 +51,7 @@ class ProductionDialog;
 class ProductionRun;
 class Prompts;
 class TAboutBox;
+
 class TLBar;
 
 class TForm1 : public QMainWindow {
@@ -173,6 +176,14 @@ public:
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
+    // Places and sizes the window within available, its frame included: on a small screen the
+    // pages shrink and scroll, the controls keep their places.
+    void FitWithin(const QRect& available, const QMargins& frame);
+    // The frame a window manager will likely add, before the real one is known.
+    QMargins GuessedFrame() const;
+    // Once the real frame is known: fitted again when the window does not fit with it.
+    void RefitToFrame();
+    QMargins fittedFrame_;
     std::optional<int> jobPercent_; // in the title while a chip operation runs
 
     // The About box that Help, About shows; start-up creates it hidden, after this window, and
@@ -192,8 +203,8 @@ public:
     QTabWidget* PageControl1 = nullptr;
     std::array<DumpPageView*, PageCount> RichEdits{};
     QFrame* Panel2 = nullptr;
-    QLabel* StaticText1 = nullptr; // status line: the file of the page of the selected tab
-    QLabel* StaticText2 = nullptr; // status line: the caret's byte or the selected range
+    StatusLabel* StaticText1 = nullptr; // status line: the file of the page of the selected tab
+    StatusLabel* StaticText2 = nullptr; // status line: the caret's byte or the selected range
 
     // Menus.
     QMenu* File1 = nullptr;
@@ -249,6 +260,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // A taller window shows more lines of the pages; the controls keep their places.
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     // One local file dropped on the window opens into the page of the selected tab.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
