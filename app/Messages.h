@@ -250,6 +250,14 @@ inline constexpr char PageInfo[] = QT_TRANSLATE_NOOP(
     "Messages", "Размер: %1 байт\nCRC-32: %2\nСумма 8 бит: %3\nСумма 16 бит: %4\nВсе байты FF: %5");
 inline constexpr char InfoYes[] = QT_TRANSLATE_NOOP("Messages", "да");
 inline constexpr char InfoNo[] = QT_TRANSLATE_NOOP("Messages", "нет");
+// Page information with bytes selected: the selection's first and last address (AddressText),
+// then as PageInfo %1 to %5 for the selected bytes.
+inline constexpr char SelectionInfo[] = QT_TRANSLATE_NOOP(
+    "Messages", "Выделение %1-%2: %3 байт\nCRC-32: %4\nСумма 8 бит: %5\nСумма 16 бит: %6\nВсе "
+                "байты FF: %7");
+// Said in the status line when Find previous went on from the end of the page.
+inline constexpr char FindWrappedBack[] =
+    QT_TRANSLATE_NOOP("Messages", "Поиск продолжен с конца страницы");
 // Said in the status line when Find or Find next went on from the start of the page.
 inline constexpr char FindWrapped[] =
     QT_TRANSLATE_NOOP("Messages", "Поиск продолжен с начала страницы");

@@ -17,6 +17,7 @@
 #include "chips/ChipFile.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "dump/PageEdit.h"
 #include "dump/PageKeys.h"
 #include "dump/UndoJournal.h"
 #include "files/FileNames.h"
@@ -134,6 +135,8 @@ public:
     void Goto1Click();
     void Find1Click();
     void FindNext1Click();
+    // Shift+F3: the last search again, backwards from the caret, wrapping once at the start.
+    void FindPrevious1Click();
     void SelectAll1Click();
     void Copy1Click();
     void Paste1Click();
@@ -217,6 +220,7 @@ public:
     QAction* Goto1 = nullptr;
     QAction* Find1 = nullptr;
     QAction* FindNext1 = nullptr;
+    QAction* FindPrevious1 = nullptr;
     QAction* SelectAll1 = nullptr;
     QAction* Copy1 = nullptr;
     QAction* Paste1 = nullptr;
@@ -381,7 +385,7 @@ private:
     // Puts the caret on byte i, on the side of the line the caret is on, and scrolls to it.
     void ShowByte(std::int32_t i);
     // Runs the page's last search from byte `from`.
-    void RunFind(std::int32_t from);
+    void RunFind(std::int32_t from, SearchDirection direction = SearchDirection::Forward);
     // Moves to the next or previous difference from the page compared with.
     void StepDifference(bool forward);
     std::optional<QString> AskText(const char* caption, const char* label);

@@ -73,6 +73,8 @@ void TForm1::BuildEditMenu() {
     Goto1 = add("Go to address...", {ctrl | Qt::Key_G}, &TForm1::Goto1Click);
     Find1 = add("Find...", {ctrl | Qt::Key_F}, &TForm1::Find1Click);
     FindNext1 = add("Find next", {Qt::Key_F3}, &TForm1::FindNext1Click);
+    FindPrevious1 =
+        add("Find previous", {Qt::ShiftModifier | Qt::Key_F3}, &TForm1::FindPrevious1Click);
     MatchCase1 = Edit1Menu->addAction(QStringLiteral("Match case"));
     MatchCase1->setCheckable(true);
     MatchCase1->setChecked(true);
@@ -191,15 +193,29 @@ void TForm1::FindNext1Click() {
     RunFind(ByteAtPosition(Pages.ActivePage().SelStart(), CurrentChip.ChipSize) + 1);
 }
 
-void TForm1::RunFind(std::int32_t from) {
+void TForm1::FindPrevious1Click() {
+    if (!Pages.ActiveDocument().LastFind) {
+        Find1Click();
+        return;
+    }
+    // Before the match the caret stands on (its first byte), or before the caret's byte.
+    const PageText& page = Pages.ActivePage();
+    const std::int32_t caret = page.SelectedBytes()
+                                   ? page.SelectedBytes()->First()
+                                   : ByteAtPosition(page.SelStart(), CurrentChip.ChipSize);
+    RunFind(caret, SearchDirection::Backward);
+}
+
+void TForm1::RunFind(std::int32_t from, SearchDirection direction) {
     PageText& page = Pages.ActivePage();
     const FindRequest& request = *Pages.ActiveDocument().LastFind;
     const std::string_view needle = request.Bytes;
     const TextCase textCase = MatchCase1->isChecked() ? TextCase::Match : TextCase::Ignore;
     const std::optional<std::int32_t> found =
-        request.InCells ? FindText(page, CurrentChip.ChipSize, needle, from, textCase)
-                        : FindBytes(page, CurrentChip.ChipSize,
-                                    std::vector<std::uint8_t>(needle.begin(), needle.end()), from);
+        request.InCells
+            ? FindText(page, CurrentChip.ChipSize, needle, from, textCase, direction)
+            : FindBytes(page, CurrentChip.ChipSize,
+                        std::vector<std::uint8_t>(needle.begin(), needle.end()), from, direction);
     if (!found) {
         ShowError(msg::NotFound);
         return;
@@ -208,9 +224,12 @@ void TForm1::RunFind(std::int32_t from) {
     page.SetSelStart(request.InCells ? CharCellPos(*found) : HexCellPos(*found));
     page.SelectBytes({last, *found});
     ActiveView()->EnsureCaretVisible();
-    // The match lies before where the search began: it went on from the start of the page.
-    if (*found < from) {
+    // The match lies before where the search began: it went on from the start of the page (or,
+    // searching backwards, beyond it: from the end).
+    if (direction == SearchDirection::Forward && *found < from) {
         statusNote_ = StatusNote{msg::Tr(msg::FindWrapped), ActiveIndex(), page.SelStart()};
+    } else if (direction == SearchDirection::Backward && *found >= from) {
+        statusNote_ = StatusNote{msg::Tr(msg::FindWrappedBack), ActiveIndex(), page.SelStart()};
     }
     ShowCaretStatus();
 }
@@ -306,19 +325,19 @@ void TForm1::Fill1Click() {
         first = *from;
         last = *to;
     }
-    const std::optional<QString> value = AskText("Fill", "Byte value (hex):");
+    const std::optional<QString> value =
+        AskText("Fill", "Hex bytes to repeat (A5, DE AD BE EF) or start+step to count (00+1):");
     if (!value) {
         return;
     }
-    const HexText byte = ParseHexText(value->toStdString());
-    if (byte.Status != HexTextStatus::Ok || byte.Bytes.size() != 1) {
+    const std::optional<FillPattern> pattern = ParseFillPattern(value->toStdString());
+    if (!pattern) {
         ShowError(msg::BadByteValue);
         return;
     }
     const std::uint64_t revision = page.Revision();
     const std::int32_t caret = page.SelStart();
-    RecordUserEdit(page, revision, FillBytes(page, first, last, byte.Bytes.front()),
-                   EditKind::Fill);
+    RecordUserEdit(page, revision, FillBytes(page, first, last, *pattern), EditKind::Fill);
     page.SetSelStart(caret);
 }
 
@@ -402,7 +421,22 @@ void TForm1::PreviousDifference1Click() {
 }
 
 void TForm1::PageInfo1Click() {
-    const PageChecksums sums = Checksums(PageBytes(Pages.ActivePage(), CurrentChip.ChipSize));
+    const PageText& page = Pages.ActivePage();
+    const std::vector<std::uint8_t> bytes = PageBytes(page, CurrentChip.ChipSize);
+    if (const std::optional<ByteSelection>& selected = page.SelectedBytes()) {
+        const PageChecksums sums = Checksums(bytes, selected->First(), selected->Count());
+        Ui.Message(this,
+                   msg::Tr(msg::SelectionInfo)
+                       .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
+                       .arg(sums.Size)
+                       .arg(HexNumber(sums.Crc32, 8))
+                       .arg(HexNumber(sums.Sum8, 2))
+                       .arg(HexNumber(sums.Sum16, 4))
+                       .arg(msg::Tr(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
+                   msg::Tr(msg::CaptionPageInfo));
+        return;
+    }
+    const PageChecksums sums = Checksums(bytes);
     Ui.Message(this,
                msg::Tr(msg::PageInfo)
                    .arg(sums.Size)

@@ -556,5 +556,21 @@ All bytes FF: %5</translation>
         <source>ru_RU</source>
         <translation>en_US</translation>
     </message>
+    <message>
+        <source>Выделение %1-%2: %3 байт
+CRC-32: %4
+Сумма 8 бит: %5
+Сумма 16 бит: %6
+Все байты FF: %7</source>
+        <translation>Selection %1-%2: %3 bytes
+CRC-32: %4
+8-bit sum: %5
+16-bit sum: %6
+All bytes FF: %7</translation>
+    </message>
+    <message>
+        <source>Поиск продолжен с конца страницы</source>
+        <translation>Search wrapped to the end of the page</translation>
+    </message>
 </context>
 </TS>
