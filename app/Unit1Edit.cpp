@@ -423,23 +423,16 @@ void TForm1::PreviousDifference1Click() {
 void TForm1::PageInfo1Click() {
     const PageText& page = Pages.ActivePage();
     const std::vector<std::uint8_t> bytes = PageBytes(page, CurrentChip.ChipSize);
-    if (const std::optional<ByteSelection>& selected = page.SelectedBytes()) {
-        const PageChecksums sums = Checksums(bytes, selected->First(), selected->Count());
-        Ui.Message(this,
-                   msg::Tr(msg::SelectionInfo)
-                       .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
-                       .arg(sums.Size)
-                       .arg(HexNumber(sums.Crc32, 8))
-                       .arg(HexNumber(sums.Sum8, 2))
-                       .arg(HexNumber(sums.Sum16, 4))
-                       .arg(msg::Tr(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
-                   msg::Tr(msg::CaptionPageInfo));
-        return;
-    }
-    const PageChecksums sums = Checksums(bytes);
+    const std::optional<ByteSelection>& selected = page.SelectedBytes();
+    // The selection's addresses first, then the same figures as for the whole page.
+    const QString text = selected
+                             ? msg::Tr(msg::SelectionInfo)
+                                   .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
+                             : msg::Tr(msg::PageInfo);
+    const PageChecksums sums =
+        selected ? Checksums(bytes, selected->First(), selected->Count()) : Checksums(bytes);
     Ui.Message(this,
-               msg::Tr(msg::PageInfo)
-                   .arg(sums.Size)
+               text.arg(sums.Size)
                    .arg(HexNumber(sums.Crc32, 8))
                    .arg(HexNumber(sums.Sum8, 2))
                    .arg(HexNumber(sums.Sum16, 4))

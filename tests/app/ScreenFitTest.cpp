@@ -67,7 +67,7 @@ TEST_F(AppFixture, MainWindowOnALargeScreenIsAsBefore) {
 }
 
 TEST(DialogWidth, MessageBoxesAndInputsShowTheirCaptionsWhole) {
-    for (const QString caption : {QStringLiteral("Page information"), QStringLiteral("OK"),
+    for (const QString& caption : {QStringLiteral("Page information"), QStringLiteral("OK"),
                                   QStringLiteral("Compare pages")}) {
         QMessageBox box(QMessageBox::NoIcon, caption, QStringLiteral("Done"), QMessageBox::Ok);
         WidenForCaption(box);
