@@ -325,8 +325,8 @@ void TForm1::Fill1Click() {
         first = *from;
         last = *to;
     }
-    const std::optional<QString> value =
-        AskText("Fill", "Hex bytes to repeat (A5, DE AD BE EF) or start+step to count (00+1):");
+    const std::optional<QString> value = AskText(
+        "Fill", "Hex bytes to repeat (A5, DE AD BE EF),\nor start+step to count (00+1, FF-1):");
     if (!value) {
         return;
     }

@@ -534,7 +534,7 @@ All bytes FF: %5</translation>
     </message>
     <message>
         <source>Язык будет изменён при следующем запуске программы</source>
-        <translation>The language changes the next time the program starts</translation>
+        <translation>The new language takes effect the next time the program starts</translation>
     </message>
     <message>
         <source>%1: %2 (%3) %4</source>
