@@ -11,10 +11,14 @@ namespace {
 constexpr char InstalledDataFolder[] = "../share/kestrin";
 } // namespace
 
-QStringList PictureFolders() {
+QStringList ProgramDataFolders() {
     const QDir program(QCoreApplication::applicationDirPath());
-    return {QStringLiteral("."), program.path(),
+    return {program.path(),
             QDir::cleanPath(program.filePath(QString::fromLatin1(InstalledDataFolder)))};
+}
+
+QStringList PictureFolders() {
+    return QStringList{QStringLiteral(".")} + ProgramDataFolders();
 }
 
 QString FindPicture(const QString& name, const QStringList& folders) {

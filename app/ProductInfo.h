@@ -2,11 +2,13 @@
 // missing-picture message use them. Texts are UTF-8.
 #pragma once
 
+#include <QtGlobal> // QT_TRANSLATE_NOOP: the author line is translated with the About box
+
 #include "KestrinVersion.h" // ProgramVersion
 
 namespace kestrin {
 
-inline constexpr char AuthorLine[] = "Авторы: команда Kestrin";
+inline constexpr char AuthorLine[] = QT_TRANSLATE_NOOP("AboutBox", "Авторы: команда Kestrin");
 inline constexpr char RightsNotice[] = "© 2026 Kestrin";
 
 // The maker's web site as people type it, and as a browser opens it.

@@ -275,7 +275,7 @@ void ProductionDialog::SetValues(const QVariantMap& values) {
 ChoicesRead ProductionDialog::ReadChoices() const {
     ChoicesRead read;
     const auto refuse = [&read](const char* text, const char* field, QLineEdit* edit) {
-        read.Problem = QString::fromUtf8(text).arg(QString::fromLatin1(field), edit->text());
+        read.Problem = msg::Tr(text).arg(QString::fromLatin1(field), edit->text());
         read.Field = edit;
         return read;
     };
@@ -296,14 +296,14 @@ ChoicesRead ProductionDialog::ReadChoices() const {
             return refuse(msg::ProductionBadNumber, SerialStepField, SerialStep);
         }
         if (*step == 0) {
-            read.Problem = QString::fromUtf8(msg::ProductionBadStep);
+            read.Problem = msg::Tr(msg::ProductionBadStep);
             read.Field = SerialStep;
             return read;
         }
         choices.Serials.Step = *step;
         if (FromCounterFile->isChecked()) {
             if (CounterFile->text().trimmed().isEmpty()) {
-                read.Problem = QString::fromUtf8(msg::ProductionNoCounterFile);
+                read.Problem = msg::Tr(msg::ProductionNoCounterFile);
                 read.Field = CounterFile;
                 return read;
             }

@@ -1,12 +1,16 @@
 #include "QtPrompts.h"
 
 #include <QApplication>
+
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace kestrin {
 
@@ -67,6 +71,36 @@ std::optional<QString> RunFileDialog(QFileDialog& dialog, const FilterEntries& e
 
 } // namespace
 
+int WidthForCaption(const QString& caption, const QFont& font) {
+    // The title bar's icon and its three buttons take about four of its heights; window
+    // managers draw the caption bold, some a little larger.
+    QFont title = font;
+    title.setBold(true);
+    const QFontMetrics metrics(title);
+    constexpr int ButtonsAndIcon = 4;
+    constexpr int Padding = 24;
+    return metrics.horizontalAdvance(caption) * 5 / 4 + ButtonsAndIcon * 2 * metrics.height() +
+           Padding;
+}
+
+void WidenForCaption(QInputDialog& dialog) {
+    // The dialog's layout keeps its minimum at what its contents need; it may be wider.
+    const QSize hint = dialog.sizeHint();
+    dialog.resize(std::max(hint.width(), WidthForCaption(dialog.windowTitle(), dialog.font())),
+                  hint.height());
+}
+
+void WidenForCaption(QMessageBox& box) {
+    // A message box sizes itself to its text; a spacer across its grid holds it wider.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const int width = WidthForCaption(box.windowTitle(), QApplication::font());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 QString DefaultSuffixForPattern(const QString& pattern, const QString& fallback) {
     const QString first = pattern.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
     const QString extension = first.mid(2);
@@ -79,6 +113,7 @@ void QtPrompts::Message(QWidget* owner, const QString& text, const QString& capt
     const ActivationReturn back(owner);
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
     box.setWindowModality(Qt::WindowModal);
+    WidenForCaption(box);
     box.exec();
 }
 
@@ -87,6 +122,7 @@ bool QtPrompts::Confirm(QWidget* owner, const QString& text, const QString& capt
     QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel,
                     owner);
     box.setWindowModality(Qt::WindowModal);
+    WidenForCaption(box);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -97,6 +133,7 @@ bool QtPrompts::ConfirmCancelFirst(QWidget* owner, const QString& text, const QS
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     box.setWindowModality(Qt::WindowModal);
+    WidenForCaption(box);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -140,23 +177,30 @@ std::optional<QString> QtPrompts::SaveFileName(QWidget* owner, const QString& fi
 std::optional<QString> QtPrompts::InputText(QWidget* owner, const QString& caption,
                                             const QString& label) {
     const ActivationReturn back(owner);
-    bool ok = false;
-    const QString text = QInputDialog::getText(owner, caption, label, QLineEdit::Normal, {}, &ok);
-    if (!ok) {
+    QInputDialog dialog(owner);
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    WidenForCaption(dialog);
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return text;
+    return dialog.textValue();
 }
 
 std::optional<int> QtPrompts::ChooseItem(QWidget* owner, const QString& caption,
                                          const QString& label, const QStringList& items) {
     const ActivationReturn back(owner);
-    bool ok = false;
-    const QString item = QInputDialog::getItem(owner, caption, label, items, 0, false, &ok);
-    if (!ok) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(label);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    WidenForCaption(dialog);
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return static_cast<int>(items.indexOf(item));
+    return static_cast<int>(items.indexOf(dialog.textValue()));
 }
 
 } // namespace kestrin

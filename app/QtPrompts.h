@@ -3,6 +3,11 @@
 #pragma once
 
 #include "Prompts.h"
+
+#include <QFont>
+
+class QInputDialog;
+class QMessageBox;
 #include "Settings.h"
 
 namespace kestrin {
@@ -11,6 +16,14 @@ namespace kestrin {
 // pattern is selected: "hex" for "*.hex" (the first pattern of a list counts); fallback for an
 // entry that names no plain extension ("*").
 QString DefaultSuffixForPattern(const QString& pattern, const QString& fallback);
+
+// The width a dialog needs for the window manager to show its caption whole beside its icon and
+// buttons, with the title bar's font taken as the bold of font.
+int WidthForCaption(const QString& caption, const QFont& font);
+
+// Makes a message box or an input dialog at least as wide as its caption needs.
+void WidenForCaption(QMessageBox& box);
+void WidenForCaption(QInputDialog& dialog);
 
 class QtPrompts final : public Prompts {
 public:

@@ -176,6 +176,14 @@ void Settings::SetChip(const QString& name) {
     Put(settings_key::Chip, name);
 }
 
+LanguageChoice Settings::Language() const {
+    return ChoiceOfWord(Text(settings_key::Language));
+}
+
+void Settings::SetLanguage(LanguageChoice choice) {
+    Put(settings_key::Language, ChoiceWord(choice));
+}
+
 std::optional<bool> Settings::PageWrite() const {
     const QVariant value = Store.value(QString::fromLatin1(settings_key::PageWrite));
     if (!value.isValid()) {

@@ -13,6 +13,8 @@
 #include <functional>
 #include <optional>
 
+#include "Language.h"
+
 namespace kestrin {
 
 namespace settings_key {
@@ -27,6 +29,7 @@ inline constexpr char Chip[] = "chip/name";                          // the chip
 inline constexpr char PageWrite[] = "write/pageWrite";               // "Enable Page Write"
 inline constexpr char BusAddress[] = "chip/busAddress"; // Chip, Bus address: the 7-bit address
 inline constexpr char Production[] = "production";      // the Production run dialog's fields
+inline constexpr char Language[] = "view/language";     // Help, Language: ChoiceWord
 } // namespace settings_key
 
 // Why the settings file cannot take the choices.
@@ -93,6 +96,10 @@ public:
     QVariantMap Production() const;
     // Replaces them, written at once.
     void SetProduction(const QVariantMap& values);
+
+    // Help, Language; System when nothing, or no known word, was remembered.
+    LanguageChoice Language() const;
+    void SetLanguage(LanguageChoice choice);
 
     // Forgets everything remembered.
     void Clear();

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QUrl>
 
@@ -29,9 +31,11 @@
 #include "Pictures.h"
 #include "ProductInfo.h"
 #include "Prompts.h"
+#include "StatusLabel.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "chips/BusAddress.h"
+#include "WindowPlacement.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -43,6 +47,8 @@ namespace {
 constexpr QSize ClientSize(401, 385);
 constexpr int PageControlHeight = 265;
 constexpr int PageViewHeight = 233;
+// On a small screen the pages shrink down to this (a few lines) and scroll.
+constexpr int LeastPageControlHeight = 90;
 constexpr int Panel1Height = 361;
 constexpr int Panel2Top = 360;
 // The status line: the file's name, then the caret's byte or the selection.
@@ -57,6 +63,8 @@ constexpr char TitleSeparator[] = " — ";
 constexpr char TitleEditedMark[] = " *";
 // The page read whole from a chip: "Kestrin — AT24C02 (COM1)".
 constexpr char TitleReadFrom[] = "%1 (%2)";
+// Before it while a chip operation runs: "42% — Kestrin — image.bin".
+constexpr char TitlePercent[] = "%1%";
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -122,7 +130,7 @@ TForm1::TForm1(Prompts& prompts)
     setMaximumWidth(first.width());
     setAcceptDrops(true);
     if (const QScreen* screen = this->screen()) {
-        move(screen->availableGeometry().center() - rect().center());
+        FitWithin(screen->availableGeometry(), GuessedFrame());
     }
 
     SetDisconnectedButtons();
@@ -213,10 +221,10 @@ void TForm1::BuildControls() {
     });
 
     Panel2 = MakePanel(client, QRect(0, 360, 401, 25));
-    StaticText1 = new QLabel(Panel2);
+    StaticText1 = new StatusLabel(StatusLabel::Cut::Path, Panel2);
     StaticText1->setGeometry(StaticText1Geometry);
     StaticText1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    StaticText2 = new QLabel(Panel2);
+    StaticText2 = new StatusLabel(StatusLabel::Cut::Middle, Panel2);
     StaticText2->setObjectName(QStringLiteral("StaticText2"));
     StaticText2->setGeometry(StaticText2Geometry);
     StaticText2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -284,8 +292,37 @@ void TForm1::BuildMenus() {
     BuildChipMenu();
 
     Help1 = menuBar()->addMenu(QStringLiteral("Help"));
+    BuildLanguageMenu();
     About1 = Help1->addAction(QStringLiteral("About"));
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+void TForm1::BuildLanguageMenu() {
+    Language1 = Help1->addMenu(QStringLiteral("Language"));
+    Language1->setObjectName(QStringLiteral("Language1"));
+    LanguageGroup = new QActionGroup(Language1);
+    LanguageGroup->setExclusive(true);
+    const LanguageChoice remembered = Remembered.Language();
+    for (const auto& [choice, caption, name] :
+         {std::tuple{LanguageChoice::System, "System", "LanguageSystem1"},
+          std::tuple{LanguageChoice::English, "English", "LanguageEnglish1"},
+          std::tuple{LanguageChoice::Russian, "Русский", "LanguageRussian1"}}) {
+        QAction* action = Language1->addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setCheckable(true);
+        action->setChecked(choice == remembered);
+        LanguageGroup->addAction(action);
+        connect(action, &QAction::triggered, this,
+                [this, choice = choice] { LanguageClick(choice); });
+    }
+}
+
+void TForm1::LanguageClick(LanguageChoice choice) {
+    if (choice == Remembered.Language()) {
+        return;
+    }
+    Remembered.SetLanguage(choice);
+    Ui.Message(this, msg::Tr(msg::LanguageAtNextStart), msg::Tr(msg::CaptionNone));
 }
 
 void TForm1::AddChipEntry(const CatalogueLine& line, const QString& objectName) {
@@ -302,37 +339,37 @@ void TForm1::ReportChipFileProblems() {
         const QString detail = QString::fromStdString(p.Detail);
         switch (p.Fault) {
         case ChipFileFault::NotALine:
-            return QString::fromUtf8(msg::ChipFileNotALine);
+            return msg::Tr(msg::ChipFileNotALine);
         case ChipFileFault::OutsideAnEntry:
-            return QString::fromUtf8(msg::ChipFileOutsideAnEntry);
+            return msg::Tr(msg::ChipFileOutsideAnEntry);
         case ChipFileFault::BadName:
-            return QString::fromUtf8(msg::ChipFileBadName).arg(detail);
+            return msg::Tr(msg::ChipFileBadName).arg(detail);
         case ChipFileFault::NameTaken:
-            return QString::fromUtf8(msg::ChipFileNameTaken).arg(detail);
+            return msg::Tr(msg::ChipFileNameTaken).arg(detail);
         case ChipFileFault::UnknownKey:
-            return QString::fromUtf8(msg::ChipFileUnknownKey).arg(detail);
+            return msg::Tr(msg::ChipFileUnknownKey).arg(detail);
         case ChipFileFault::KeyTwice:
-            return QString::fromUtf8(msg::ChipFileKeyTwice).arg(detail);
+            return msg::Tr(msg::ChipFileKeyTwice).arg(detail);
         case ChipFileFault::UnknownLike:
-            return QString::fromUtf8(msg::ChipFileUnknownLike).arg(detail);
+            return msg::Tr(msg::ChipFileUnknownLike).arg(detail);
         case ChipFileFault::BadSize:
-            return QString::fromUtf8(msg::ChipFileBadSize).arg(detail);
+            return msg::Tr(msg::ChipFileBadSize).arg(detail);
         case ChipFileFault::BadAddressBytes:
-            return QString::fromUtf8(msg::ChipFileBadAddressBytes).arg(detail);
+            return msg::Tr(msg::ChipFileBadAddressBytes).arg(detail);
         case ChipFileFault::BadPage:
-            return QString::fromUtf8(msg::ChipFileBadPage).arg(detail);
+            return msg::Tr(msg::ChipFileBadPage).arg(detail);
         case ChipFileFault::BadBlockBits:
-            return QString::fromUtf8(msg::ChipFileBadBlockBits).arg(detail);
+            return msg::Tr(msg::ChipFileBadBlockBits).arg(detail);
         case ChipFileFault::BadWriteCycle:
-            return QString::fromUtf8(msg::ChipFileBadWriteCycle).arg(detail);
+            return msg::Tr(msg::ChipFileBadWriteCycle).arg(detail);
         case ChipFileFault::MissingKey:
-            return QString::fromUtf8(msg::ChipFileMissingKey).arg(detail);
+            return msg::Tr(msg::ChipFileMissingKey).arg(detail);
         case ChipFileFault::BlocksDoNotFit:
-            return QString::fromUtf8(msg::ChipFileBlocksDoNotFit);
+            return msg::Tr(msg::ChipFileBlocksDoNotFit);
         case ChipFileFault::CannotRead:
             return detail;
         case ChipFileFault::NotRegular:
-            return QString::fromUtf8(FileTypeText(p.Type));
+            return msg::Tr(FileTypeText(p.Type));
         }
         return detail;
     };
@@ -345,20 +382,19 @@ void TForm1::ReportChipFileProblems() {
         // A file that was not read has one problem, told alone.
         const auto unread = [](const ChipFileProblem& p) { return p.Line == 0; };
         if (unread(problems[k])) {
-            text = QString::fromUtf8(problems[k].Fault == ChipFileFault::NotRegular
-                                         ? msg::ChipFileNotRegular
-                                         : msg::ChipFileUnreadable)
+            text = msg::Tr(problems[k].Fault == ChipFileFault::NotRegular ? msg::ChipFileNotRegular
+                                                                          : msg::ChipFileUnreadable)
                        .arg(name, reason(problems[k]));
             ++k;
         } else {
-            text = QString::fromUtf8(msg::ChipFileRefused).arg(name);
+            text = msg::Tr(msg::ChipFileRefused).arg(name);
             for (; k < problems.size() && problems[k].File == file && !unread(problems[k]); ++k) {
-                text += QLatin1Char('\n') + QString::fromUtf8(msg::ChipFileLine)
+                text += QLatin1Char('\n') + msg::Tr(msg::ChipFileLine)
                                                 .arg(problems[k].Line)
                                                 .arg(reason(problems[k]));
             }
         }
-        Ui.Message(this, text, QString::fromLatin1(msg::CaptionError));
+        Ui.Message(this, text, msg::Tr(msg::CaptionError));
     }
 }
 
@@ -397,9 +433,9 @@ void TForm1::LoadPicture(WiringPicture picture) {
     }
     // A missing or undecodable picture: say so, then show no picture of an earlier choice.
     Ui.Message(this,
-               QString::fromUtf8(msg::MissingPicture) + QLatin1Char(' ') +
+               msg::Tr(msg::MissingPicture) + QLatin1Char(' ') +
                    QString::fromLatin1(MakerSiteAddress),
-               QString::fromLatin1(msg::CaptionError));
+               msg::Tr(msg::CaptionError));
     Image1->clear();
 }
 
@@ -460,8 +496,8 @@ bool TForm1::MayDropEdits(EditsAt where) {
     }
     return named.isEmpty() ||
            Ui.ConfirmCancelFirst(
-               this, QString::fromUtf8(msg::UnsavedEdits).arg(named.join(QStringLiteral(", "))),
-               QString::fromLatin1(msg::CaptionNone));
+               this, msg::Tr(msg::UnsavedEdits).arg(named.join(QStringLiteral(", "))),
+               msg::Tr(msg::CaptionNone));
 }
 
 QString TForm1::PageCaption(int n) {
@@ -488,7 +524,7 @@ void TForm1::RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines) 
     }
     if (result.PageEnd) {
         statusNote_ =
-            StatusNote{QString::fromUtf8(msg::TypingAtPageEnd), ActiveIndex(), page.SelStart()};
+            StatusNote{msg::Tr(msg::TypingAtPageEnd), ActiveIndex(), page.SelStart()};
         ShowCaretStatus();
     }
 }
@@ -520,6 +556,10 @@ void TForm1::CreateLBar() {
 
 void TForm1::FreeLBar() {
     LBar.reset();
+    if (jobPercent_) {
+        jobPercent_.reset();
+        UpdateTitle();
+    }
     // The window manager does not always give the activation back when the progress window goes
     // (one that lived a few milliseconds is gone before it was focused); without it the menu
     // shortcuts stay dead while the page still takes keys. Activation returns the focus to where
@@ -545,8 +585,51 @@ void TForm1::resizeEvent(QResizeEvent* event) {
     LayOutPages();
 }
 
+QMargins TForm1::GuessedFrame() const {
+    // Before the window is shown its frame is unknown: a title bar as high as the style's,
+    // borders as its frame; the window is fitted again once the frame is known.
+    const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 2;
+    const int title =
+        std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight), 2 * fontMetrics().height());
+    return {border, title, border, border};
+}
+
+void TForm1::FitWithin(const QRect& available, const QMargins& frame) {
+    const QRect placed = FittedWindowGeometry(available, size(), frame);
+    if (placed.height() < height()) {
+        // A small screen: the pages give up their height, down to a few lines, and scroll.
+        const int shrink =
+            std::min(height() - placed.height(), PageControlHeight - LeastPageControlHeight);
+        centralWidget()->setMinimumHeight(ClientSize.height() - shrink);
+        setMinimumHeight(std::min(minimumHeight(), height() - shrink));
+    }
+    setGeometry(placed);
+    fittedFrame_ = frame;
+}
+
+void TForm1::RefitToFrame() {
+    const QMargins frame(geometry().left() - frameGeometry().left(),
+                         geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(),
+                         frameGeometry().bottom() - geometry().bottom());
+    const QScreen* screen = this->screen();
+    if (screen == nullptr || frame == fittedFrame_ || frame.isNull()) {
+        return;
+    }
+    if (!screen->availableGeometry().contains(frameGeometry())) {
+        FitWithin(screen->availableGeometry(), frame);
+    }
+    fittedFrame_ = frame;
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    RefitToFrame();
+}
+
 void TForm1::LayOutPages() {
-    const int grown = std::max(0, centralWidget()->height() - ClientSize.height());
+    const int grown = std::max(LeastPageControlHeight - PageControlHeight,
+                               centralWidget()->height() - ClientSize.height());
     Panel1->resize(Panel1->width(), Panel1Height + grown);
     PageControl1->resize(PageControl1->width(), PageControlHeight + grown);
     for (DumpPageView* view : RichEdits) {
@@ -581,21 +664,21 @@ void TForm1::ShowStatus() {
     // The bytes at stake first: a long path is cut at the label's end.
     QStringList parts;
     if (document.FromChip) {
-        parts << QString::fromUtf8(msg::StatusFromChip)
+        parts << msg::Tr(msg::StatusFromChip)
                      .arg(AddressOf(document.FromChip->First), AddressOf(document.FromChip->Last));
     }
     if (!document.FileName.empty()) {
         parts << QString::fromStdString(document.FileName);
     } else if (document.ReadFrom) {
-        parts << QString::fromUtf8(msg::StatusReadFrom)
+        parts << msg::Tr(msg::StatusReadFrom)
                      .arg(QString::fromStdString(document.ReadFrom->ChipName),
                           QString::fromStdString(document.ReadFrom->Port));
     }
     if (const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
         bus && *bus != UsualBusAddress) {
-        parts << QString::fromUtf8(msg::StatusBusAddress).arg(HexDigits(*bus, 2));
+        parts << msg::Tr(msg::StatusBusAddress).arg(HexDigits(*bus, 2));
     }
-    StaticText1->setText(parts.join(QString::fromUtf8(msg::StatusSeparator)));
+    StaticText1->setText(parts.join(msg::Tr(msg::StatusSeparator)));
     StaticText1->setToolTip(StaticText1->text());
     // A page with edits at stake shows it on its tab.
     for (int n = 0; n < PageCount; ++n) {
@@ -622,7 +705,7 @@ void TForm1::ShowCaretStatus() {
         return;
     }
     if (const std::optional<ByteSelection>& selected = page.SelectedBytes()) {
-        StaticText2->setText(QString::fromUtf8(msg::StatusSelection)
+        StaticText2->setText(msg::Tr(msg::StatusSelection)
                                  .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
                                  .arg(selected->Count()));
         return;
@@ -636,14 +719,24 @@ void TForm1::ShowCaretStatus() {
     // The pair's non-digits read as 0, as a read of the byte does.
     const auto value = static_cast<std::uint8_t>(std::max(HexDigitValue(cells->Pair[0]), 0) << 4 |
                                                  std::max(HexDigitValue(cells->Pair[1]), 0));
-    StaticText2->setText(QString::fromUtf8(msg::StatusCaret)
+    StaticText2->setText(msg::Tr(msg::StatusCaret)
                              .arg(AddressOf(i), HexDigits(value, 2))
                              .arg(value)
                              .arg(ShownCharOf(value)));
 }
 
+void TForm1::ShowJobPercent(int percent) {
+    if (jobPercent_ != percent) {
+        jobPercent_ = percent;
+        UpdateTitle();
+    }
+}
+
 void TForm1::UpdateTitle() {
-    QString title = QString::fromUtf8(TitleProgram);
+    QString title = jobPercent_
+                        ? QString::fromLatin1(TitlePercent).arg(*jobPercent_) +
+                              QString::fromUtf8(TitleSeparator) + QString::fromUtf8(TitleProgram)
+                        : QString::fromUtf8(TitleProgram);
     const PageDocument& document = Pages.ActiveDocument();
     if (!document.FileName.empty()) {
         title += QString::fromUtf8(TitleSeparator) +
@@ -661,7 +754,7 @@ void TForm1::UpdateTitle() {
 }
 
 void TForm1::ShowError(const char* text) {
-    Ui.Message(this, QString::fromUtf8(text), QString::fromLatin1(msg::CaptionError));
+    Ui.Message(this, msg::Tr(text), msg::Tr(msg::CaptionError));
 }
 
 } // namespace kestrin

@@ -11,11 +11,13 @@
 #include <optional>
 #include <string>
 
+#include "StatusLabel.h"
 #include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
 #include "chips/ChipFile.h"
 #include "dump/CellEditor.h"
 #include "dump/DumpPages.h"
+#include "dump/PageEdit.h"
 #include "dump/PageKeys.h"
 #include "dump/UndoJournal.h"
 #include "files/FileNames.h"
@@ -30,6 +32,7 @@ class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDropEvent;
+class QMoveEvent;
 class QResizeEvent;
 class QCheckBox;
 class QComboBox;
@@ -49,6 +52,7 @@ class ProductionDialog;
 class ProductionRun;
 class Prompts;
 class TAboutBox;
+
 class TLBar;
 
 // The box words of what a file is instead of a regular file (Unit1Files.cpp).
@@ -69,6 +73,8 @@ public:
 
     void Exit1Click();
     void About1Click();
+    // Remembers the language chosen for the next start and says when it takes effect.
+    void LanguageClick(LanguageChoice choice);
 
     // File menu (Unit1Files.cpp): load a file into the page of the selected tab, save that page.
     void Open1Click();
@@ -135,6 +141,8 @@ public:
     void Goto1Click();
     void Find1Click();
     void FindNext1Click();
+    // Shift+F3: the last search again, backwards from the caret, wrapping once at the start.
+    void FindPrevious1Click();
     void SelectAll1Click();
     void Copy1Click();
     void Paste1Click();
@@ -179,6 +187,15 @@ public:
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
+    // Places and sizes the window within available, its frame included: on a small screen the
+    // pages shrink and scroll, the controls keep their places.
+    void FitWithin(const QRect& available, const QMargins& frame);
+    // The frame a window manager will likely add, before the real one is known.
+    QMargins GuessedFrame() const;
+    // Once the real frame is known: fitted again when the window does not fit with it.
+    void RefitToFrame();
+    QMargins fittedFrame_;
+    std::optional<int> jobPercent_; // in the title while a chip operation runs
 
     // The About box that Help, About shows; start-up creates it hidden, after this window, and
     // keeps it for the whole run (not owned here).
@@ -197,8 +214,8 @@ public:
     QTabWidget* PageControl1 = nullptr;
     std::array<DumpPageView*, PageCount> RichEdits{};
     QFrame* Panel2 = nullptr;
-    QLabel* StaticText1 = nullptr; // status line: the file of the page of the selected tab
-    QLabel* StaticText2 = nullptr; // status line: the caret's byte or the selected range
+    StatusLabel* StaticText1 = nullptr; // status line: the file of the page of the selected tab
+    StatusLabel* StaticText2 = nullptr; // status line: the caret's byte or the selected range
 
     // Menus.
     QMenu* File1 = nullptr;
@@ -211,6 +228,7 @@ public:
     QAction* Goto1 = nullptr;
     QAction* Find1 = nullptr;
     QAction* FindNext1 = nullptr;
+    QAction* FindPrevious1 = nullptr;
     QAction* SelectAll1 = nullptr;
     QAction* Copy1 = nullptr;
     QAction* Paste1 = nullptr;
@@ -243,6 +261,9 @@ public:
     ProductionDialog* ProductionBox = nullptr;
     QMenu* Help1 = nullptr;
     QAction* About1 = nullptr;
+    // Help, Language: System, English, Русский; the one remembered is checked.
+    QMenu* Language1 = nullptr;
+    QActionGroup* LanguageGroup = nullptr;
 
 protected:
     Prompts& Ui;
@@ -251,6 +272,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     // A taller window shows more lines of the pages; the controls keep their places.
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     // One local file dropped on the window opens into the page of the selected tab.
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -261,6 +283,8 @@ protected:
 
     // Progress window protocol of long operations.
     void CreateLBar();
+    // The percentage of the chip operation running, shown before the title.
+    void ShowJobPercent(int percent);
     void FreeLBar();
     void SetPagesVisible(bool visible);
     // The status line, the window title and the Undo and Redo items show the page of the
@@ -357,6 +381,7 @@ private:
 
     void BuildControls();
     void BuildMenus();
+    void BuildLanguageMenu();
     void BuildEditMenu();
 
     // Edit commands' helpers (Unit1Edit.cpp).
@@ -365,7 +390,7 @@ private:
     // Puts the caret on byte i, on the side of the line the caret is on, and scrolls to it.
     void ShowByte(std::int32_t i);
     // Runs the page's last search from byte `from`.
-    void RunFind(std::int32_t from);
+    void RunFind(std::int32_t from, SearchDirection direction = SearchDirection::Forward);
     // Moves to the next or previous difference from the page compared with.
     void StepDifference(bool forward);
     std::optional<QString> AskText(const char* caption, const char* label);

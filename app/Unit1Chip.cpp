@@ -150,9 +150,9 @@ void TForm1::Erase1Click() {
     }
     if (!Ui.ConfirmCancelFirst(
             this,
-            QString::fromUtf8(msg::EraseQuestion)
+            msg::Tr(msg::EraseQuestion)
                 .arg(QString::fromLatin1(CurrentChip.ChipName), ComboBox1->currentText()),
-            QString::fromLatin1(msg::CaptionNone))) {
+            msg::Tr(msg::CaptionNone))) {
         return;
     }
     BeginTransfer(msg::ErasePhase);
@@ -175,11 +175,11 @@ void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) 
     FreeLBar();
     const ByteDifference& first = outcome.Differences.front();
     Ui.Message(this,
-               QString::fromUtf8(msg::ChipNotBlank)
+               msg::Tr(msg::ChipNotBlank)
                    .arg(outcome.Differences.size())
                    .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Read, ByteDigits)),
-               QString::fromLatin1(msg::CaptionError));
+               msg::Tr(msg::CaptionError));
 }
 
 void TForm1::Verify1Click() {
@@ -238,12 +238,12 @@ void TForm1::ShowDifferences(const std::vector<ByteDifference>& differences) {
     FreeLBar();
     const ByteDifference& first = differences.front();
     Ui.Message(this,
-               QString::fromUtf8(msg::VerifyDiffers)
+               msg::Tr(msg::VerifyDiffers)
                    .arg(differences.size())
                    .arg(AddressOf(first.Address))
                    .arg(HexDigits(first.Expected, ByteDigits))
                    .arg(HexDigits(first.Read, ByteDigits)),
-               QString::fromLatin1(msg::CaptionError));
+               msg::Tr(msg::CaptionError));
 }
 
 } // namespace kestrin

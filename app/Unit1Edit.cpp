@@ -69,6 +69,8 @@ void TForm1::BuildEditMenu() {
     Goto1 = add("Go to address...", {ctrl | Qt::Key_G}, &TForm1::Goto1Click);
     Find1 = add("Find...", {ctrl | Qt::Key_F}, &TForm1::Find1Click);
     FindNext1 = add("Find next", {Qt::Key_F3}, &TForm1::FindNext1Click);
+    FindPrevious1 =
+        add("Find previous", {Qt::ShiftModifier | Qt::Key_F3}, &TForm1::FindPrevious1Click);
     MatchCase1 = Edit1Menu->addAction(QStringLiteral("Match case"));
     MatchCase1->setCheckable(true);
     MatchCase1->setChecked(true);
@@ -187,15 +189,29 @@ void TForm1::FindNext1Click() {
     RunFind(ByteAtPosition(Pages.ActivePage().SelStart(), CurrentChip.ChipSize) + 1);
 }
 
-void TForm1::RunFind(std::int32_t from) {
+void TForm1::FindPrevious1Click() {
+    if (!Pages.ActiveDocument().LastFind) {
+        Find1Click();
+        return;
+    }
+    // Before the match the caret stands on (its first byte), or before the caret's byte.
+    const PageText& page = Pages.ActivePage();
+    const std::int32_t caret = page.SelectedBytes()
+                                   ? page.SelectedBytes()->First()
+                                   : ByteAtPosition(page.SelStart(), CurrentChip.ChipSize);
+    RunFind(caret, SearchDirection::Backward);
+}
+
+void TForm1::RunFind(std::int32_t from, SearchDirection direction) {
     PageText& page = Pages.ActivePage();
     const FindRequest& request = *Pages.ActiveDocument().LastFind;
     const std::string_view needle = request.Bytes;
     const TextCase textCase = MatchCase1->isChecked() ? TextCase::Match : TextCase::Ignore;
     const std::optional<std::int32_t> found =
-        request.InCells ? FindText(page, CurrentChip.ChipSize, needle, from, textCase)
-                        : FindBytes(page, CurrentChip.ChipSize,
-                                    std::vector<std::uint8_t>(needle.begin(), needle.end()), from);
+        request.InCells
+            ? FindText(page, CurrentChip.ChipSize, needle, from, textCase, direction)
+            : FindBytes(page, CurrentChip.ChipSize,
+                        std::vector<std::uint8_t>(needle.begin(), needle.end()), from, direction);
     if (!found) {
         ShowError(msg::NotFound);
         return;
@@ -204,10 +220,12 @@ void TForm1::RunFind(std::int32_t from) {
     page.SetSelStart(request.InCells ? CharCellPos(*found) : HexCellPos(*found));
     page.SelectBytes({last, *found});
     ActiveView()->EnsureLinesVisible(*found / BytesPerLine, last / BytesPerLine);
-    // The match lies before where the search began: it went on from the start of the page.
-    if (*found < from) {
-        statusNote_ =
-            StatusNote{QString::fromUtf8(msg::FindWrapped), ActiveIndex(), page.SelStart()};
+    // The match lies before where the search began: it went on from the start of the page (or,
+    // searching backwards, beyond it: from the end).
+    if (direction == SearchDirection::Forward && *found < from) {
+        statusNote_ = StatusNote{msg::Tr(msg::FindWrapped), ActiveIndex(), page.SelStart()};
+    } else if (direction == SearchDirection::Backward && *found >= from) {
+        statusNote_ = StatusNote{msg::Tr(msg::FindWrappedBack), ActiveIndex(), page.SelStart()};
     }
     ShowCaretStatus();
 }
@@ -303,19 +321,19 @@ void TForm1::Fill1Click() {
         first = *from;
         last = *to;
     }
-    const std::optional<QString> value = AskText("Fill", "Byte value (hex):");
+    const std::optional<QString> value = AskText(
+        "Fill", "Hex bytes to repeat (A5, DE AD BE EF),\nor start+step to count (00+1, FF-1):");
     if (!value) {
         return;
     }
-    const HexText byte = ParseHexText(value->toStdString());
-    if (byte.Status != HexTextStatus::Ok || byte.Bytes.size() != 1) {
+    const std::optional<FillPattern> pattern = ParseFillPattern(value->toStdString());
+    if (!pattern) {
         ShowError(msg::BadByteValue);
         return;
     }
     const std::uint64_t revision = page.Revision();
     const std::int32_t caret = page.SelStart();
-    RecordUserEdit(page, revision, FillBytes(page, first, last, byte.Bytes.front()),
-                   EditKind::Fill);
+    RecordUserEdit(page, revision, FillBytes(page, first, last, *pattern), EditKind::Fill);
     page.SetSelStart(caret);
 }
 
@@ -361,16 +379,14 @@ void TForm1::Compare1Click() {
         ComparePages(page, Pages.Page(other), CurrentChip.ChipSize);
     page.MarkBytes(differences);
     if (differences.empty()) {
-        Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, msg::Tr(msg::PagesEqual), msg::Tr(msg::CaptionOk));
         return;
     }
     page.ClearByteSelection();
     ShowByte(differences.front());
-    Ui.Message(this,
-               QString::fromUtf8(msg::PagesDiffer)
-                   .arg(differences.size())
-                   .arg(AddressOf(differences.front())),
-               QString::fromLatin1(msg::CaptionOk));
+    Ui.Message(
+        this, msg::Tr(msg::PagesDiffer).arg(differences.size()).arg(AddressOf(differences.front())),
+        msg::Tr(msg::CaptionOk));
 }
 
 void TForm1::StepDifference(bool forward) {
@@ -385,7 +401,7 @@ void TForm1::StepDifference(bool forward) {
     const std::optional<std::int32_t> next =
         NextDifference(differences, ByteAtPosition(page.SelStart(), CurrentChip.ChipSize), forward);
     if (!next) {
-        Ui.Message(this, QString::fromUtf8(msg::PagesEqual), QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, msg::Tr(msg::PagesEqual), msg::Tr(msg::CaptionOk));
         return;
     }
     page.ClearByteSelection();
@@ -401,15 +417,23 @@ void TForm1::PreviousDifference1Click() {
 }
 
 void TForm1::PageInfo1Click() {
-    const PageChecksums sums = Checksums(PageBytes(Pages.ActivePage(), CurrentChip.ChipSize));
+    const PageText& page = Pages.ActivePage();
+    const std::vector<std::uint8_t> bytes = PageBytes(page, CurrentChip.ChipSize);
+    const std::optional<ByteSelection>& selected = page.SelectedBytes();
+    // The selection's addresses first, then the same figures as for the whole page.
+    const QString text = selected
+                             ? msg::Tr(msg::SelectionInfo)
+                                   .arg(AddressOf(selected->First()), AddressOf(selected->Last()))
+                             : msg::Tr(msg::PageInfo);
+    const PageChecksums sums =
+        selected ? Checksums(bytes, selected->First(), selected->Count()) : Checksums(bytes);
     Ui.Message(this,
-               QString::fromUtf8(msg::PageInfo)
-                   .arg(sums.Size)
+               text.arg(sums.Size)
                    .arg(HexDigits(sums.Crc32, 8))
                    .arg(HexDigits(sums.Sum8, 2))
                    .arg(HexDigits(sums.Sum16, 4))
-                   .arg(QString::fromUtf8(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
-               QString::fromLatin1(msg::CaptionPageInfo));
+                   .arg(msg::Tr(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
+               msg::Tr(msg::CaptionPageInfo));
 }
 
 } // namespace kestrin

@@ -55,7 +55,7 @@ FailureText FailureTextOf(ImageFailure failure) {
 
 // The question before a file is replaced, naming it on a line of its own.
 QString OverwriteQuestion(const std::string& fileName) {
-    return QString::fromUtf8(msg::OverwriteCurrentFile) + QLatin1Char('\n') +
+    return msg::Tr(msg::OverwriteCurrentFile) + QLatin1Char('\n') +
            QString::fromStdString(fileName);
 }
 
@@ -141,17 +141,15 @@ void TForm1::LoadImageFile(const QString& path) {
 void TForm1::ShowImageFindings(const ImageFileStatus& opened) {
     const ImportFindings& found = opened.Found;
     const auto warn = [this](const QString& text) {
-        Ui.Message(this, text, QString::fromLatin1(msg::CaptionWarning));
+        Ui.Message(this, text, msg::Tr(msg::CaptionWarning));
     };
     if (found.BadChecksums > 0) {
-        warn(QString::fromUtf8(msg::HexBadChecksums)
-                 .arg(found.BadChecksums)
-                 .arg(found.FirstBadChecksumLine));
+        warn(msg::Tr(msg::HexBadChecksums).arg(found.BadChecksums).arg(found.FirstBadChecksumLine));
     }
     // Intel HEX text under another name: its length is the text's, so that is all there is
     // to say.
     if (found.IntelHexText) {
-        warn(QString::fromUtf8(msg::HexTextAsBinary));
+        warn(msg::Tr(msg::HexTextAsBinary));
         return;
     }
     if (found.DroppedBytes == 0) {
@@ -159,14 +157,12 @@ void TForm1::ShowImageFindings(const ImageFileStatus& opened) {
     }
     switch (opened.Kind) {
     case FileKind::IntelHex:
-        warn(QString::fromUtf8(msg::DataOutsideChip)
+        warn(msg::Tr(msg::DataOutsideChip)
                  .arg(found.DroppedBytes)
                  .arg(HexDigits(found.FirstDroppedAddress, AddressDigits)));
         break;
     case FileKind::Binary:
-        warn(QString::fromUtf8(msg::FileLongerThanChip)
-                 .arg(opened.FileSize)
-                 .arg(CurrentChip.ChipSize));
+        warn(msg::Tr(msg::FileLongerThanChip).arg(opened.FileSize).arg(CurrentChip.ChipSize));
         break;
     }
 }
@@ -181,8 +177,7 @@ std::optional<SaveName> TForm1::ChooseSaveName() {
     SaveName name = SaveNameForChoice(chosen->toStdString(), SaveDialog1FilterIndex);
     // The dialog asked about the name chosen there, not about the longer one.
     if (name.ExtensionAdded && QFileInfo::exists(QString::fromStdString(name.FileName)) &&
-        !Ui.Confirm(this, OverwriteQuestion(name.FileName),
-                    QString::fromLatin1(msg::CaptionNone))) {
+        !Ui.Confirm(this, OverwriteQuestion(name.FileName), msg::Tr(msg::CaptionNone))) {
         return std::nullopt;
     }
     return name;
@@ -203,7 +198,7 @@ void TForm1::Save2Click() {
         Save1Click();
         return;
     }
-    if (!Ui.Confirm(this, OverwriteQuestion(fileName), QString::fromLatin1(msg::CaptionNone))) {
+    if (!Ui.Confirm(this, OverwriteQuestion(fileName), msg::Tr(msg::CaptionNone))) {
         return;
     }
     // The kind Open reads it as, so that the file opens back to the same page.
@@ -216,11 +211,11 @@ bool TForm1::MayShortenFile(const std::string& fileName, std::optional<FileKind>
     const std::optional<LongerFile> longer =
         ReplacesLongerFile(Pages.ActivePage(), CurrentChip.ChipSize, fileName, kind);
     return !longer || Ui.ConfirmCancelFirst(this,
-                                            QString::fromUtf8(msg::ReplaceLongerFile)
+                                            msg::Tr(msg::ReplaceLongerFile)
                                                 .arg(QString::fromStdString(fileName))
                                                 .arg(longer->FileBytes)
                                                 .arg(longer->ImageBytes),
-                                            QString::fromLatin1(msg::CaptionNone));
+                                            msg::Tr(msg::CaptionNone));
 }
 
 void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kind) {
@@ -243,9 +238,9 @@ void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kin
 
 void TForm1::ShowImageError(const ImageFileStatus& status) {
     const FailureText failure = FailureTextOf(status.Failure);
-    QString text = QString::fromUtf8(failure.Text);
+    QString text = msg::Tr(failure.Text);
     if (status.Failure == ImageFailure::NotRegular) {
-        text = text.arg(QString::fromUtf8(FileTypeText(status.Type)));
+        text = text.arg(msg::Tr(FileTypeText(status.Type)));
     }
     if (failure.NamesTheFile) {
         text += QLatin1Char('\n') + QString::fromStdString(status.FileName);
@@ -253,7 +248,7 @@ void TForm1::ShowImageError(const ImageFileStatus& status) {
             text += QLatin1Char('\n') + QString::fromStdString(status.Reason);
         }
     }
-    Ui.Message(this, text, QString::fromLatin1(msg::CaptionError));
+    Ui.Message(this, text, msg::Tr(msg::CaptionError));
 }
 
 } // namespace kestrin

@@ -95,12 +95,12 @@ void TForm1::ReadChipJob(std::optional<ByteRange> range) {
     if (const std::optional<ChipBytes> read = BytesFromChip(CurrentChip, job, outcome);
         read && outcome.Result != TransferResult::Done) {
         note =
-            QString::fromUtf8(msg::ReadPartly).arg(AddressOf(read->First), AddressOf(read->Last));
+            msg::Tr(msg::ReadPartly).arg(AddressOf(read->First), AddressOf(read->Last));
     } else if (outcome.Result == TransferResult::Done &&
                ReadAllBlank(Pages.ActivePage(), JobRange(CurrentChip, job))) {
         const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
-        note = bus ? QString::fromUtf8(msg::ReadAllFF).arg(HexDigits(*bus, 2))
-                   : QString::fromUtf8(msg::ReadAllFFNoAddress);
+        note = bus ? msg::Tr(msg::ReadAllFF).arg(HexDigits(*bus, 2))
+                   : msg::Tr(msg::ReadAllFFNoAddress);
     }
     FinishTransfer(outcome, msg::ReadDone, note);
     if (outcome.Result == TransferResult::Done && !range) {
@@ -120,12 +120,12 @@ void TForm1::WarnIfSmallerChip() {
                                      static_cast<int>(kind->ChipName.size()));
     }
     Ui.Message(this,
-               QString::fromUtf8(msg::ReadLooksSmaller)
+               msg::Tr(msg::ReadLooksSmaller)
                    .arg(guess->Period)
                    .arg(kinds.join(QStringLiteral(", ")))
                    .arg(QString::fromLatin1(CurrentChip.ChipName.data(),
                                             static_cast<int>(CurrentChip.ChipName.size()))),
-               QString::fromLatin1(msg::CaptionWarning));
+               msg::Tr(msg::CaptionWarning));
 }
 
 void TForm1::Button2Click() {
@@ -137,9 +137,9 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     if (Pages.ActiveDocument().Untouched() &&
         !Ui.ConfirmCancelFirst(
             this,
-            QString::fromUtf8(msg::WriteUntouchedQuestion)
+            msg::Tr(msg::WriteUntouchedQuestion)
                 .arg(QString::fromLatin1(CurrentChip.ChipName), ComboBox1->currentText()),
-            QString::fromLatin1(msg::CaptionNone))) {
+            msg::Tr(msg::CaptionNone))) {
         return;
     }
     BeginTransfer(msg::WritePhase);
@@ -158,14 +158,14 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
         return;
     }
     FreeLBar();
-    QString text = QString::fromUtf8(msg::WriteDone);
+    QString text = msg::Tr(msg::WriteDone);
     if (job.ChangedOnly) {
         const char* count = job.Mode == WriteMode::Page ? msg::PagesWritten : msg::BytesWritten;
-        text += QLatin1Char('\n') + QString::fromUtf8(count).arg(written.Written);
+        text += QLatin1Char('\n') + msg::Tr(count).arg(written.Written);
     }
-    text += QLatin1Char('\n') +
-            QString::fromUtf8(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
-    Ui.Message(this, text, QString::fromLatin1(msg::CaptionOk));
+    text +=
+        QLatin1Char('\n') + msg::Tr(written.Checked ? msg::WriteVerified : msg::WriteNotVerified);
+    Ui.Message(this, text, msg::Tr(msg::CaptionOk));
 }
 
 ChipJob TForm1::MenuWriteJob() const {
@@ -179,8 +179,8 @@ WriteMode TForm1::CheckedWriteMode() const {
 }
 
 void TForm1::BeginTransfer(const char* phase) {
-    LBar = std::make_unique<TLBar>(true);
-    LBar->SetPhase(QString::fromUtf8(phase));
+    LBar = std::make_unique<TLBar>(true, Link->TheClock());
+    LBar->SetPhase(msg::Tr(phase));
     LBar->ShowNow();
 }
 
@@ -205,10 +205,14 @@ const char* PhaseCaption(JobPhase phase) {
 JobEvents TForm1::TransferEvents() {
     JobEvents events;
     events.Cancel = &LBar->CancelRequest();
-    events.Progress = [this](int position) { LBar->SetPosition(position); };
-    events.PhaseBegins = [this](JobPhase phase, std::int32_t /*bytes*/) {
-        LBar->SetPhase(QString::fromUtf8(PhaseCaption(phase)));
-        LBar->SetPosition(0);
+    events.Progress = [this](int position) {
+        LBar->SetPosition(position);
+        ShowJobPercent(position);
+    };
+    events.BytesDone = [this](std::int32_t done) { LBar->SetBytesDone(done); };
+    events.PhaseBegins = [this](JobPhase phase, std::int32_t bytes) {
+        LBar->BeginPhase(msg::Tr(PhaseCaption(phase)), bytes);
+        ShowJobPercent(0);
     };
     return events;
 }
@@ -226,29 +230,29 @@ void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, con
         return note.isEmpty() ? text : text + QLatin1Char('\n') + note;
     };
     const auto failed = [&](const char* text) {
-        return QString::fromUtf8(text) + QLatin1Char('\n') +
-               QString::fromUtf8(msg::TransferStoppedAt).arg(AddressOf(outcome.StoppedAt));
+        return msg::Tr(text) + QLatin1Char('\n') +
+               msg::Tr(msg::TransferStoppedAt).arg(AddressOf(outcome.StoppedAt));
     };
     switch (outcome.Result) {
     case TransferResult::Done:
         FreeLBar();
-        Ui.Message(this, withNote(QString::fromUtf8(doneText)),
-                   QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, withNote(msg::Tr(doneText)),
+                   msg::Tr(msg::CaptionOk));
         return;
     case TransferResult::Cancelled:
         FreeLBar();
         Ui.Message(this,
-                   withNote(QString::fromUtf8(msg::Cancelled).arg(AddressOf(outcome.StoppedAt))),
-                   QString::fromLatin1(msg::CaptionOk));
+                   withNote(msg::Tr(msg::Cancelled).arg(AddressOf(outcome.StoppedAt))),
+                   msg::Tr(msg::CaptionOk));
         return;
     case TransferResult::SendFailed:
         // The progress window stays up while the box is shown.
-        Ui.Message(this, withNote(failed(msg::SendFailed)), QString::fromLatin1(msg::CaptionError));
+        Ui.Message(this, withNote(failed(msg::SendFailed)), msg::Tr(msg::CaptionError));
         break;
     case TransferResult::ReceiveFailed:
     case TransferResult::TrailingReply:
         Ui.Message(this, withNote(failed(msg::ReceiveFailed)),
-                   QString::fromLatin1(msg::CaptionError));
+                   msg::Tr(msg::CaptionError));
         break;
     }
     FreeLBar();

@@ -25,20 +25,19 @@ QString ReasonText(const PortFailure& failure) {
     case PortFailureKind::None:
         return {};
     case PortFailureKind::BadName:
-        return QString::fromUtf8(msg::PortReasonBadName).arg(MaxPortNameLength);
+        return msg::Tr(msg::PortReasonBadName).arg(MaxPortNameLength);
     case PortFailureKind::NoSuchDevice:
-        return QString::fromUtf8(msg::PortReasonNoSuchDevice);
+        return msg::Tr(msg::PortReasonNoSuchDevice);
     case PortFailureKind::InUse:
-        return failure.HolderPid ? QString::fromUtf8(msg::PortReasonInUseBy).arg(*failure.HolderPid)
-                                 : QString::fromUtf8(msg::PortReasonInUse);
+        return failure.HolderPid ? msg::Tr(msg::PortReasonInUseBy).arg(*failure.HolderPid)
+                                 : msg::Tr(msg::PortReasonInUse);
     case PortFailureKind::PermissionDenied:
-        return QString::fromUtf8(msg::PortReasonPermissionDenied);
+        return msg::Tr(msg::PortReasonPermissionDenied);
     case PortFailureKind::NotSerial:
-        return QString::fromUtf8(msg::PortReasonNotSerial);
+        return msg::Tr(msg::PortReasonNotSerial);
     case PortFailureKind::Terminal:
-        return failure.HolderPid
-                   ? QString::fromUtf8(msg::PortReasonTerminalOf).arg(*failure.HolderPid)
-                   : QString::fromUtf8(msg::PortReasonTerminal);
+        return failure.HolderPid ? msg::Tr(msg::PortReasonTerminalOf).arg(*failure.HolderPid)
+                                 : msg::Tr(msg::PortReasonTerminal);
     case PortFailureKind::Other:
         return QString::fromLocal8Bit(failure.SystemText);
     }
@@ -52,11 +51,11 @@ void TForm1::SetPortText(const QString& port) {
 }
 
 void TForm1::ShowPortError(const char* text) {
-    QString message = QString::fromUtf8(text);
+    QString message = msg::Tr(text);
     if (const QString reason = ReasonText(Link->LastFailure()); !reason.isEmpty()) {
         message += QLatin1Char('\n') + reason;
     }
-    Ui.Message(this, message, QString::fromLatin1(msg::CaptionError));
+    Ui.Message(this, message, msg::Tr(msg::CaptionError));
 }
 
 void TForm1::LinkConnected() {
@@ -70,7 +69,7 @@ void TForm1::ShowLatencyAdvice() {
     QString advice;
     const std::optional<std::string> path = PortPathFor(ComboBox1->currentText().toStdString());
     if (const std::optional<LatencyTimer> timer = path ? SlowLatencyTimer(*path) : std::nullopt) {
-        advice = QString::fromUtf8(msg::LatencyTimerSlow)
+        advice = msg::Tr(msg::LatencyTimerSlow)
                      .arg(timer->Milliseconds)
                      .arg(QString::fromStdString(LowerLatencyCommand(*timer)));
     }

@@ -39,27 +39,27 @@ QString StampFaultText(StampFault fault, const Stamps& stamps) {
         return {};
     case StampFault::SerialLength: {
         const SerialStamp& serial = *stamps.Serial;
-        return QString::fromUtf8(msg::StampSerialLength)
+        return msg::Tr(msg::StampSerialLength)
             .arg(serial.Length)
             .arg(Utf8(SerialFormatName(serial.Format)))
             .arg(MaxSerialLength(serial.Format));
     }
     case StampFault::SerialPastChip:
-        return QString::fromUtf8(msg::StampSerialPastChip);
+        return msg::Tr(msg::StampSerialPastChip);
     case StampFault::ChecksumPastChip:
-        return QString::fromUtf8(msg::StampChecksumPastChip);
+        return msg::Tr(msg::StampChecksumPastChip);
     case StampFault::ChecksumRangeReversed:
-        return QString::fromUtf8(msg::StampChecksumRangeReversed);
+        return msg::Tr(msg::StampChecksumRangeReversed);
     case StampFault::ChecksumRangePastChip:
-        return QString::fromUtf8(msg::StampChecksumRangePastChip);
+        return msg::Tr(msg::StampChecksumRangePastChip);
     case StampFault::ChecksumInsideRange:
-        return QString::fromUtf8(msg::StampChecksumInsideRange);
+        return msg::Tr(msg::StampChecksumInsideRange);
     case StampFault::ChecksumOverSerial:
-        return QString::fromUtf8(msg::StampChecksumOverSerial);
+        return msg::Tr(msg::StampChecksumOverSerial);
     case StampFault::OutsideWrite:
-        return QString::fromUtf8(msg::StampOutsideWrite);
+        return msg::Tr(msg::StampOutsideWrite);
     case StampFault::ChecksumOverUnwritten:
-        return QString::fromUtf8(msg::StampChecksumOverUnwritten);
+        return msg::Tr(msg::StampChecksumOverUnwritten);
     }
     return {};
 }
@@ -70,11 +70,11 @@ QString CounterFaultText(CounterFault fault) {
     case CounterFault::CannotOpen:
         break;
     case CounterFault::InUse:
-        return QString::fromUtf8(msg::CounterInUse);
+        return msg::Tr(msg::CounterInUse);
     case CounterFault::NotANumber:
-        return QString::fromUtf8(msg::CounterNotANumber);
+        return msg::Tr(msg::CounterNotANumber);
     }
-    return QString::fromUtf8(msg::CounterCannotOpen);
+    return msg::Tr(msg::CounterCannotOpen);
 }
 
 // Why the run of these settings did not start, or its round wrote nothing.
@@ -85,24 +85,24 @@ QString RefusalText(const RunRefused& refused, const ProductionSettings& setting
         break;
     case RunRefusal::Range:
         // The window's runs write the whole chip: not expected, but told if it comes.
-        return QString::fromUtf8(msg::BadRange);
+        return msg::Tr(msg::BadRange);
     case RunRefusal::Stamp:
         return StampFaultText(refused.Stamp, settings.Stamp);
     case RunRefusal::SerialDoesNotFit:
-        return QString::fromUtf8(msg::SerialDoesNotFit).arg(refused.Number.value_or(0));
+        return msg::Tr(msg::SerialDoesNotFit).arg(refused.Number.value_or(0));
     case RunRefusal::SerialsRunOut:
-        return QString::fromUtf8(msg::SerialsRunOut);
+        return msg::Tr(msg::SerialsRunOut);
     case RunRefusal::Counter:
         return WithFile(CounterFaultText(refused.Counter), counter, refused.Detail);
     case RunRefusal::CounterNotAdvanced:
-        return WithFile(QString::fromUtf8(msg::CounterNotAdvanced), counter, refused.Detail);
+        return WithFile(msg::Tr(msg::CounterNotAdvanced), counter, refused.Detail);
     case RunRefusal::StartLogged:
-        return WithFile(QString::fromUtf8(msg::ProductionStartLogged)
+        return WithFile(msg::Tr(msg::ProductionStartLogged)
                             .arg(settings.Serials.Start)
                             .arg(refused.Number.value_or(0)),
                         settings.LogFile, {});
     case RunRefusal::Log:
-        return WithFile(QString::fromUtf8(msg::LogCannotOpen), settings.LogFile, refused.Detail);
+        return WithFile(msg::Tr(msg::LogCannotOpen), settings.LogFile, refused.Detail);
     }
     return {};
 }
@@ -129,7 +129,7 @@ void TForm1::WriteNextChip() {
     }
     ProductionDialog& box = *ProductionBox;
     const auto tell = [this, &box](const QString& text) {
-        Ui.Message(&box, text, QString::fromLatin1(msg::CaptionError));
+        Ui.Message(&box, text, msg::Tr(msg::CaptionError));
     };
     // A link closed after a failed chip (or never opened) is opened on the window's port as
     // Connect opens it: the operator puts in the next chip and presses Enter again.
@@ -198,16 +198,16 @@ void TForm1::WriteNextChip() {
     if (chip.Job.LinkInDoubt()) {
         // As after Write Chip: the progress window stays up while the box is shown, then the
         // link is closed.
-        tell(QString::fromUtf8(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
-                                                                             : msg::ReceiveFailed));
+        tell(msg::Tr(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
+                                                                   : msg::ReceiveFailed));
         FreeLBar();
         DisconnectBridge();
     } else {
         FreeLBar();
     }
     if (!chip.LogStatus.Ok()) {
-        tell(WithFile(QString::fromUtf8(msg::LogRowNotWritten).arg(chip.ChipNumber),
-                      run.Settings().LogFile, chip.LogStatus.ErrorText));
+        tell(WithFile(msg::Tr(msg::LogRowNotWritten).arg(chip.ChipNumber), run.Settings().LogFile,
+                      chip.LogStatus.ErrorText));
     }
     // The progress window gave the activation to this window: Enter goes to the dialog again.
     box.raise();

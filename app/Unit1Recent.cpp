@@ -32,8 +32,8 @@ void TForm1::RecentFileClick(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         Remembered.RemoveRecentFile(path);
         FillRecentFilesMenu();
-        Ui.Message(this, QString::fromUtf8(msg::RecentFileMissing) + QLatin1Char('\n') + path,
-                   QString::fromLatin1(msg::CaptionError));
+        Ui.Message(this, msg::Tr(msg::RecentFileMissing) + QLatin1Char('\n') + path,
+                   msg::Tr(msg::CaptionError));
         return;
     }
     LoadImageFile(path);
@@ -53,9 +53,9 @@ void TForm1::WarnSettingsTrouble(const QString& fileName, SettingsTrouble why) {
         break;
     }
     Ui.Message(this,
-               QString::fromUtf8(msg::SettingsNotSaved) + QLatin1Char('\n') + fileName +
-                   QLatin1Char('\n') + QString::fromUtf8(reason),
-               QString::fromLatin1(msg::CaptionWarning));
+               msg::Tr(msg::SettingsNotSaved) + QLatin1Char('\n') + fileName + QLatin1Char('\n') +
+                   msg::Tr(reason),
+               msg::Tr(msg::CaptionWarning));
 }
 
 // The status line shows a file just opened or saved: it becomes the newest recent file.

@@ -3,21 +3,25 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
+#include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
 #include "Messages.h"
+#include "transfer/TimeLeft.h"
 
 namespace kestrin {
 
 namespace {
 
 constexpr QSize ClientSize(281, 33);
-constexpr QSize CancellableClientSize(281, 66);
+constexpr QSize CancellableClientSize(281, 81);
 constexpr QRect BarGeometry(8, 8, 265, 16);
-constexpr QRect CancelGeometry(103, 33, 75, 25);
+constexpr QRect LineGeometry(8, 28, 265, 15);
+constexpr QRect CancelGeometry(103, 48, 75, 25);
 
 // Input that could start a command, move a caret or close a window.
 bool IsUserInput(QEvent::Type type) {
@@ -79,10 +83,22 @@ private:
 
 } // namespace
 
-TLBar::TLBar(bool cancellable)
+QString ProgressLineText(std::int32_t done, std::int32_t total,
+                         std::optional<std::int64_t> secondsLeft) {
+    const QLocale numbers(msg::Tr(msg::NumberLocale));
+    const QString doneText = numbers.toString(done);
+    const QString totalText = numbers.toString(total);
+    if (!secondsLeft) {
+        return msg::Tr(msg::ProgressBytes).arg(doneText, totalText);
+    }
+    return msg::Tr(msg::ProgressBytesLeft)
+        .arg(doneText, totalText, QString::fromStdString(MinutesSeconds(*secondsLeft)));
+}
+
+TLBar::TLBar(bool cancellable, Clock& clock)
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            (cancellable ? Qt::WindowCloseButtonHint : Qt::WindowType(0))),
-      cancellable_(cancellable) {
+      cancellable_(cancellable), clock_(clock) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(QString());
@@ -97,7 +113,11 @@ TLBar::TLBar(bool cancellable)
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
     if (cancellable) {
-        Button1 = new QPushButton(QString::fromUtf8(msg::CancelButton), Panel1);
+        Label1 = new QLabel(Panel1);
+        Label1->setObjectName(QStringLiteral("ProgressLine"));
+        Label1->setGeometry(LineGeometry);
+        Label1->setAlignment(Qt::AlignCenter);
+        Button1 = new QPushButton(msg::Tr(msg::CancelButton), Panel1);
         Button1->setGeometry(CancelGeometry);
         Button1->setAutoDefault(false);
         connect(Button1, &QPushButton::clicked, this, &TLBar::RequestCancel);
@@ -135,6 +155,30 @@ int TLBar::Position() const {
 
 void TLBar::SetPhase(const QString& caption) {
     setWindowTitle(caption);
+}
+
+void TLBar::BeginPhase(const QString& caption, std::int32_t bytes) {
+    SetPhase(caption);
+    phaseBytes_ = bytes;
+    phaseStart_ = clock_.Now();
+    ShowLine(0, phaseStart_);
+    SetPosition(0);
+}
+
+void TLBar::SetBytesDone(std::int32_t done) {
+    const Clock::Duration now = clock_.Now();
+    if (!lineShownAt_ || now - *lineShownAt_ >= LineInterval) {
+        ShowLine(done, now);
+    }
+}
+
+void TLBar::ShowLine(std::int32_t done, Clock::Duration now) {
+    lineShownAt_ = now;
+    if (Label1 != nullptr) {
+        Label1->setText(
+            ProgressLineText(done, phaseBytes_, SecondsLeft(done, phaseBytes_, now - phaseStart_)));
+        Label1->repaint();
+    }
 }
 
 void TLBar::KeepAlive() {

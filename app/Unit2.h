@@ -12,14 +12,24 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
+#include "bridge/Clock.h"
 #include "transfer/ChipTransfer.h"
 
 class QFrame;
+class QLabel;
 class QProgressBar;
 class QPushButton;
 
 namespace kestrin {
+
+// The line below the bar of a chip operation: the bytes of the phase done of its bytes, with
+// the time left once it is known, in the window's language ("12 288 из 65 536 байт · осталось
+// 0:21", "12,288 of 65,536 bytes · 0:21 left").
+QString ProgressLineText(std::int32_t done, std::int32_t total,
+                         std::optional<std::int64_t> secondsLeft);
 
 class TLBar : public QDialog {
     Q_OBJECT
@@ -27,8 +37,12 @@ public:
     // The event loop runs at most this long after the last time it ran.
     static constexpr std::chrono::milliseconds KeepAliveInterval{30};
 
-    // A cancellable window has the "Отмена" button; Escape and the close box do the same.
-    explicit TLBar(bool cancellable = false);
+    // The line below the bar changes at most this often.
+    static constexpr std::chrono::milliseconds LineInterval{250};
+
+    // A cancellable window has the "Отмена" button; Escape and the close box do the same. It is
+    // the window of a chip operation, with the line below the bar whose rate goes by clock.
+    explicit TLBar(bool cancellable = false, Clock& clock = TheSystemClock());
     ~TLBar() override;
 
     // Shows the window without making it modal and brings it to the front.
@@ -38,6 +52,11 @@ public:
     int Position() const;
     // The phase of the operation, in the caption.
     void SetPhase(const QString& caption);
+    // A phase of bytes bytes begins: its caption, the bar at 0, the line at none of its bytes
+    // and the rate measured from now.
+    void BeginPhase(const QString& caption, std::int32_t bytes);
+    // The bytes of the phase done so far; the line shows them at most once a LineInterval.
+    void SetBytesDone(std::int32_t done);
 
     // Set by "Отмена", Escape and the close box of a cancellable window.
     const CancelFlag& CancelRequest() const { return cancel_; }
@@ -46,6 +65,7 @@ public:
 
     QFrame* Panel1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
+    QLabel* Label1 = nullptr;       // the line below the bar, cancellable windows only
     QPushButton* Button1 = nullptr; // "Отмена", cancellable windows only
 
 protected:
@@ -55,8 +75,14 @@ protected:
 private:
     void RequestCancel();
 
+    void ShowLine(std::int32_t done, Clock::Duration now);
+
     CancelFlag cancel_;
     bool cancellable_ = false;
+    Clock& clock_;
+    Clock::Duration phaseStart_{};
+    std::optional<Clock::Duration> lineShownAt_; // none: the line is due
+    std::int32_t phaseBytes_ = 0;
     std::chrono::steady_clock::time_point lastKeepAlive_{};
 };
 

@@ -2,6 +2,7 @@
 
 #include "ProductInfo.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFont>
 #include <QFrame>
@@ -18,13 +19,17 @@ namespace kestrin {
 namespace {
 
 constexpr std::string_view Caption = "About Kestrin";
-constexpr std::string_view Label1Text = "Бесплатная программа для чтения/записи";
-constexpr std::string_view Label3Text = "микросхем EPROM с интерфейсом I2C";
-constexpr std::string_view Label4Text = "при помощи";
-constexpr std::string_view Label5Text = "шлюза Tolvane";
-constexpr std::string_view Label2Text = "Получайте онлайн-консультации по работе";
-constexpr std::string_view Label9Text = "программы через нашего telegrram-бота:";
-constexpr std::string_view VersionPrefix = "Версия: ";
+constexpr std::string_view Label1Text =
+    QT_TRANSLATE_NOOP("AboutBox", "Бесплатная программа для чтения/записи");
+constexpr std::string_view Label3Text =
+    QT_TRANSLATE_NOOP("AboutBox", "микросхем EPROM с интерфейсом I2C");
+constexpr std::string_view Label4Text = QT_TRANSLATE_NOOP("AboutBox", "при помощи");
+constexpr std::string_view Label5Text = QT_TRANSLATE_NOOP("AboutBox", "шлюза Tolvane");
+constexpr std::string_view Label2Text =
+    QT_TRANSLATE_NOOP("AboutBox", "Получайте онлайн-консультации по работе");
+constexpr std::string_view Label9Text =
+    QT_TRANSLATE_NOOP("AboutBox", "программы через нашего telegrram-бота:");
+constexpr std::string_view VersionPrefix = QT_TRANSLATE_NOOP("AboutBox", "Версия: ");
 constexpr std::string_view OKButtonText = "OK";
 
 // The box is laid out for "MS Sans Serif"; where it is missing, Liberation Sans keeps the
@@ -43,6 +48,12 @@ constexpr int BevelWidth = 1;
 
 QString Text(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A text of the box as the user reads it (its English when the catalogue is loaded); the texts
+// are literals, so their data ends in a zero.
+QString Translated(std::string_view text) {
+    return QCoreApplication::translate("AboutBox", text.data());
 }
 
 enum class LabelLook { Plain, Link, UnderlinedLink };
@@ -127,19 +138,19 @@ TAboutBox::TAboutBox(std::unique_ptr<LinkOpener> opener) : Opener(std::move(open
     innerBevel->setGeometry(BevelWidth, BevelWidth, Panel1Geometry.width() - 2 * BevelWidth,
                             Panel1Geometry.height() - 2 * BevelWidth);
 
-    Label1 = PlaceLabel<QLabel>(Panel1, "Label1", {8, 8}, Text(Label1Text));
-    Label3 = PlaceLabel<QLabel>(Panel1, "Label3", {16, 24}, Text(Label3Text));
-    Label4 = PlaceLabel<QLabel>(Panel1, "Label4", {12, 40}, Text(Label4Text));
-    Label5 = PlaceLabel<LinkLabel>(Panel1, "Label5", {80, 40}, Text(Label5Text),
+    Label1 = PlaceLabel<QLabel>(Panel1, "Label1", {8, 8}, Translated(Label1Text));
+    Label3 = PlaceLabel<QLabel>(Panel1, "Label3", {16, 24}, Translated(Label3Text));
+    Label4 = PlaceLabel<QLabel>(Panel1, "Label4", {12, 40}, Translated(Label4Text));
+    Label5 = PlaceLabel<LinkLabel>(Panel1, "Label5", {80, 40}, Translated(Label5Text),
                                    LabelLook::UnderlinedLink);
-    Label6 = PlaceLabel<QLabel>(Panel1, "Label6", {24, 72}, Text(AuthorLine));
+    Label6 = PlaceLabel<QLabel>(Panel1, "Label6", {24, 72}, Translated(AuthorLine));
     Label7 = PlaceLabel<LinkLabel>(Panel1, "Label7", {72, 88}, Text(MakerSiteAddress),
                                    LabelLook::UnderlinedLink);
-    Label2 = PlaceLabel<QLabel>(Panel1, "Label2", {8, 112}, Text(Label2Text));
-    Label9 = PlaceLabel<QLabel>(Panel1, "Label9", {16, 128}, Text(Label9Text));
+    Label2 = PlaceLabel<QLabel>(Panel1, "Label2", {8, 112}, Translated(Label2Text));
+    Label9 = PlaceLabel<QLabel>(Panel1, "Label9", {16, 128}, Translated(Label9Text));
     Label10 = PlaceLabel<LinkLabel>(Panel1, "Label10", {72, 144}, Text(BotHandle), LabelLook::Link);
-    Label8 =
-        PlaceLabel<QLabel>(Panel1, "Label8", {8, 176}, Text(VersionPrefix) + Text(ProgramVersion));
+    Label8 = PlaceLabel<QLabel>(Panel1, "Label8", {8, 176},
+                                Translated(VersionPrefix) + Text(ProgramVersion));
     Label11 = PlaceLabel<QLabel>(Panel1, "Label11", {156, 176}, Text(RightsNotice));
 
     OKButton = new QPushButton(Text(OKButtonText), this);

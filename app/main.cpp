@@ -1,11 +1,15 @@
 // Start-up: the command line, the application, the main window, the event loop.
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 
+#include "Language.h"
+#include "Pictures.h"
 #include "QtPrompts.h"
 #include "Settings.h"
 #include "StartOptions.h"
@@ -57,6 +61,14 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     if (start.Options.ResetSettings) {
         kestrin::Settings().Clear();
+    }
+    // Before any window is built: every text is translated as it is shown.
+    QTranslator translator;
+    const kestrin::Language language = kestrin::LanguageFor(
+        kestrin::Settings().Language(), QProcessEnvironment::systemEnvironment());
+    if (!kestrin::InstallLanguage(translator, language, kestrin::ProgramDataFolders())) {
+        std::fprintf(stderr, "The English catalogue %s was not found; the texts stay Russian\n",
+                     kestrin::EnglishCatalogue);
     }
     try {
         kestrin::QtPrompts prompts;

@@ -1,6 +1,7 @@
 # The installed program and its Debian package:
 #   bin/                         kestrin, kestrin-cli, tolvane-sim
-#   share/kestrin/               the wiring pictures, chips.conf (kinds beyond the built-in ones)
+#   share/kestrin/               the wiring pictures, chips.conf (kinds beyond the built-in ones),
+#                                the English catalogue kestrin_en.qm
 #   share/applications/          kestrin.desktop
 #   share/icons/hicolor/         the icon at 48 and 128 pixels and scalable
 #   share/man/man1/              the three manual pages, compressed
@@ -17,6 +18,9 @@ set(KESTRIN_RESOURCES ${PROJECT_SOURCE_DIR}/resources)
 file(GLOB KESTRIN_PICTURE_FILES CONFIGURE_DEPENDS ${KESTRIN_RESOURCES}/*.jpg)
 install(FILES ${KESTRIN_PICTURE_FILES} ${KESTRIN_RESOURCES}/chips.conf
         DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrin)
+if(KESTRIN_QM_FILES)
+  install(FILES ${KESTRIN_QM_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/kestrin)
+endif()
 install(FILES ${KESTRIN_RESOURCES}/kestrin.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size 48x48 128x128)
   install(FILES ${KESTRIN_RESOURCES}/icons/${size}/kestrin.png

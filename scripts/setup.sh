@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libjpeg62-turbo-dev fonts-liberation
+  qt6-base-dev qt6-tools-dev qt6-l10n-tools libgl-dev libjpeg62-turbo-dev fonts-liberation
   zlib1g-dev libinih-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth

@@ -134,6 +134,8 @@ public:
     void PauseAfterWire(Clock::Duration d);
     // A plain pause.
     void Sleep(Clock::Duration d) { LinkClock.Sleep(d); }
+    // The clock the link's pauses and waits go by (the progress window's rate goes by it too).
+    Clock& TheClock() const { return LinkClock; }
 
     // The wire clock: the moment (on the link's clock) at which the last byte written will have
     // left the wire if the line carries bytes back to back. A write of n bytes at time t moves

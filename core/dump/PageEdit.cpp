@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <functional>
+#include <span>
 
 #include "dump/Cp1251.h"
 
@@ -95,12 +97,30 @@ HexText ParseHexText(std::string_view text) {
 }
 
 std::optional<std::int32_t> FindFrom(std::string_view haystack, std::string_view needle,
-                                     std::int32_t from) {
+                                     std::int32_t from, SearchDirection direction) {
     if (needle.empty() || needle.size() > haystack.size()) {
         return std::nullopt;
     }
     const auto start = static_cast<std::size_t>(
         std::clamp<std::int32_t>(from, 0, static_cast<std::int32_t>(haystack.size())));
+    if (direction == SearchDirection::Backward) {
+        // The last match beginning before `from` ends before from + its length - 1.
+        const std::string_view before =
+            haystack.substr(0, std::min(haystack.size(), start + needle.size() - 1));
+        const auto found =
+            std::find_end(before.begin(), before.end(), needle.begin(), needle.end());
+        if (found != before.end()) {
+            return static_cast<std::int32_t>(found - before.begin());
+        }
+        // Once round: the last match that begins at `from` or after it.
+        const auto again =
+            std::find_end(haystack.begin(), haystack.end(), needle.begin(), needle.end());
+        if (again != haystack.end() &&
+            static_cast<std::size_t>(again - haystack.begin()) >= start) {
+            return static_cast<std::int32_t>(again - haystack.begin());
+        }
+        return std::nullopt;
+    }
     const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
     const auto found = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(start),
                                    haystack.end(), searcher);
@@ -118,9 +138,10 @@ std::optional<std::int32_t> FindFrom(std::string_view haystack, std::string_view
 }
 
 std::optional<std::int32_t> FindBytes(const PageText& page, std::int32_t chipSize,
-                                      const std::vector<std::uint8_t>& bytes, std::int32_t from) {
+                                      const std::vector<std::uint8_t>& bytes, std::int32_t from,
+                                      SearchDirection direction) {
     const std::vector<std::uint8_t> image = PageBytes(page, chipSize);
-    return FindFrom(AsText(image), AsText(bytes), from);
+    return FindFrom(AsText(image), AsText(bytes), from, direction);
 }
 
 std::uint8_t Cp1251Lower(std::uint8_t code) {
@@ -139,11 +160,11 @@ std::uint8_t Cp1251Lower(std::uint8_t code) {
 }
 
 std::optional<std::int32_t> FindText(const PageText& page, std::int32_t chipSize,
-                                     std::string_view cp1251, std::int32_t from,
-                                     TextCase textCase) {
+                                     std::string_view cp1251, std::int32_t from, TextCase textCase,
+                                     SearchDirection direction) {
     std::string cells = PageCells(page, chipSize);
     if (textCase == TextCase::Match) {
-        return FindFrom(cells, cp1251, from);
+        return FindFrom(cells, cp1251, from, direction);
     }
     const auto lower = [](std::string& text) {
         for (char& c : text) {
@@ -153,19 +174,74 @@ std::optional<std::int32_t> FindText(const PageText& page, std::int32_t chipSize
     std::string needle(cp1251);
     lower(cells);
     lower(needle);
-    return FindFrom(cells, needle, from);
+    return FindFrom(cells, needle, from, direction);
 }
 
-UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last, std::uint8_t value) {
+std::uint8_t FillPattern::ByteAt(std::int32_t k) const {
+    if (!Repeat.empty()) {
+        return Repeat[static_cast<std::size_t>(k) % Repeat.size()];
+    }
+    return static_cast<std::uint8_t>(Start + static_cast<std::uint32_t>(k) * Step);
+}
+
+namespace {
+// One or two hexadecimal digits, spaces around ignored.
+std::optional<std::uint8_t> HexByteValue(std::string_view text) {
+    const auto begin = text.find_first_not_of(" \t");
+    const auto end = text.find_last_not_of(" \t");
+    if (begin == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view digits = text.substr(begin, end - begin + 1);
+    unsigned value = 0;
+    const auto [rest, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || rest != digits.data() + digits.size() || digits.size() > 2) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(value);
+}
+} // namespace
+
+std::optional<FillPattern> ParseFillPattern(std::string_view text) {
+    const auto sign = text.find_first_of("+-");
+    if (sign != std::string_view::npos) {
+        const std::optional<std::uint8_t> start = HexByteValue(text.substr(0, sign));
+        const std::optional<std::uint8_t> step = HexByteValue(text.substr(sign + 1));
+        if (!start || !step) {
+            return std::nullopt;
+        }
+        FillPattern pattern;
+        pattern.Start = *start;
+        pattern.Step = text[sign] == '+' ? *step : static_cast<std::uint8_t>(0x100 - *step);
+        return pattern;
+    }
+    HexText hex = ParseHexText(text);
+    if (hex.Status != HexTextStatus::Ok) {
+        return std::nullopt;
+    }
+    FillPattern pattern;
+    pattern.Repeat = std::move(hex.Bytes);
+    return pattern;
+}
+
+UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last,
+                   const FillPattern& pattern) {
     UndoStep step;
     if (first > last) {
         return step;
     }
     step.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
     for (std::int32_t i = first; i <= last; ++i) {
-        step.push_back(WritePageByteRecorded(page, i, value));
+        step.push_back(WritePageByteRecorded(page, i, pattern.ByteAt(i - first)));
     }
     return step;
+}
+
+UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last, std::uint8_t value) {
+    FillPattern pattern;
+    pattern.Repeat = {value};
+    return FillBytes(page, first, last, pattern);
 }
 
 PasteResult PasteBytes(PageText& page, std::int32_t chipSize, std::int32_t start,
@@ -280,17 +356,27 @@ std::optional<std::int32_t> NextDifference(const std::vector<std::int32_t>& diff
 }
 
 PageChecksums Checksums(const std::vector<std::uint8_t>& bytes) {
+    return Checksums(bytes, 0, static_cast<std::int32_t>(bytes.size()));
+}
+
+PageChecksums Checksums(const std::vector<std::uint8_t>& bytes, std::int32_t first,
+                        std::int32_t count) {
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    first = std::clamp(first, 0, size);
+    count = std::clamp(count, 0, size - first);
+    const std::span<const std::uint8_t> range(bytes.data() + first,
+                                              static_cast<std::size_t>(count));
     PageChecksums sums;
-    sums.Size = static_cast<std::int32_t>(bytes.size());
+    sums.Size = count;
     sums.Crc32 = static_cast<std::uint32_t>(
-        crc32(crc32(0L, Z_NULL, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+        crc32(crc32(0L, Z_NULL, 0), range.data(), static_cast<uInt>(range.size())));
     std::uint32_t total = 0;
-    for (const std::uint8_t b : bytes) {
+    for (const std::uint8_t b : range) {
         total += b;
     }
     sums.Sum8 = static_cast<std::uint8_t>(total);
     sums.Sum16 = static_cast<std::uint16_t>(total);
-    sums.AllFF = AllBlank(bytes);
+    sums.AllFF = AllBlank(range);
     return sums;
 }
 

@@ -36,24 +36,49 @@ struct HexText {
 // "DEADBEEF", lines of copied text).
 HexText ParseHexText(std::string_view text);
 
+enum class SearchDirection { Forward, Backward };
+
 // Searches for needle from byte `from` to the end of haystack, then once from the start up to
-// `from`; gives the first byte of the match.
+// `from`; gives the first byte of the match. Backward: the last match that begins before
+// `from`, then once from the end down to `from`.
 std::optional<std::int32_t> FindFrom(std::string_view haystack, std::string_view needle,
-                                     std::int32_t from);
+                                     std::int32_t from,
+                                     SearchDirection direction = SearchDirection::Forward);
 
 // Finds bytes in the pairs of a page, or Windows-1251 text in its character cells.
 std::optional<std::int32_t> FindBytes(const PageText& page, std::int32_t chipSize,
-                                      const std::vector<std::uint8_t>& bytes, std::int32_t from);
+                                      const std::vector<std::uint8_t>& bytes, std::int32_t from,
+                                      SearchDirection direction = SearchDirection::Forward);
 // Letter case in a text search: Windows-1251 letters (Latin and Cyrillic) match either case
 // with IgnoreCase.
 enum class TextCase { Match, Ignore };
 std::optional<std::int32_t> FindText(const PageText& page, std::int32_t chipSize,
                                      std::string_view cp1251, std::int32_t from,
-                                     TextCase textCase = TextCase::Match);
+                                     TextCase textCase = TextCase::Match,
+                                     SearchDirection direction = SearchDirection::Forward);
 
 // The small letter of a Windows-1251 code, the code itself for anything else.
 std::uint8_t Cp1251Lower(std::uint8_t code);
 
+// What Fill writes over a range: bytes repeated from the range's first byte on, or (Repeat
+// empty) a counting sequence Start, Start + Step, ... modulo 256.
+struct FillPattern {
+    std::vector<std::uint8_t> Repeat;
+    std::uint8_t Start = 0;
+    std::uint8_t Step = 0; // a step down is its complement: FF counts down by one
+
+    // The byte the pattern puts k bytes after the range's first.
+    [[nodiscard]] std::uint8_t ByteAt(std::int32_t k) const;
+};
+
+// A fill as the user types it: hexadecimal bytes to repeat ("A5", "DE AD BE EF"), or the start
+// and the step of a count in hex joined by + or - ("00+1", "FF-1", "0+10"); none for anything
+// else.
+std::optional<FillPattern> ParseFillPattern(std::string_view text);
+
+// Writes the pattern to the bytes first to last (both included).
+UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last,
+                   const FillPattern& pattern);
 // Writes value to the bytes first to last (both included).
 UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last, std::uint8_t value);
 
@@ -117,5 +142,8 @@ struct PageChecksums {
 };
 
 PageChecksums Checksums(const std::vector<std::uint8_t>& bytes);
+// Those of the count bytes from first on (a selection).
+PageChecksums Checksums(const std::vector<std::uint8_t>& bytes, std::int32_t first,
+                        std::int32_t count);
 
 } // namespace kestrin

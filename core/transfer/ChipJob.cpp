@@ -84,6 +84,9 @@ private:
             if (events_.Progress) {
                 events_.Progress(static_cast<int>(static_cast<std::int64_t>(done_) * 100 / total_));
             }
+            if (events_.BytesDone) {
+                events_.BytesDone(done_);
+            }
             ++done_;
         };
     }

@@ -86,6 +86,8 @@ struct JobEvents {
     std::function<void(const JobOutcome& sofar)> PhaseEnds;
     // Within a phase, the position of the bar, 0 to 99, before each byte.
     TransferProgress Progress;
+    // Within a phase, before each byte: how many of the phase's bytes are done.
+    std::function<void(std::int32_t done)> BytesDone;
     const CancelFlag* Cancel = nullptr; // none: the job runs to its end or a failure
 };
 

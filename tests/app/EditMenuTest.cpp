@@ -77,7 +77,7 @@ TEST_F(EditMenu, SitsBetweenFileAndChipSelectAndTakesItsCtrlLetters) {
         EXPECT_TRUE(shortcuts.contains(QKeySequence(Qt::ControlModifier | letter).toString()))
             << QKeySequence(letter).toString().toStdString();
     }
-    for (const char* key : {"F3", "F4", "Shift+F4", "Ctrl+Shift+Z"}) {
+    for (const char* key : {"F3", "Shift+F3", "F4", "Shift+F4", "Ctrl+Shift+Z"}) {
         EXPECT_TRUE(shortcuts.contains(QString::fromLatin1(key))) << key;
     }
 }
@@ -320,6 +320,61 @@ TEST_F(EditMenu, PageInformation) {
     Ctrl(Qt::Key_I);
     EXPECT_TRUE(LastMessage().contains(QString::fromUtf8(msg::InfoNo)));
     EXPECT_TRUE(LastMessage().contains(QStringLiteral("FE02")));
+}
+
+TEST_F(EditMenu, FindPreviousGoesBackAndWrapsAtTheStart) {
+    Write(0x30, {0xDE, 0xAD});
+    Write(0x50, {0xDE, 0xAD});
+    Page().SetSelStart(HexCellPos(0x60));
+    Answer("de ad");
+    Ctrl(Qt::Key_F); // wraps forward to 0x30
+    EXPECT_EQ(Page().SelStart(), HexCellPos(0x30));
+    Key(Qt::Key_F3);
+    EXPECT_EQ(Page().SelStart(), HexCellPos(0x50));
+    Key(Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(Page().SelStart(), HexCellPos(0x30));
+    EXPECT_EQ(Page().SelectedBytes(), (ByteSelection{0x31, 0x30}));
+    EXPECT_NE(form->StaticText2->text(), QString::fromUtf8(msg::FindWrappedBack));
+    Key(Qt::Key_F3, Qt::ShiftModifier); // once round from the end
+    EXPECT_EQ(Page().SelStart(), HexCellPos(0x50));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->StaticText2->text(), QString::fromUtf8(msg::FindWrappedBack));
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+TEST_F(EditMenu, FillRepeatsAPatternOrCounts) {
+    Page().SelectBytes({0x15, 0x10});
+    Answer("de ad be ef");
+    Ctrl(Qt::Key_L);
+    EXPECT_EQ(Pairs(0x0F, 8), "FF DE AD BE EF DE AD FF");
+    Page().ClearByteSelection();
+    Answer("20-27");
+    Answer("FE+1");
+    Ctrl(Qt::Key_L);
+    EXPECT_EQ(Pairs(0x20, 8), "FE FF 00 01 02 03 04 05");
+    Answer("28-2B");
+    Answer("10-8");
+    Ctrl(Qt::Key_L);
+    EXPECT_EQ(Pairs(0x28, 4), "10 08 00 F8");
+    EXPECT_TRUE(prompts.Messages.empty());
+    Ctrl(Qt::Key_Z); // one step each
+    EXPECT_EQ(Pairs(0x28, 4), "FF FF FF FF");
+}
+
+TEST_F(EditMenu, PageInformationOfTheSelection) {
+    Write(0x10, {0x01, 0x02, 0x03});
+    Page().SelectBytes({0x12, 0x10});
+    Ctrl(Qt::Key_I);
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    const PageChecksums sums = Checksums(std::vector<std::uint8_t>{0x01, 0x02, 0x03});
+    EXPECT_EQ(LastMessage(),
+              QString::fromUtf8(msg::SelectionInfo)
+                  .arg(QStringLiteral("0010"), QStringLiteral("0012"))
+                  .arg(3)
+                  .arg(QStringLiteral("%1").arg(sums.Crc32, 8, 16, QLatin1Char('0')).toUpper())
+                  .arg(QStringLiteral("06"), QStringLiteral("0006"))
+                  .arg(QString::fromUtf8(msg::InfoNo)));
+    EXPECT_EQ(prompts.Messages.back().Caption, QStringLiteral("Page information"));
 }
 
 TEST_F(EditMenu, PageKeysMoveAScreen) {

@@ -301,7 +301,9 @@ TEST_F(KeysAndClipboard, FillWithoutASelectionAsksForTheRangeFirst) {
     Key(Qt::Key_L, Qt::ControlModifier);
     ASSERT_EQ(prompts.Inputs.size(), 2u);
     EXPECT_EQ(prompts.Inputs[0].Text, QStringLiteral("Addresses (hex), from-to:"));
-    EXPECT_EQ(prompts.Inputs[1].Text, QStringLiteral("Byte value (hex):"));
+    EXPECT_EQ(prompts.Inputs[1].Text,
+              QStringLiteral(
+                  "Hex bytes to repeat (A5, DE AD BE EF),\nor start+step to count (00+1, FF-1):"));
     EXPECT_EQ(Bytes(3, 5), (std::vector<std::uint8_t>{0xFF, 0x5A, 0x5A, 0x5A, 0xFF}));
 }
 

@@ -3,6 +3,7 @@
 // over a pseudo-terminal.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -257,6 +258,28 @@ TEST_F(LinkWindow, ReadWithoutAReplyReportsAndDisconnects) {
     EXPECT_TRUE(std::equal(page.begin(), page.begin() + 10, image.begin()));
     EXPECT_TRUE(
         std::all_of(page.begin() + 10, page.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+TEST_F(LinkWindow, TitleShowsThePercentageWhileAJobRuns) {
+    TForm1& f = StartOnFakePort({.StopAnsweringAfter = 129});
+    Connect(f, QStringLiteral("COM1"));
+    QString title;
+    QString caption;
+    QString line;
+    prompts.OnMessage = [&](const FakePrompts::Shown&) {
+        title = f.windowTitle();
+        ASSERT_NE(f.LBar, nullptr);
+        caption = f.LBar->windowTitle();
+        line = f.LBar->Label1->text();
+    };
+    f.Button1->click();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(title, QString::fromUtf8("50% — Kestrin")); // the failure came at byte 128 of 256
+    EXPECT_EQ(caption, QStringLiteral("Read Chip"));
+    EXPECT_TRUE(line.endsWith(QString::fromUtf8(" из 256 байт")) ||
+                line.contains(QString::fromUtf8(" из 256 байт · осталось ")))
+        << line.toStdString();
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrin")); // gone with the progress window
 }
 
 int Stops(const FakeLine& line) {

@@ -71,7 +71,7 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
     EXPECT_EQ(f.centralWidget()->size(), QSize(401, 385));
     EXPECT_EQ(ActionTexts(f.File1),
               QStringList({"Open...", "Save", "Save as...", "Recent files", "-", "Exit"}));
-    EXPECT_EQ(ActionTexts(f.Help1), QStringList({"About"}));
+    EXPECT_EQ(ActionTexts(f.Help1), QStringList({"Language", "About"}));
     QStringList chipMenu;
     for (const CatalogueLine& line : ChipCatalogue) {
         chipMenu << (line.Kind == LineKind::Separator ? QStringLiteral("-")

@@ -295,3 +295,136 @@ TEST(PageEdit, ChecksumsAgreeWithPython) {
 
 } // namespace
 } // namespace kestrin
+
+namespace kestrin {
+namespace {
+
+// The plain model of a search: every match start, in order; forward takes the first at or after
+// `from`, else the first; backward the last before `from`, else the last.
+std::optional<std::int32_t> ModelFind(std::string_view haystack, std::string_view needle,
+                                      std::int32_t from, SearchDirection direction) {
+    std::vector<std::int32_t> starts;
+    for (std::size_t p = 0; !needle.empty() && p + needle.size() <= haystack.size(); ++p) {
+        if (haystack.substr(p, needle.size()) == needle) {
+            starts.push_back(static_cast<std::int32_t>(p));
+        }
+    }
+    if (starts.empty()) {
+        return std::nullopt;
+    }
+    if (direction == SearchDirection::Forward) {
+        for (const std::int32_t s : starts) {
+            if (s >= from) {
+                return s;
+            }
+        }
+        return starts.front();
+    }
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        if (*it < from) {
+            return *it;
+        }
+    }
+    return starts.back();
+}
+
+TEST(PageEdit, FindBothWaysAgreesWithAPlainModel) {
+    // Overlapping matches, matches at both ends, none; every starting point, past the ends too.
+    const std::string haystacks[] = {"abcabcab", "aaaaaa", "xyz", "ab", "zzabzzzab", ""};
+    const std::string needles[] = {"ab", "a", "aa", "abc", "b", "xyzw", "q"};
+    for (const std::string& haystack : haystacks) {
+        for (const std::string& needle : needles) {
+            for (std::int32_t from = -1; from <= static_cast<std::int32_t>(haystack.size()) + 1;
+                 ++from) {
+                for (const SearchDirection direction :
+                     {SearchDirection::Forward, SearchDirection::Backward}) {
+                    EXPECT_EQ(FindFrom(haystack, needle, from, direction),
+                              from < 0 && direction == SearchDirection::Backward
+                                  ? ModelFind(haystack, needle, 0, direction)
+                                  : ModelFind(haystack, needle, from, direction))
+                        << haystack << " / " << needle << " from " << from
+                        << (direction == SearchDirection::Forward ? " forward" : " backward");
+                }
+            }
+        }
+    }
+    // On a page: bytes and text, backwards, case folded.
+    DumpPages pages = BlankPages(SmallChip);
+    PageText& page = pages.Page(0);
+    WriteAll(page, 0x10, Bytes({0xDE, 0xAD}));
+    WriteAll(page, 0x40, Bytes({0xDE, 0xAD}));
+    WriteAll(page, 0x60, Bytes({'S', 'n'}));
+    EXPECT_EQ(FindBytes(page, SmallChip, Bytes({0xDE, 0xAD}), 0x40, SearchDirection::Backward),
+              0x10);
+    EXPECT_EQ(FindBytes(page, SmallChip, Bytes({0xDE, 0xAD}), 0x10, SearchDirection::Backward),
+              0x40); // once round from the end
+    EXPECT_EQ(FindText(page, SmallChip, "sN", 0x10, TextCase::Ignore, SearchDirection::Backward),
+              0x60);
+}
+
+TEST(PageEdit, FillPatternsAgreeWithAPlainModel) {
+    struct Case {
+        const char* Text;
+        std::optional<std::vector<std::uint8_t>> FirstBytes; // none: refused
+    };
+    const Case cases[] = {
+        {"A5", Bytes({0xA5, 0xA5, 0xA5, 0xA5, 0xA5})},
+        {"de ad be ef", Bytes({0xDE, 0xAD, 0xBE, 0xEF, 0xDE})},
+        {"00+1", Bytes({0x00, 0x01, 0x02, 0x03, 0x04})},
+        {" 0 + 10 ", Bytes({0x00, 0x10, 0x20, 0x30, 0x40})},
+        {"FE+1", Bytes({0xFE, 0xFF, 0x00, 0x01, 0x02})}, // modulo 256
+        {"02-1", Bytes({0x02, 0x01, 0x00, 0xFF, 0xFE})},
+        {"10-0", Bytes({0x10, 0x10, 0x10, 0x10, 0x10})},
+        {"123", std::nullopt},
+        {"", std::nullopt},
+        {"GG", std::nullopt},
+        {"00+", std::nullopt},
+        {"+1", std::nullopt},
+        {"100+1", std::nullopt},
+        {"00+1+1", std::nullopt},
+        {"00+1FF", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<FillPattern> pattern = ParseFillPattern(c.Text);
+        ASSERT_EQ(pattern.has_value(), c.FirstBytes.has_value()) << c.Text;
+        if (!pattern) {
+            continue;
+        }
+        DumpPages pages = BlankPages(SmallChip);
+        PageText& page = pages.Page(0);
+        const UndoStep step = FillBytes(page, 0x7B, SmallChip - 1, *pattern);
+        EXPECT_EQ(step.size(), 5u) << c.Text;
+        const std::vector<std::uint8_t> bytes = PageBytes(page, SmallChip);
+        EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 0x7B, bytes.end()), *c.FirstBytes)
+            << c.Text;
+        EXPECT_EQ(bytes[0x7A], 0xFF) << c.Text; // nothing before the range
+    }
+    // A long count against the model: byte k is start + k * step, modulo 256.
+    DumpPages pages = BlankPages(SmallChip);
+    FillBytes(pages.Page(0), 0, SmallChip - 1, *ParseFillPattern("07+3"));
+    const std::vector<std::uint8_t> bytes = PageBytes(pages.Page(0), SmallChip);
+    for (std::int32_t k = 0; k < SmallChip; ++k) {
+        EXPECT_EQ(bytes[static_cast<std::size_t>(k)], static_cast<std::uint8_t>(7 + 3 * k)) << k;
+    }
+}
+
+TEST(PageEdit, ChecksumsOfASelectionAreThoseOfItsBytes) {
+    const std::string random = RandomBytes(300, 5);
+    const std::vector<std::uint8_t> bytes(random.begin(), random.end());
+    for (const auto& [first, count] : {std::pair{0, 300}, std::pair{17, 1}, std::pair{100, 150},
+                                       std::pair{299, 1}, std::pair{5, 0}}) {
+        const std::vector<std::uint8_t> slice(bytes.begin() + first, bytes.begin() + first + count);
+        const PageChecksums model = Checksums(slice);
+        const PageChecksums sums = Checksums(bytes, first, count);
+        EXPECT_EQ(sums.Size, count);
+        EXPECT_EQ(sums.Crc32, model.Crc32) << first << "+" << count;
+        EXPECT_EQ(sums.Sum8, model.Sum8);
+        EXPECT_EQ(sums.Sum16, model.Sum16);
+        EXPECT_EQ(sums.AllFF, model.AllFF);
+    }
+    // Past the end: cut to the bytes there.
+    EXPECT_EQ(Checksums(bytes, 290, 50).Size, 10);
+}
+
+} // namespace
+} // namespace kestrin

@@ -92,6 +92,7 @@ TEST_F(InstallTree, EveryFileInItsPlace) {
         {"share/kestrin/kestrin_1.jpg", false},
         {"share/kestrin/kestrin_2.jpg", false},
         {"share/kestrin/chips.conf", false},
+        {"share/kestrin/kestrin_en.qm", false},
         {"share/applications/kestrin.desktop", false},
         {"share/icons/hicolor/48x48/apps/kestrin.png", false},
         {"share/icons/hicolor/128x128/apps/kestrin.png", false},

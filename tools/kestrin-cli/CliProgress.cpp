@@ -1,10 +1,10 @@
 #include "CliProgress.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "CliMessages.h"
 #include "CliText.h"
+#include "transfer/TimeLeft.h"
 
 namespace kestrin::cli {
 
@@ -13,7 +13,6 @@ namespace {
 constexpr std::size_t LabelWidth = 6;
 constexpr std::size_t RateWidth = 11;
 constexpr double BytesPerKiB = 1024.0;
-constexpr std::int64_t SecondsPerMinute = 60;
 
 std::string RateText(double bytesPerSecond) {
     char text[32];
@@ -22,14 +21,6 @@ std::string RateText(double bytesPerSecond) {
     } else {
         std::snprintf(text, sizeof text, "%.1f KiB/s", bytesPerSecond / BytesPerKiB);
     }
-    return text;
-}
-
-std::string MinutesSeconds(std::int64_t seconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld",
-                  static_cast<long long>(seconds / SecondsPerMinute),
-                  static_cast<long long>(seconds % SecondsPerMinute));
     return text;
 }
 
@@ -44,13 +35,11 @@ std::string ProgressText(std::string_view label, std::int32_t done, std::int32_t
     const std::string bar =
         std::string(static_cast<std::size_t>(filled), ProgressDone) +
         std::string(static_cast<std::size_t>(ProgressBarWidth - filled), ProgressToDo);
-    const double seconds = std::chrono::duration<double>(elapsed).count();
     std::string rate;
     std::string left(msg::UnknownTimeLeft);
-    if (seconds > 0 && done > 0) {
-        const double bytesPerSecond = done / seconds;
-        rate = RateText(bytesPerSecond);
-        left = MinutesSeconds(std::llround((total - done) / bytesPerSecond));
+    if (const std::optional<std::int64_t> seconds = SecondsLeft(done, total, elapsed)) {
+        rate = RateText(done / std::chrono::duration<double>(elapsed).count());
+        left = MinutesSeconds(*seconds);
     }
     const std::string totalText = Text(total);
     return Fill(msg::ProgressLine, PadRight(std::string(label), LabelWidth), bar,
