@@ -241,6 +241,49 @@ inline constexpr char LogRowNotWritten[] = "Строку журнала для �
 // The log cannot be opened before the first chip; the file's name and the reason follow.
 inline constexpr char LogCannotOpen[] = "Не удалось открыть журнал";
 
+// Chip, Scan bus and Chip, Detect: the addresses that answer on a Linux I2C adapter and the kind
+// of the chip there. %1 is the adapter (/dev/i2c-N) where not said otherwise.
+inline constexpr char BusBridgeCannotScan[] =
+    "Мост Tolvane не сообщает, отвечает ли микросхема: шину можно опросить только через "
+    "адаптер I2C Linux (/dev/i2c-N)";
+// %2 the system's reason.
+inline constexpr char BusNoAccess[] =
+    "Нет доступа к адаптеру %1: %2. Добавьте себя в группу i2c или отдайте адаптер своему "
+    "пользователю правилом udev";
+inline constexpr char BusMissing[] = "Адаптера I2C %1 нет: %2";
+inline constexpr char BusInUse[] = "Адаптер %1 занят другой программой";
+inline constexpr char BusNotAdapter[] = "%1 не адаптер I2C: %2";
+inline constexpr char BusOpenFailed[] = "Не удалось открыть адаптер %1: %2";
+inline constexpr char BusCannotProbe[] =
+    "Адаптер %1 не умеет читать один байт, поэтому не может сказать, какие адреса отвечают";
+// %2 the address, %3 the system's reason.
+inline constexpr char BusFailed[] = "Адаптер %1 отказал на адресе %2: %3";
+// The answering addresses follow, one a line.
+inline constexpr char BusAnswering[] = "На шине %1 отвечают адреса:";
+inline constexpr char BusNoneAnswer[] = "На шине %1 не отвечает ни одно устройство";
+// %1 the address, %2 the kernel driver (may be empty), %3 its device in sysfs.
+inline constexpr char BusHeld[] =
+    "Адрес %1 занят драйвером ядра %2 (/sys/bus/i2c/devices/%3): отвяжите его или "
+    "пользуйтесь его файлом eeprom";
+inline constexpr char DetectNoChip[] = "На шине %1 не отвечает ни одна микросхема (0x50-0x57)";
+// %1 the address, %2 the kind, %3 what was seen (DetectSeen).
+inline constexpr char DetectFound[] = "По адресу %1 найдена микросхема %2 (%3).\nВыбрать этот тип?";
+// %1 the address, %2 the kinds, %3 what was seen.
+inline constexpr char DetectSeveral[] =
+    "По адресу %1 микросхема может быть одной из: %2 (%3). Чтением их не различить: они "
+    "отличаются лишь циклом записи и страницей";
+inline constexpr char DetectSilent[] =
+    "По адресу %1 все прочитанные байты одинаковы (чистая микросхема?), поэтому по содержимому "
+    "тип не определить. Подходят: %2 (%3)";
+inline constexpr char DetectNoFit[] =
+    "Микросхема по адресу %1 не отвечает как ни один из типов: одни и те же чтения дали разные "
+    "байты";
+// What was seen: %1 the addresses the chip answers on, %2 the word-address bytes, %3 the
+// block length; DetectUntold where the contents could not tell.
+inline constexpr char DetectSeen[] = "адресов: %1, байтов адреса: %2, байтов в блоке: %3";
+inline constexpr char DetectUntold[] = "?";
+inline constexpr char DetectX24c01[] = "отвечают все адреса от 0x50 до 0x5F";
+
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).
 inline constexpr char StatusCaret[] = "%1: %2 (%3) %4";
