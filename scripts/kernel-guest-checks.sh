@@ -78,4 +78,8 @@ case $got in
   *"kernel driver at24 holds it"*"echo $n-0053 > /sys/bus/i2c/drivers/at24/unbind"*) ok scan-names-at24 ;;
   *) bad scan-names-at24 "$got" ;;
 esac
+# Detect takes the address at24 holds as the chip's own, not probed, and names the driver.
+got=$(kestrin-cli detect --port "$dev" 2>/tmp/note)
+[ "$got" = "AT24C16A 0x50" ] && grep -q "kernel driver at24 holds it" /tmp/note &&
+  ok detect-beside-at24 || bad detect-beside-at24 "$got $(cat /tmp/note)"
 echo KERNEL-CHECKS-DONE

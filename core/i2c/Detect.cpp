@@ -45,8 +45,15 @@ bool Answers(const DetectSightings& seen, std::uint8_t a) {
     return std::binary_search(seen.Answering.begin(), seen.Answering.end(), a);
 }
 
+bool AnswersOrHeld(const DetectSightings& seen, std::uint8_t a) {
+    return Answers(seen, a) || std::binary_search(seen.Held.begin(), seen.Held.end(), a);
+}
+
+// An X24C01's footprint. Held addresses count, so that no word address goes where one may be.
 bool AllAnswer(const DetectSightings& seen) {
-    return seen.Answering == DetectAddresses();
+    const std::vector<std::uint8_t> all = DetectAddresses();
+    return std::all_of(all.begin(), all.end(),
+                       [&](std::uint8_t a) { return AnswersOrHeld(seen, a); });
 }
 
 // Count bytes from the word address, in reads the bus can carry; nothing (and why in failure)
@@ -179,7 +186,7 @@ DetectProposal ProposeKinds(const DetectSightings& seen, std::span<const ChipPar
     for (const ChipParams* kind : kinds) {
         if (IsX24c01(*kind)) {
             if (everywhere) {
-                fitting.push_back({{kind, std::nullopt}, seen.Answering.size()});
+                fitting.push_back({{kind, std::nullopt}, DetectAddresses().size()});
             }
             continue;
         }
@@ -196,7 +203,7 @@ DetectProposal ProposeKinds(const DetectSightings& seen, std::span<const ChipPar
             const std::vector<std::uint8_t> blocks = BlocksAt(*kind, first);
             if (std::find(blocks.begin(), blocks.end(), seen.Examined) != blocks.end() &&
                 std::all_of(blocks.begin(), blocks.end(),
-                            [&](std::uint8_t a) { return Answers(seen, a); })) {
+                            [&](std::uint8_t a) { return AnswersOrHeld(seen, a); })) {
                 fitting.push_back({{kind, first}, blocks.size()});
                 break;
             }
@@ -238,6 +245,7 @@ DetectResult DetectChip(I2cBus& bus, std::optional<std::uint8_t> address,
             break;
         case BusStatus::Held:
             held.emplace_back(a, r);
+            result.Seen.Held.push_back(a);
             break;
         case BusStatus::Refused:
             result.Status = DetectStatus::CannotProbe;

@@ -50,9 +50,12 @@ struct WidthReads {
 // What the probes saw.
 struct DetectSightings {
     std::vector<std::uint8_t> Answering; // of DetectAddresses(), ascending
-    std::uint8_t Examined = 0;           // the address the reads went to
-    WidthReads OneByte;                  // empty for an X24C01
-    WidthReads TwoByte;                  // empty unless OneByte ruled a one-byte chip out
+    // Addresses a kernel driver holds, not probed, ascending: taken as a chip's where its kind
+    // needs them (at24 holds every block of the chip it serves).
+    std::vector<std::uint8_t> Held;
+    std::uint8_t Examined = 0; // the address the reads went to
+    WidthReads OneByte;        // empty for an X24C01
+    WidthReads TwoByte;        // empty unless OneByte ruled a one-byte chip out
 };
 
 // How many word-address bytes the reads showed.

@@ -188,6 +188,18 @@ TEST(Detect, NoChipAHeldAddressAndABusThatCannotProbe) {
     EXPECT_EQ(held.Status, DetectStatus::Held);
     EXPECT_EQ(held.At, 0x50);
 
+    // A driver bound at one block's address (as at24 after new_device) leaves the chip whole.
+    FakeI2cAdapter sixteen(clock, testing::StubFuncs, "/dev/i2c-9");
+    sixteen.AddChip(sim::DataSheetOf(FindChip("AT24C16A")->Chip))
+        .Load(testing::RandomImage(3, 2048));
+    sixteen.Hold(0x53);
+    auto sixteenBus = LinuxI2cBus::Open(sixteen, "/dev/i2c-9", clock, {}, error);
+    const DetectResult whole = DetectChip(*sixteenBus, std::nullopt);
+    EXPECT_EQ(whole.Seen.Held, (std::vector<std::uint8_t>{0x53}));
+    ASSERT_NE(whole.Proposal.Proposed(), nullptr);
+    EXPECT_EQ(whole.Proposal.Proposed()->Kind->ChipName, "AT24C16A");
+    EXPECT_EQ(DetectChip(*sixteenBus, 0x53).Status, DetectStatus::Held);
+
     FakeI2cAdapter quick(clock, I2C_FUNC_SMBUS_QUICK, "/dev/i2c-8");
     auto quickBus = LinuxI2cBus::Open(quick, "/dev/i2c-8", clock, {}, error);
     EXPECT_EQ(DetectChip(*quickBus, std::nullopt).Status, DetectStatus::CannotProbe);

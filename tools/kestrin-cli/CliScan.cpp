@@ -155,6 +155,9 @@ ExitStatus RunDetect(const std::string& port, const std::string& path,
         fail(CannotProbeOrFailed(path, detect.Failure, detect.At));
         return ExitStatus::LinkFailure;
     }
+    for (const std::uint8_t a : detect.Seen.Held) {
+        fail(HeldNote(path, a, DriverHolding(environment.SysDir, path, a).value_or("")));
+    }
     const DetectProposal& proposal = detect.Proposal;
     if (proposal.Remaining.empty()) {
         fail(Fill(msg::DetectNoFit, Address(detect.Seen.Examined), path));
