@@ -380,6 +380,63 @@ inline constexpr char WriteUntouchedQuestion[] = QT_TRANSLATE_NOOP(
     "Страница не читалась, не открывалась и не изменялась после выбора микросхемы: все её байты "
     "FF. Записать её в микросхему %1 на порту %2? Прежнее содержимое микросхемы пропадёт.");
 
+// Chip, Scan bus and Chip, Detect: the addresses that answer on a Linux I2C adapter and the kind
+// of the chip there. %1 is the adapter (/dev/i2c-N) where not said otherwise.
+inline constexpr char BusBridgeCannotScan[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Мост Tolvane не сообщает, отвечает ли микросхема: шину можно опросить только через "
+    "адаптер I2C Linux (/dev/i2c-N)");
+// %2 the system's reason.
+inline constexpr char BusNoAccess[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Нет доступа к адаптеру %1: %2. Добавьте себя в группу i2c или отдайте адаптер своему "
+    "пользователю правилом udev");
+inline constexpr char BusMissing[] = QT_TRANSLATE_NOOP("Messages", "Адаптера I2C %1 нет: %2");
+inline constexpr char BusInUse[] =
+    QT_TRANSLATE_NOOP("Messages", "Адаптер %1 занят другой программой");
+inline constexpr char BusNotAdapter[] = QT_TRANSLATE_NOOP("Messages", "%1 не адаптер I2C: %2");
+inline constexpr char BusOpenFailed[] =
+    QT_TRANSLATE_NOOP("Messages", "Не удалось открыть адаптер %1: %2");
+inline constexpr char BusCannotProbe[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Адаптер %1 не умеет читать один байт, поэтому не может сказать, какие адреса отвечают");
+// %2 the address, %3 the system's reason.
+inline constexpr char BusFailed[] =
+    QT_TRANSLATE_NOOP("Messages", "Адаптер %1 отказал на адресе %2: %3");
+// The answering addresses follow, one a line.
+inline constexpr char BusAnswering[] = QT_TRANSLATE_NOOP("Messages", "На шине %1 отвечают адреса:");
+inline constexpr char BusNoneAnswer[] =
+    QT_TRANSLATE_NOOP("Messages", "На шине %1 не отвечает ни одно устройство");
+// %1 the address, %2 the kernel driver (may be empty), %3 its device in sysfs.
+inline constexpr char BusHeld[] = QT_TRANSLATE_NOOP(
+    "Messages", "Адрес %1 занят драйвером ядра %2 (/sys/bus/i2c/devices/%3): отвяжите его или "
+                "пользуйтесь его файлом eeprom");
+inline constexpr char DetectNoChip[] =
+    QT_TRANSLATE_NOOP("Messages", "На шине %1 не отвечает ни одна микросхема (0x50-0x57)");
+// %1 the address, %2 the kind, %3 what was seen (DetectSeen).
+inline constexpr char DetectFound[] =
+    QT_TRANSLATE_NOOP("Messages", "По адресу %1 найдена микросхема %2 (%3).\nВыбрать этот тип?");
+// %1 the address, %2 the kinds, %3 what was seen.
+inline constexpr char DetectSeveral[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "По адресу %1 микросхема может быть одной из: %2 (%3). Чтением их не различить: они "
+    "отличаются лишь циклом записи и страницей");
+inline constexpr char DetectSilent[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "По адресу %1 все прочитанные байты одинаковы (чистая микросхема?), поэтому по содержимому "
+    "тип не определить. Подходят: %2 (%3)");
+inline constexpr char DetectNoFit[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Микросхема по адресу %1 не отвечает как ни один из типов: одни и те же чтения дали разные "
+    "байты");
+// What was seen: %1 the addresses the chip answers on, %2 the word-address bytes, %3 the
+// block length; DetectUntold where the contents could not tell.
+inline constexpr char DetectSeen[] =
+    QT_TRANSLATE_NOOP("Messages", "адресов: %1, байтов адреса: %2, байтов в блоке: %3");
+inline constexpr char DetectUntold[] = QT_TRANSLATE_NOOP("Messages", "?");
+inline constexpr char DetectX24c01[] =
+    QT_TRANSLATE_NOOP("Messages", "отвечают все адреса от 0x50 до 0x5F");
+
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).
 inline constexpr char StatusCaret[] = QT_TRANSLATE_NOOP("Messages", "%1: %2 (%3) %4");

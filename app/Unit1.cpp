@@ -34,8 +34,8 @@
 #include "StatusLabel.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "chips/BusAddress.h"
 #include "WindowPlacement.h"
+#include "chips/BusAddress.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -389,9 +389,8 @@ void TForm1::ReportChipFileProblems() {
         } else {
             text = msg::Tr(msg::ChipFileRefused).arg(name);
             for (; k < problems.size() && problems[k].File == file && !unread(problems[k]); ++k) {
-                text += QLatin1Char('\n') + msg::Tr(msg::ChipFileLine)
-                                                .arg(problems[k].Line)
-                                                .arg(reason(problems[k]));
+                text += QLatin1Char('\n') +
+                        msg::Tr(msg::ChipFileLine).arg(problems[k].Line).arg(reason(problems[k]));
             }
         }
         Ui.Message(this, text, msg::Tr(msg::CaptionError));
@@ -495,9 +494,9 @@ bool TForm1::MayDropEdits(EditsAt where) {
         }
     }
     return named.isEmpty() ||
-           Ui.ConfirmCancelFirst(
-               this, msg::Tr(msg::UnsavedEdits).arg(named.join(QStringLiteral(", "))),
-               msg::Tr(msg::CaptionNone));
+           Ui.ConfirmCancelFirst(this,
+                                 msg::Tr(msg::UnsavedEdits).arg(named.join(QStringLiteral(", "))),
+                                 msg::Tr(msg::CaptionNone));
 }
 
 QString TForm1::PageCaption(int n) {
@@ -523,8 +522,7 @@ void TForm1::RichEdit1Key(const Keystroke& keystroke, std::int32_t screenLines) 
         RecordUserEdit(page, revision, {*result.Write}, EditKind::Typing, result.Join);
     }
     if (result.PageEnd) {
-        statusNote_ =
-            StatusNote{msg::Tr(msg::TypingAtPageEnd), ActiveIndex(), page.SelStart()};
+        statusNote_ = StatusNote{msg::Tr(msg::TypingAtPageEnd), ActiveIndex(), page.SelStart()};
         ShowCaretStatus();
     }
 }

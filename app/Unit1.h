@@ -48,6 +48,8 @@ class QWidget;
 namespace kestrin {
 
 class DumpPageView;
+class I2cDev;
+class LinuxI2cBus;
 class ProductionDialog;
 class ProductionRun;
 class Prompts;
@@ -101,6 +103,11 @@ public:
     void Erase1Click();
     // Chip, Blank check: whether every byte of the chip is FF.
     void Blank1Click();
+    // Chip, Scan bus and Chip, Detect on the port box's Linux I2C adapter (Unit1Bus.cpp).
+    void ScanBus1Click();
+    void Detect1Click();
+    // Where those open an adapter: the kernel's i2c-dev, or a test's fake (it outlives the window).
+    void SetI2cDevices(I2cDev& devices) { I2cDevices = &devices; }
     // Chip, Read selection, Write selection, Verify selection: Read Chip, Write Chip and Verify
     // of the bytes selected on the page of the selected tab alone.
     void ReadSelection1Click();
@@ -252,6 +259,8 @@ public:
     QActionGroup* BusAddressGroup = nullptr; // the one in use is checked
     QAction* Erase1 = nullptr;               // while connected
     QAction* Blank1 = nullptr;               // while connected
+    QAction* ScanBus1 = nullptr;             // the port box's I2C adapter
+    QAction* Detect1 = nullptr;              // the port box's I2C adapter
     QAction* ReadSelection1 = nullptr;       // while connected, with bytes selected
     QAction* WriteSelection1 = nullptr;      // while connected, with bytes selected
     QAction* VerifySelection1 = nullptr;     // while connected, with bytes selected
@@ -314,6 +323,11 @@ private:
     void FillRecentFilesMenu();
     void RememberFile();
     void BuildChipMenu();
+    // Unit1Bus.cpp: Scan bus and Detect, and the adapter of the port box opened for one of them
+    // (nullptr after saying why it cannot be).
+    void BuildBusItems();
+    std::unique_ptr<LinuxI2cBus> OpenPortAdapter(std::string& path);
+    I2cDev* I2cDevices = nullptr; // nullptr: the kernel's
     // Adds a Chip Select entry for the line (a built-in kind or one of UserKinds).
     void AddChipEntry(const CatalogueLine& line, const QString& objectName);
     // One box for each chip file with refused entries.

@@ -66,6 +66,7 @@ void TForm1::BuildChipMenu() {
     Blank1 = Chip1->addAction(QStringLiteral("Blank check"));
     Blank1->setObjectName(QStringLiteral("Blank1"));
     connect(Blank1, &QAction::triggered, this, &TForm1::Blank1Click);
+    BuildBusItems();
     Chip1->addSeparator();
     ReadSelection1 = Chip1->addAction(QStringLiteral("Read selection"));
     ReadSelection1->setObjectName(QStringLiteral("ReadSelection1"));

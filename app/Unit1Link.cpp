@@ -94,8 +94,7 @@ void TForm1::ReadChipJob(std::optional<ByteRange> range) {
     QString note;
     if (const std::optional<ChipBytes> read = BytesFromChip(CurrentChip, job, outcome);
         read && outcome.Result != TransferResult::Done) {
-        note =
-            msg::Tr(msg::ReadPartly).arg(AddressOf(read->First), AddressOf(read->Last));
+        note = msg::Tr(msg::ReadPartly).arg(AddressOf(read->First), AddressOf(read->Last));
     } else if (outcome.Result == TransferResult::Done &&
                ReadAllBlank(Pages.ActivePage(), JobRange(CurrentChip, job))) {
         const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
@@ -236,13 +235,11 @@ void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, con
     switch (outcome.Result) {
     case TransferResult::Done:
         FreeLBar();
-        Ui.Message(this, withNote(msg::Tr(doneText)),
-                   msg::Tr(msg::CaptionOk));
+        Ui.Message(this, withNote(msg::Tr(doneText)), msg::Tr(msg::CaptionOk));
         return;
     case TransferResult::Cancelled:
         FreeLBar();
-        Ui.Message(this,
-                   withNote(msg::Tr(msg::Cancelled).arg(AddressOf(outcome.StoppedAt))),
+        Ui.Message(this, withNote(msg::Tr(msg::Cancelled).arg(AddressOf(outcome.StoppedAt))),
                    msg::Tr(msg::CaptionOk));
         return;
     case TransferResult::SendFailed:
@@ -251,8 +248,7 @@ void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, con
         break;
     case TransferResult::ReceiveFailed:
     case TransferResult::TrailingReply:
-        Ui.Message(this, withNote(failed(msg::ReceiveFailed)),
-                   msg::Tr(msg::CaptionError));
+        Ui.Message(this, withNote(failed(msg::ReceiveFailed)), msg::Tr(msg::CaptionError));
         break;
     }
     FreeLBar();

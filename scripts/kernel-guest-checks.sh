@@ -18,6 +18,28 @@ want=$(printf '0x50\n0x51\n0x52\n0x53\n0x54\n0x55\n0x56\n0x57')
 got=$(kernel_guest_check probe "$dev" 0x58)
 case $got in not-acknowledged*) ok absent ;; *) bad absent "$got" ;; esac
 
+# Detect, with reads only. Blank (i2c-stub's devices start all zero): the eight addresses alone
+# tell an AT24C16A, the contents nothing more; asked at a later block, the same chip.
+got=$(kestrin-cli detect --port "$dev" 2>/tmp/note)
+[ "$got" = "AT24C16A 0x50" ] && grep -q "block length not told" /tmp/note && ok detect-blank ||
+  bad detect-blank "$got $(cat /tmp/note)"
+got=$(kestrin-cli detect --port "$dev" --address 0x53 2>/dev/null)
+[ "$got" = "AT24C16A 0x50" ] && ok detect-at-a-block || bad detect-at-a-block "$got"
+# With contents that differ from place to place, the width and the block length are told too;
+# and the contents are as they were.
+k=0
+while [ $k -lt 40 ]; do
+  i2cset -y "$n" 0x50 "$(printf '0x%02x' $k)" "$(printf '0x%02x' $((k * 37 % 256)))"
+  k=$((k + 1))
+done
+i2cdump -y "$n" 0x50 b >/tmp/before 2>&1
+got=$(kestrin-cli detect --port "$dev" 2>/tmp/note)
+want="the chip at 0x50 answers on 8 addresses; one word-address byte; 256 bytes a block"
+[ "$got" = "AT24C16A 0x50" ] && grep -q "$want" /tmp/note && ok detect-contents ||
+  bad detect-contents "$got $(cat /tmp/note)"
+i2cdump -y "$n" 0x50 b >/tmp/after 2>&1
+cmp -s /tmp/before /tmp/after && ok detect-writes-nothing || bad detect-writes-nothing "$(diff /tmp/before /tmp/after)"
+
 # An SMBus adapter: I2C-block calls where they can address the chip, byte calls elsewhere.
 got=$(kernel_guest_check plan "$dev")
 want="plain-i2c no write0 current-bytes read0 current-bytes write1 i2c-block read1 i2c-block write2 i2c-block read2 current-bytes probe current-bytes"
@@ -56,4 +78,8 @@ case $got in
   *"kernel driver at24 holds it"*"echo $n-0053 > /sys/bus/i2c/drivers/at24/unbind"*) ok scan-names-at24 ;;
   *) bad scan-names-at24 "$got" ;;
 esac
+# Detect takes the address at24 holds as the chip's own, not probed, and names the driver.
+got=$(kestrin-cli detect --port "$dev" 2>/tmp/note)
+[ "$got" = "AT24C16A 0x50" ] && grep -q "kernel driver at24 holds it" /tmp/note &&
+  ok detect-beside-at24 || bad detect-beside-at24 "$got $(cat /tmp/note)"
 echo KERNEL-CHECKS-DONE

@@ -96,8 +96,9 @@ TEST_F(MainWindow, StartsWithDefaultsAndReportsMissingPictureFirst) {
     EXPECT_EQ(menus, QStringList({"File", "Edit", "Chip Select", "Chip", "Help"}));
     EXPECT_EQ(ActionTexts(f.Chip1),
               QStringList({"Verify", "Verify after write", "Write changes only", "Read-ahead",
-                           "Bus address", "-", "Erase chip", "Blank check", "-", "Read selection",
-                           "Write selection", "Verify selection", "-", "Production run..."}));
+                           "Bus address", "-", "Erase chip", "Blank check", "-", "Scan bus",
+                           "Detect", "-", "Read selection", "Write selection", "Verify selection",
+                           "-", "Production run..."}));
     EXPECT_FALSE(f.Verify1->isEnabled());
     EXPECT_FALSE(f.Erase1->isEnabled());
     EXPECT_FALSE(f.Blank1->isEnabled());

@@ -71,3 +71,63 @@ TEST(CliScan, ABridgeCannotScanAndAMissingAdapterIsALinkFailure) {
 
 } // namespace
 } // namespace kestrin::cli::testing
+
+namespace kestrin::cli::testing {
+namespace {
+
+ScanRun Detect(std::vector<std::string> args, I2cDev& adapter) {
+    kestrin::testing::VirtualClock clock;
+    std::ostringstream out;
+    std::ostringstream err;
+    CliEnvironment environment{clock, false};
+    environment.I2cDevices = &adapter;
+    args.insert(args.begin(), "detect");
+    const ExitStatus status = RunCli(args, out, err, environment);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CliDetect, ProposesTheKindOrTheKindsThatRemain) {
+    kestrin::testing::VirtualClock clock;
+    kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::StubFuncs);
+    sim::ChipModelParams chip = sim::DataSheetOf(FindChip("AT24C16A")->Chip);
+    sim::ChipModel& model = adapter.AddChip(chip);
+    std::vector<std::uint8_t> image(2048);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+    }
+    model.Load(image);
+    const ScanRun told = Detect({"--port", "i2c-7"}, adapter);
+    EXPECT_EQ(told.Status, ExitStatus::Done);
+    EXPECT_EQ(told.Out, "AT24C16A 0x50\n");
+    EXPECT_EQ(told.Err, "kestrin-cli: the chip at 0x50 answers on 8 addresses; one word-address "
+                        "byte; 256 bytes a block\n");
+
+    // A blank chip at an address of its own: the kinds its one address allows.
+    kestrin::testing::FakeI2cAdapter blank(clock, kestrin::testing::PlainI2cFuncs);
+    chip = sim::DataSheetOf(FindChip("AT24C64")->Chip);
+    chip.Pins = 0x04;
+    blank.AddChip(chip);
+    const ScanRun silent = Detect({"--port", "/dev/i2c-7", "--address", "0x52"}, blank);
+    EXPECT_EQ(silent.Status, ExitStatus::Done);
+    EXPECT_EQ(silent.Out, "AT24C01A 0x52\nAT24C02 0x52\n24E16/25E16 0x52\nAT24C32 0x52\n"
+                          "AT24C64 0x52\nAT24C128 0x52\nAT24C256 0x52\nAT24C512 0x52\n"
+                          "PCF8582-C2 0x52\n");
+    EXPECT_NE(silent.Err.find("word-address bytes not told; block length not told"),
+              std::string::npos)
+        << silent.Err;
+    EXPECT_NE(silent.Err.find("a blank chip?"), std::string::npos) << silent.Err;
+
+    const ScanRun none = Detect({"--port", "i2c-7", "--address", "0x51"}, blank);
+    EXPECT_EQ(none.Status, ExitStatus::LinkFailure);
+    EXPECT_EQ(none.Out, "");
+    EXPECT_EQ(none.Err, "kestrin-cli: no chip answers at 0x51 on /dev/i2c-7\n");
+
+    const ScanRun bridge = Detect({"--port", "COM2"}, blank);
+    EXPECT_EQ(bridge.Status, ExitStatus::UsageError);
+    EXPECT_NE(bridge.Err.find("only a Linux I2C adapter (/dev/i2c-N) can detect a chip"),
+              std::string::npos)
+        << bridge.Err;
+}
+
+} // namespace
+} // namespace kestrin::cli::testing

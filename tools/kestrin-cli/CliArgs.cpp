@@ -100,7 +100,7 @@ constexpr std::uint32_t Writing = PortChip | Bit(Opt::Address) | Bit(Opt::ReadAh
                                   Bit(Opt::IgnoreChecksums) | Bit(Opt::ChangedOnly) |
                                   Bit(Opt::Format) | Production;
 
-constexpr std::array<CommandEntry, 10> CommandTable = {{
+constexpr std::array<CommandEntry, 11> CommandTable = {{
     {Command::Chips, "chips", msg::ChipsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Ports, "ports", msg::PortsHelp, 0, 0, 0, msg::NoFiles},
     {Command::Read, "read", msg::ReadHelp, Reading | Bit(Opt::Output) | Bit(Opt::Format),
@@ -117,6 +117,8 @@ constexpr std::array<CommandEntry, 10> CommandTable = {{
     {Command::Batch, "batch", msg::BatchHelp, Writing, PortChip | Bit(Opt::Log), 1, msg::OneFile,
      true},
     {Command::Scan, "scan", msg::ScanHelp, Bit(Opt::Port), Bit(Opt::Port), 0, msg::NoFiles},
+    {Command::Detect, "detect", msg::DetectHelp, Bit(Opt::Port) | Bit(Opt::Address), Bit(Opt::Port),
+     0, msg::NoFiles},
 }};
 
 constexpr std::string_view HelpLong = "--help";

@@ -14,7 +14,7 @@
 
 namespace kestrin::cli {
 
-enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert, Batch, Scan };
+enum class Command { Chips, Ports, Read, Write, Verify, Erase, Blank, Convert, Batch, Scan, Detect };
 
 struct CliOptions {
     Command Cmd = Command::Chips;

@@ -24,6 +24,7 @@ inline constexpr std::string_view MainHelp =
     "  convert   convert an image file between raw binary and Intel HEX\n"
     "  batch     write and verify chip after chip, each with its own serial number, into a log\n"
     "  scan      list the addresses that answer on a Linux I2C adapter (/dev/i2c-N)\n"
+    "  detect    propose the kind of the chip on a Linux I2C adapter, from reads only\n"
     "\n"
     "  kestrin-cli COMMAND --help   shows the options of a command\n"
     "  kestrin-cli --version        shows the version\n"
@@ -507,6 +508,42 @@ inline constexpr std::string_view I2cOpenFailed = "cannot open {}: {}";
 inline constexpr std::string_view I2cCannotProbe =
     "{} offers no one-byte read, so it cannot tell which addresses answer";
 inline constexpr std::string_view I2cFailed = "the adapter {} failed at {}: {}";
+
+// detect: the kind of the chip on a Linux I2C adapter.
+inline constexpr std::string_view DetectHelp =
+    "Usage: kestrin-cli detect --port /dev/i2c-N [--address ADDR]\n"
+    "Proposes the kind of the chip at ADDR (default: the lowest address from 0x50 to 0x57 that\n"
+    "answers), with reads only (nothing is written): the addresses it answers on tell its\n"
+    "blocks, reads with one word-address byte whether it takes one or two, and reads where its\n"
+    "address would wrap around how long a block is. Prints each kind that fits and its bus\n"
+    "address, one a line (\"AT24C16A 0x50\"); a note says what was seen. When the contents\n"
+    "cannot tell (a blank chip: all bytes the same), every kind the addresses allow is printed.\n"
+    "Kinds that differ only in write cycles and pages are printed together. Exit status 3 when\n"
+    "no chip answers or none of the kinds fits; a bridge port cannot detect (exit status 2).\n";
+inline constexpr std::string_view DetectOnBridge =
+    "port {} is a Tolvane bridge, which cannot tell whether a chip answers: only a Linux I2C "
+    "adapter (/dev/i2c-N) can detect a chip";
+inline constexpr std::string_view DetectSeen =
+    "the chip at {} answers on {} address{}; {}; {}";
+inline constexpr std::string_view DetectPlural = "es";
+inline constexpr std::string_view DetectOneByte = "one word-address byte";
+inline constexpr std::string_view DetectTwoBytes = "two word-address bytes";
+inline constexpr std::string_view DetectWidthUntold = "word-address bytes not told";
+inline constexpr std::string_view DetectBlock = "{} bytes a block";
+inline constexpr std::string_view DetectBlockUntold = "block length not told";
+inline constexpr std::string_view DetectSilent =
+    "the bytes read are all the same (a blank chip?), so the contents cannot tell these kinds "
+    "apart: {}";
+inline constexpr std::string_view DetectTwins =
+    "reads cannot tell these kinds apart (they differ in write cycles and pages only): {}";
+inline constexpr std::string_view DetectX24c01 =
+    "every address from 0x50 to 0x5F answers: an X24C01, which takes its word address in place "
+    "of a device address";
+inline constexpr std::string_view DetectNoFit =
+    "the chip at {} on {} does not answer as any of the kinds: the same reads gave different "
+    "bytes";
+inline constexpr std::string_view DetectNoChip = "no chip answers at {} on {}";
+inline constexpr std::string_view DetectNoChipAtAll = "no chip answers on {} (0x50 to 0x57)";
 
 // The progress bar: label, bar, bytes done, total, rate, time left.
 inline constexpr std::string_view ProgressLine = "\r{} [{}] {}/{} bytes  {}  {} left";

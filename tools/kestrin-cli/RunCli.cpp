@@ -365,6 +365,8 @@ ExitStatus Session::Run() {
         return Production(true);
     case Command::Scan:
         return RunScan(Port(), portPath_, out_, err_, environment_);
+    case Command::Detect:
+        return RunDetect(Port(), portPath_, options_.Address, out_, err_, environment_);
     }
     return ExitStatus::UsageError;
 }
