@@ -12,7 +12,7 @@
 namespace kestrin::msg {
 
 // The context of the texts below in the catalogue.
-inline constexpr char Context[] = QT_TRANSLATE_NOOP("Messages", "Messages");
+inline constexpr char Context[] = "Messages";
 
 // A text below as the user reads it: its translation when a catalogue is loaded (Language.h),
 // otherwise the text itself.
@@ -24,7 +24,7 @@ inline QString Tr(const char* text) {
 inline constexpr char CaptionError[] = QT_TRANSLATE_NOOP("Messages", "Error");
 inline constexpr char CaptionOk[] = QT_TRANSLATE_NOOP("Messages", "OK");
 inline constexpr char CaptionWarning[] = QT_TRANSLATE_NOOP("Messages", "Warning");
-inline constexpr char CaptionNone[] = QT_TRANSLATE_NOOP("Messages", "");
+inline constexpr char CaptionNone[] = "";
 
 // Chip selection. The maker's site address follows after one space.
 inline constexpr char MissingPicture[] =

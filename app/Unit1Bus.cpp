@@ -112,8 +112,7 @@ void TForm1::ScanBus1Click() {
     bus.reset();
     const QString adapter = QString::fromStdString(path);
     QStringList lines;
-    lines << QString::fromUtf8(scan.Answering.empty() ? msg::BusNoneAnswer : msg::BusAnswering)
-                 .arg(adapter);
+    lines << msg::Tr(scan.Answering.empty() ? msg::BusNoneAnswer : msg::BusAnswering).arg(adapter);
     for (const std::uint8_t a : scan.Answering) {
         lines << Address(a);
     }
@@ -167,11 +166,10 @@ void TForm1::Detect1Click() {
     const QString names = QString::fromStdString(KindNames(proposal));
     const DetectedKind* proposed = proposal.Proposed();
     if (proposed == nullptr) {
-        Ui.Message(
-            this,
-            QString::fromUtf8(proposal.ContentsSilent ? msg::DetectSilent : msg::DetectSeveral)
-                .arg(at, names, SeenText(proposal)),
-            none);
+        Ui.Message(this,
+                   msg::Tr(proposal.ContentsSilent ? msg::DetectSilent : msg::DetectSeveral)
+                       .arg(at, names, SeenText(proposal)),
+                   none);
         return;
     }
     const QString seen = proposed->Address ? SeenText(proposal) : msg::Tr(msg::DetectX24c01);

@@ -557,76 +557,150 @@ All bytes FF: %7</translation>
         <translation>Search wrapped to the end of the page</translation>
     </message>
     <message>
-        <source>Messages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Страницы содержат несохранённые изменения (%1). Продолжить?</source>
-        <translation type="unfinished"></translation>
+        <translation>Unsaved changes on %1. Continue?</translation>
     </message>
     <message>
         <source>Файл больше 64 МиБ, предела для файла образа</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is larger than 64 MiB, the limit for an image file</translation>
     </message>
     <message>
         <source>Здесь страница кончается</source>
-        <translation type="unfinished"></translation>
+        <translation>The page ends here</translation>
     </message>
     <message>
         <source>Файл счётчика не удалось обновить: ничего не записано. Прогон остановлен: поправьте файл и начните заново</source>
-        <translation type="unfinished"></translation>
+        <translation>Cannot update the counter file: nothing was written. The run has stopped: fix the file and start again</translation>
     </message>
     <message>
         <source>Файл целиком состоит из строк Intel HEX, но его имя не оканчивается на HEX: он загружен как двоичный образ, и на странице текст записей, а не их байты. Чтобы открыть его как Intel HEX, дайте ему имя с расширением .hex</source>
-        <translation type="unfinished"></translation>
+        <translation>The file is all Intel HEX records, but its name does not end in HEX, so it was loaded as a raw binary image: the page holds the text of the records, not their bytes. To open it as Intel HEX, give it a .hex extension</translation>
     </message>
     <message>
         <source>Контрольная сумма считается и по байтам, которые запись не пишет</source>
-        <translation type="unfinished"></translation>
+        <translation>The checksum covers bytes that the write does not write</translation>
     </message>
     <message>
         <source>Файл типов микросхем %1 не прочитан: это %2, а читаются только обычные файлы</source>
-        <translation type="unfinished"></translation>
+        <translation>The chip file %1 was not read: it is %2, and only regular files are read</translation>
     </message>
     <message>
         <source>Номера с %1 повторили бы номера из журнала: в нём уже записан номер %2. Начните с номера больше %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Numbers from %1 would repeat numbers in the log, which already records %2. Start above %2</translation>
     </message>
     <message>
         <source>Микросхема %1 на порту %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 on %2</translation>
     </message>
     <message>
         <source> · </source>
-        <translation type="unfinished"></translation>
+        <translation> · </translation>
     </message>
     <message>
         <source>из микросхемы %1–%2</source>
-        <translation type="unfinished"></translation>
+        <translation>from the chip %1–%2</translation>
     </message>
     <message>
         <source>адрес 0x%1</source>
-        <translation type="unfinished"></translation>
+        <translation>address 0x%1</translation>
     </message>
     <message>
         <source>Из микросхемы прочитаны адреса %1–%2, остальные байты страницы остались прежними. Страница не сохранена</source>
-        <translation type="unfinished"></translation>
+        <translation>Addresses %1–%2 were read from the chip; the rest of the page is unchanged. The page is not saved</translation>
     </message>
     <message>
         <source>Все байты FF: микросхема чистая, или её нет на шине по адресу 0x%1</source>
-        <translation type="unfinished"></translation>
+        <translation>Every byte is FF: the chip is blank, or there is no chip at bus address 0x%1</translation>
     </message>
     <message>
         <source>Все байты FF: микросхема чистая, или её нет на шине</source>
-        <translation type="unfinished"></translation>
+        <translation>Every byte is FF: the chip is blank, or there is no chip on the bus</translation>
     </message>
     <message>
         <source>Передача остановлена на адресе %1</source>
-        <translation type="unfinished"></translation>
+        <translation>The transfer stopped at address %1</translation>
     </message>
     <message>
         <source>Страница не читалась, не открывалась и не изменялась после выбора микросхемы: все её байты FF. Записать её в микросхему %1 на порту %2? Прежнее содержимое микросхемы пропадёт.</source>
-        <translation type="unfinished"></translation>
+        <translation>This page has not been read, opened or edited since the chip was chosen: every byte is FF. Write it to the %1 on %2? The chip&apos;s old contents will be lost.</translation>
+    </message>
+    <message>
+        <source>Мост Tolvane не сообщает, отвечает ли микросхема: шину можно опросить только через адаптер I2C Linux (/dev/i2c-N)</source>
+        <translation>The Tolvane bridge does not report whether a chip answers: the bus can be scanned only through a Linux I2C adapter (/dev/i2c-N)</translation>
+    </message>
+    <message>
+        <source>Нет доступа к адаптеру %1: %2. Добавьте себя в группу i2c или отдайте адаптер своему пользователю правилом udev</source>
+        <translation>No access to the adapter %1: %2. Join the i2c group, or give the adapter to your user with a udev rule</translation>
+    </message>
+    <message>
+        <source>Адаптера I2C %1 нет: %2</source>
+        <translation>No I2C adapter %1: %2</translation>
+    </message>
+    <message>
+        <source>Адаптер %1 занят другой программой</source>
+        <translation>The adapter %1 is in use by another program</translation>
+    </message>
+    <message>
+        <source>%1 не адаптер I2C: %2</source>
+        <translation>%1 is not an I2C adapter: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть адаптер %1: %2</source>
+        <translation>Cannot open the adapter %1: %2</translation>
+    </message>
+    <message>
+        <source>Адаптер %1 не умеет читать один байт, поэтому не может сказать, какие адреса отвечают</source>
+        <translation>The adapter %1 cannot read a single byte, so it cannot tell which addresses answer</translation>
+    </message>
+    <message>
+        <source>Адаптер %1 отказал на адресе %2: %3</source>
+        <translation>The adapter %1 failed at address %2: %3</translation>
+    </message>
+    <message>
+        <source>На шине %1 отвечают адреса:</source>
+        <translation>Addresses answering on %1:</translation>
+    </message>
+    <message>
+        <source>На шине %1 не отвечает ни одно устройство</source>
+        <translation>No device answers on %1</translation>
+    </message>
+    <message>
+        <source>Адрес %1 занят драйвером ядра %2 (/sys/bus/i2c/devices/%3): отвяжите его или пользуйтесь его файлом eeprom</source>
+        <translation>Address %1 is held by the kernel driver %2 (/sys/bus/i2c/devices/%3): unbind it, or use its eeprom file</translation>
+    </message>
+    <message>
+        <source>На шине %1 не отвечает ни одна микросхема (0x50-0x57)</source>
+        <translation>No chip answers on %1 (0x50-0x57)</translation>
+    </message>
+    <message>
+        <source>По адресу %1 найдена микросхема %2 (%3).
+Выбрать этот тип?</source>
+        <translation>Found a %2 at %1 (%3).
+Choose this kind?</translation>
+    </message>
+    <message>
+        <source>По адресу %1 микросхема может быть одной из: %2 (%3). Чтением их не различить: они отличаются лишь циклом записи и страницей</source>
+        <translation>The chip at %1 may be any of: %2 (%3). Reads cannot tell them apart: they differ only in write cycle and page size</translation>
+    </message>
+    <message>
+        <source>По адресу %1 все прочитанные байты одинаковы (чистая микросхема?), поэтому по содержимому тип не определить. Подходят: %2 (%3)</source>
+        <translation>Every byte read at %1 is the same (a blank chip?), so the contents cannot tell the kind. These fit: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>Микросхема по адресу %1 не отвечает как ни один из типов: одни и те же чтения дали разные байты</source>
+        <translation>The chip at %1 answers like none of the kinds: the same reads gave different bytes</translation>
+    </message>
+    <message>
+        <source>адресов: %1, байтов адреса: %2, байтов в блоке: %3</source>
+        <translation>addresses: %1, address bytes: %2, bytes a block: %3</translation>
+    </message>
+    <message>
+        <source>?</source>
+        <translation>?</translation>
+    </message>
+    <message>
+        <source>отвечают все адреса от 0x50 до 0x5F</source>
+        <translation>every address from 0x50 to 0x5F answers</translation>
     </message>
 </context>
 </TS>

@@ -274,12 +274,13 @@ TEST_F(LinkWindow, TitleShowsThePercentageWhileAJobRuns) {
     };
     f.Button1->click();
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(title, QString::fromUtf8("50% — Kestrin")); // the failure came at byte 128 of 256
+    // The failure came at byte 128 of 256; the bytes read so far are edits at stake.
+    EXPECT_EQ(title, QString::fromUtf8("50% — Kestrin *"));
     EXPECT_EQ(caption, QStringLiteral("Read Chip"));
     EXPECT_TRUE(line.endsWith(QString::fromUtf8(" из 256 байт")) ||
                 line.contains(QString::fromUtf8(" из 256 байт · осталось ")))
         << line.toStdString();
-    EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrin")); // gone with the progress window
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Kestrin *")); // gone with the progress window
 }
 
 int Stops(const FakeLine& line) {
