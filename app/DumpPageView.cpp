@@ -105,11 +105,18 @@ int DumpPageView::TopLine() const {
 
 void DumpPageView::EnsureCaretVisible() {
     const int line = page_.SelStart() / LineStride;
+    EnsureLinesVisible(line, line);
+}
+
+void DumpPageView::EnsureLinesVisible(int first, int last) {
     QScrollBar* bar = verticalScrollBar();
-    if (line < bar->value()) {
-        bar->setValue(line);
-    } else if (line >= bar->value() + VisibleLines()) {
-        bar->setValue(line - VisibleLines() + 1);
+    int top = bar->value();
+    if (last >= top + VisibleLines()) {
+        top = last - VisibleLines() + 1;
+    }
+    top = std::min(top, first);
+    if (top != bar->value()) {
+        bar->setValue(top);
     }
 }
 

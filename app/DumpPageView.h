@@ -46,6 +46,9 @@ public:
     std::int32_t PositionAt(QPoint point) const;
     // Scrolls so that the caret's line is in view.
     void EnsureCaretVisible();
+    // Scrolls as little as it takes to show lines first to last; the first of them when they do
+    // not fit.
+    void EnsureLinesVisible(int first, int last);
     // Whole lines the viewport shows.
     int VisibleLines() const;
     // The first line in view.

@@ -124,9 +124,10 @@ inline constexpr char ReplaceLongerFile[] =
     "Файл %1 длиннее образа: в файле %2 байт, записано будет %3 байт. Остальное пропадёт. "
     "Заменить файл?";
 
-// Asked before choosing a chip, Exit or closing the window drop pages with keyboard edits, and
-// before Read Chip or Open overwrite the active page with them.
-inline constexpr char UnsavedEdits[] = "Страницы содержат несохранённые изменения. Продолжить?";
+// Asked before choosing a chip, Exit or closing the window drop pages with edits at stake, and
+// before Read Chip or Open overwrite the active page with them: %1 the pages' tab captions.
+inline constexpr char UnsavedEdits[] =
+    "Страницы содержат несохранённые изменения (%1). Продолжить?";
 
 // Image files that cannot be opened, read, created or written. The box adds the file's name and
 // the system's reason, each on a line of its own.
@@ -135,7 +136,7 @@ inline constexpr char FileReadFailed[] = "Ошибка чтения файла";
 inline constexpr char FileCreateFailed[] = "Не удалось создать файл";
 inline constexpr char FileWriteFailed[] = "Ошибка записи файла";
 // A file far larger than any image of a chip; refused before it is read. The file's name follows.
-inline constexpr char FileTooLarge[] = "Файл слишком велик для образа этой микросхемы";
+inline constexpr char FileTooLarge[] = "Файл больше 64 МиБ, предела для файла образа";
 // Open takes regular files only (a FIFO could keep it waiting for ever, a device never ends):
 // %1 is what the file is instead, one of the four below. The file's name follows.
 inline constexpr char FileNotRegular[] = "Открыть можно только обычный файл, а это %1";
@@ -261,6 +262,31 @@ inline constexpr char ChipFileNotRegular[] =
 inline constexpr char ProductionStartLogged[] =
     "Номера с %1 повторили бы номера из журнала: в нём уже записан номер %2. Начните с номера "
     "больше %2";
+// The page's home, the chip and the transfers that stopped. The status line's first part names
+// the bytes a read brought from the chip without making the page the chip's (%1 and %2 their
+// first and last address), then, each after a separator, the page's home (its file, or the chip
+// it was read from whole: %1 its kind, %2 the port) and a bus address other than the usual one
+// (%1 two hex digits).
+inline constexpr char StatusReadFrom[] = "Микросхема %1 на порту %2";
+inline constexpr char StatusSeparator[] = " · ";
+inline constexpr char StatusFromChip[] = "из микросхемы %1–%2";
+inline constexpr char StatusBusAddress[] = "адрес 0x%1";
+// Under the box of a read that did not end, when bytes came from the chip: their first and last
+// address. The page then holds edits at stake.
+inline constexpr char ReadPartly[] =
+    "Из микросхемы прочитаны адреса %1–%2, остальные байты страницы остались прежними. "
+    "Страница не сохранена";
+// Under ReadDone when every byte read is FF: the bus address (two hex digits).
+inline constexpr char ReadAllFF[] =
+    "Все байты FF: микросхема чистая, или её нет на шине по адресу 0x%1";
+inline constexpr char ReadAllFFNoAddress[] = "Все байты FF: микросхема чистая, или её нет на шине";
+// The second line of SendFailed and ReceiveFailed: the address where the transfer stopped.
+inline constexpr char TransferStoppedAt[] = "Передача остановлена на адресе %1";
+// Asked, Cancel first, before Write Chip writes a page that was never read, opened, pasted into
+// or edited since the chip was chosen: the chip's name, then the port.
+inline constexpr char WriteUntouchedQuestion[] =
+    "Страница не читалась, не открывалась и не изменялась после выбора микросхемы: все её байты "
+    "FF. Записать её в микросхему %1 на порту %2? Прежнее содержимое микросхемы пропадёт.";
 
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).

@@ -31,6 +31,7 @@
 #include "Prompts.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "chips/BusAddress.h"
 #include "chips/JpegImage.h"
 
 namespace kestrin {
@@ -54,6 +55,8 @@ constexpr int LineEditPadding = 2;
 constexpr char TitleProgram[] = "Kestrin";
 constexpr char TitleSeparator[] = " — ";
 constexpr char TitleEditedMark[] = " *";
+// The page read whole from a chip: "Kestrin — AT24C02 (COM1)".
+constexpr char TitleReadFrom[] = "%1 (%2)";
 
 QFont FormFont(int pointSize) {
     QFont font(QStringLiteral("MS Sans Serif"), pointSize);
@@ -201,7 +204,7 @@ void TForm1::BuildControls() {
             }
         });
         RichEdits[static_cast<std::size_t>(n)] = view;
-        PageControl1->addTab(sheet, QStringLiteral("Page %1").arg(n + 1));
+        PageControl1->addTab(sheet, PageCaption(n));
     }
     PageControl1->setCurrentIndex(0);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
@@ -235,6 +238,10 @@ void TForm1::BuildMenus() {
     Open1->setShortcuts(QKeySequence::Open);
     Save2->setShortcuts(QKeySequence::Save);
     Save1->setShortcuts(QKeySequence::SaveAs);
+    // Outside the desktops that bind Save as, it has Ctrl+Shift+S.
+    if (Save1->shortcuts().isEmpty()) {
+        Save1->setShortcut(QKeySequence(Qt::ControlModifier | Qt::ShiftModifier | Qt::Key_S));
+    }
     connect(Open1, &QAction::triggered, this, &TForm1::Open1Click);
     connect(Save2, &QAction::triggered, this, &TForm1::Save2Click);
     connect(Save1, &QAction::triggered, this, &TForm1::Save1Click);
@@ -414,12 +421,14 @@ void TForm1::ResetPages() {
     Edit1->setCursorPosition(0);
     Edit1->setToolTip(Edit1->text());
     SetPagesVisible(true);
-    // Blank images of the new chip: no file, nothing at stake.
+    // Blank images of the new chip: no home, nothing at stake.
     for (PageDocument& document : Pages.Documents()) {
-        document.FileName.clear();
-        document.MarkSaved();
+        document.MarkBlank();
     }
     ShowStatus();
+    for (DumpPageView* view : RichEdits) {
+        view->EnsureCaretVisible();
+    }
 }
 
 void TForm1::Exit1Click() {
@@ -443,14 +452,20 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 bool TForm1::MayDropEdits(EditsAt where) {
-    const auto& documents = Pages.Documents();
-    const bool atStake =
-        where == EditsAt::AnyPage
-            ? std::any_of(documents.begin(), documents.end(),
-                          [](const PageDocument& document) { return document.Modified(); })
-            : Pages.ActiveDocument().Modified();
-    return !atStake || Ui.ConfirmCancelFirst(this, QString::fromUtf8(msg::UnsavedEdits),
-                                             QString::fromLatin1(msg::CaptionNone));
+    QStringList named;
+    for (const int n : PagesWithEdits(Pages)) {
+        if (where == EditsAt::AnyPage || n == ActiveIndex()) {
+            named << PageCaption(n);
+        }
+    }
+    return named.isEmpty() ||
+           Ui.ConfirmCancelFirst(
+               this, QString::fromUtf8(msg::UnsavedEdits).arg(named.join(QStringLiteral(", "))),
+               QString::fromLatin1(msg::CaptionNone));
+}
+
+QString TForm1::PageCaption(int n) {
+    return QStringLiteral("Page %1").arg(n + 1);
 }
 
 // Shows the About box without making it modal; when it is open already, brings it to the front.
@@ -562,7 +577,32 @@ void TForm1::SetPagesVisible(bool visible) {
 }
 
 void TForm1::ShowStatus() {
-    StaticText1->setText(QString::fromStdString(CurrentFileName()));
+    const PageDocument& document = Pages.ActiveDocument();
+    // The bytes at stake first: a long path is cut at the label's end.
+    QStringList parts;
+    if (document.FromChip) {
+        parts << QString::fromUtf8(msg::StatusFromChip)
+                     .arg(AddressOf(document.FromChip->First), AddressOf(document.FromChip->Last));
+    }
+    if (!document.FileName.empty()) {
+        parts << QString::fromStdString(document.FileName);
+    } else if (document.ReadFrom) {
+        parts << QString::fromUtf8(msg::StatusReadFrom)
+                     .arg(QString::fromStdString(document.ReadFrom->ChipName),
+                          QString::fromStdString(document.ReadFrom->Port));
+    }
+    if (const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
+        bus && *bus != UsualBusAddress) {
+        parts << QString::fromUtf8(msg::StatusBusAddress).arg(HexDigits(*bus, 2));
+    }
+    StaticText1->setText(parts.join(QString::fromUtf8(msg::StatusSeparator)));
+    StaticText1->setToolTip(StaticText1->text());
+    // A page with edits at stake shows it on its tab.
+    for (int n = 0; n < PageCount; ++n) {
+        PageControl1->setTabText(n, PageCaption(n) + (Pages.Document(n).Modified()
+                                                          ? QString::fromUtf8(TitleEditedMark)
+                                                          : QString()));
+    }
     UpdateTitle();
     UpdateUndoActions();
     ShowCaretStatus();
@@ -604,9 +644,15 @@ void TForm1::ShowCaretStatus() {
 
 void TForm1::UpdateTitle() {
     QString title = QString::fromUtf8(TitleProgram);
-    if (!CurrentFileName().empty()) {
+    const PageDocument& document = Pages.ActiveDocument();
+    if (!document.FileName.empty()) {
         title += QString::fromUtf8(TitleSeparator) +
-                 QFileInfo(QString::fromStdString(CurrentFileName())).fileName();
+                 QFileInfo(QString::fromStdString(document.FileName)).fileName();
+    } else if (document.ReadFrom) {
+        title += QString::fromUtf8(TitleSeparator) +
+                 QString::fromUtf8(TitleReadFrom)
+                     .arg(QString::fromStdString(document.ReadFrom->ChipName),
+                          QString::fromStdString(document.ReadFrom->Port));
     }
     if (Pages.ActiveDocument().Modified()) {
         title += QString::fromUtf8(TitleEditedMark);

@@ -155,6 +155,8 @@ public:
     // answer was OK. All pages count, or only the page of the selected tab.
     enum class EditsAt { AnyPage, ActivePage };
     bool MayDropEdits(EditsAt where);
+    // The caption of page n's tab without its mark of edits ("Page 2").
+    static QString PageCaption(int n);
 
     // State of the run, owned here for the whole life of the window.
     ChipParams CurrentChip;
@@ -320,7 +322,7 @@ private:
     // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
     // Uppercase hexadecimal digits of value, at least digits of them.
-    static QString HexDigits(std::int32_t value, int digits);
+    static QString HexDigits(std::uint64_t value, int digits);
     // An address of the current chip as every message and the status line write it.
     QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its
@@ -352,8 +354,9 @@ private:
     // chip is blank.
     void ShowBlankOutcome(const JobOutcome& outcome, const char* blankText);
     // The end of a transfer: its message box, the progress window freed, a failed link closed;
-    // a cancelled transfer says where it stopped and keeps the link.
-    void FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText);
+    // a cancelled transfer says where it stopped and keeps the link, a failed one says it on a
+    // second line. A note, when given, follows on a line of its own.
+    void FinishTransfer(const JobOutcome& outcome, const char* doneText, const QString& note = {});
     // After a whole read: a warning when the page is copies of a smaller kind of chip.
     void WarnIfSmallerChip();
 

@@ -30,10 +30,8 @@ bool IsReadAheadChoice(int commands) {
 }
 } // namespace
 
-QString TForm1::HexDigits(std::int32_t value, int digits) {
-    return QString::number(static_cast<std::uint32_t>(value), 16)
-        .toUpper()
-        .rightJustified(digits, QLatin1Char('0'));
+QString TForm1::HexDigits(std::uint64_t value, int digits) {
+    return QString::number(value, 16).toUpper().rightJustified(digits, QLatin1Char('0'));
 }
 
 QString TForm1::AddressOf(std::int32_t address) const {
@@ -112,6 +110,7 @@ void TForm1::BuildBusAddressMenu() {
         if (SetBusAddress(CurrentChip, static_cast<std::uint8_t>(address))) {
             Remembered.SetBusAddress(address);
         }
+        ShowStatus(); // the status line names an unusual address
     });
 }
 
@@ -170,7 +169,7 @@ void TForm1::Blank1Click() {
 
 void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) {
     if (outcome.Result != TransferResult::Done || outcome.Differences.empty()) {
-        FinishTransfer(outcome.Result, outcome.StoppedAt, blankText);
+        FinishTransfer(outcome, blankText);
         return;
     }
     FreeLBar();
@@ -196,7 +195,7 @@ void TForm1::VerifyChipJob(std::optional<ByteRange> range) {
     job.Range = range;
     const JobOutcome compared = RunJob(job);
     if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
-        FinishTransfer(compared.Result, compared.StoppedAt, msg::VerifyEqual);
+        FinishTransfer(compared, msg::VerifyEqual);
         return;
     }
     ShowDifferences(compared.Differences);

@@ -29,10 +29,6 @@ PageSide SideOf(std::int32_t pos) {
     return OnCharacterSide(pos) ? PageSide::Characters : PageSide::Hex;
 }
 
-QString HexNumber(std::uint32_t value, int digits) {
-    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
-}
-
 // The Windows-1251 codes of a text; none when a character has no code.
 std::optional<std::string> ToCp1251(const QString& text) {
     std::string codes;
@@ -207,7 +203,7 @@ void TForm1::RunFind(std::int32_t from) {
     const auto last = *found + static_cast<std::int32_t>(needle.size()) - 1;
     page.SetSelStart(request.InCells ? CharCellPos(*found) : HexCellPos(*found));
     page.SelectBytes({last, *found});
-    ActiveView()->EnsureCaretVisible();
+    ActiveView()->EnsureLinesVisible(*found / BytesPerLine, last / BytesPerLine);
     // The match lies before where the search began: it went on from the start of the page.
     if (*found < from) {
         statusNote_ =
@@ -409,9 +405,9 @@ void TForm1::PageInfo1Click() {
     Ui.Message(this,
                QString::fromUtf8(msg::PageInfo)
                    .arg(sums.Size)
-                   .arg(HexNumber(sums.Crc32, 8))
-                   .arg(HexNumber(sums.Sum8, 2))
-                   .arg(HexNumber(sums.Sum16, 4))
+                   .arg(HexDigits(sums.Crc32, 8))
+                   .arg(HexDigits(sums.Sum8, 2))
+                   .arg(HexDigits(sums.Sum16, 4))
                    .arg(QString::fromUtf8(sums.AllFF ? msg::InfoYes : msg::InfoNo)),
                QString::fromLatin1(msg::CaptionPageInfo));
 }

@@ -161,9 +161,7 @@ void TForm1::ShowImageFindings(const ImageFileStatus& opened) {
     case FileKind::IntelHex:
         warn(QString::fromUtf8(msg::DataOutsideChip)
                  .arg(found.DroppedBytes)
-                 .arg(QStringLiteral("%1")
-                          .arg(found.FirstDroppedAddress, AddressDigits, 16, QLatin1Char('0'))
-                          .toUpper()));
+                 .arg(HexDigits(found.FirstDroppedAddress, AddressDigits)));
         break;
     case FileKind::Binary:
         warn(QString::fromUtf8(msg::FileLongerThanChip)
@@ -229,12 +227,9 @@ void TForm1::WriteImage(const std::string& fileName, std::optional<FileKind> kin
     CreateLBar();
     SetPagesVisible(false);
     const FileProgress progress = [this](int position) { LBar->SetPosition(position); };
-    // The page is read byte by byte through the caret: the caret is put back after it.
-    const std::int32_t caret = Pages.ActivePage().SelStart();
     // Only a file that was written whole becomes the page's file.
     const ImageFileStatus written =
         SaveDocumentFile(Pages.ActiveDocument(), CurrentChip.ChipSize, fileName, kind, progress);
-    Pages.ActivePage().SetSelStart(caret);
     if (!written.Ok()) {
         ShowImageError(written);
     }

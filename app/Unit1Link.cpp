@@ -6,11 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "DumpPageView.h"
 #include "Messages.h"
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "bridge/PosixSerialPort.h"
+#include "chips/BusAddress.h"
 #include "chips/SmallerChip.h"
 #include "transfer/DocumentTransfer.h"
 
@@ -82,12 +84,25 @@ void TForm1::ReadChipJob(std::optional<ByteRange> range) {
         return;
     }
     BeginTransfer(msg::ReadPhase);
-    // A complete read makes the page match the chip: no edits of it are at stake then.
+    // A complete read of the whole chip makes the page the chip's: no edits of it are at stake
+    // then. Any other read that brought bytes leaves a mixture with edits at stake.
     ChipJob job = JobOf(JobKind::Read);
     job.Range = range;
     const JobOutcome outcome = RunJob(job);
     ShowStatus();
-    FinishTransfer(outcome.Result, outcome.StoppedAt, msg::ReadDone);
+    ActiveView()->EnsureCaretVisible();
+    QString note;
+    if (const std::optional<ChipBytes> read = BytesFromChip(CurrentChip, job, outcome);
+        read && outcome.Result != TransferResult::Done) {
+        note =
+            QString::fromUtf8(msg::ReadPartly).arg(AddressOf(read->First), AddressOf(read->Last));
+    } else if (outcome.Result == TransferResult::Done &&
+               ReadAllBlank(Pages.ActivePage(), JobRange(CurrentChip, job))) {
+        const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
+        note = bus ? QString::fromUtf8(msg::ReadAllFF).arg(HexDigits(*bus, 2))
+                   : QString::fromUtf8(msg::ReadAllFFNoAddress);
+    }
+    FinishTransfer(outcome, msg::ReadDone, note);
     if (outcome.Result == TransferResult::Done && !range) {
         WarnIfSmallerChip();
     }
@@ -118,6 +133,15 @@ void TForm1::Button2Click() {
 }
 
 void TForm1::WriteChipJob(std::optional<ByteRange> range) {
+    // A blank page nobody filled would only erase the chip.
+    if (Pages.ActiveDocument().Untouched() &&
+        !Ui.ConfirmCancelFirst(
+            this,
+            QString::fromUtf8(msg::WriteUntouchedQuestion)
+                .arg(QString::fromLatin1(CurrentChip.ChipName), ComboBox1->currentText()),
+            QString::fromLatin1(msg::CaptionNone))) {
+        return;
+    }
     BeginTransfer(msg::WritePhase);
     // The bridge never says whether the chip took a byte: only reading it back does. The page's
     // edits count as kept only when the chip read back matches it.
@@ -126,7 +150,7 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     const JobOutcome written = RunJob(job);
     ShowStatus();
     if (written.Result != TransferResult::Done) {
-        FinishTransfer(written.Result, written.StoppedAt, nullptr);
+        FinishTransfer(written, nullptr);
         return;
     }
     if (!written.Differences.empty()) {
@@ -192,28 +216,39 @@ JobEvents TForm1::TransferEvents() {
 JobOutcome TForm1::RunJob(const ChipJob& job) {
     ChipJob withReadAhead = job;
     withReadAhead.ReadAhead = CheckedReadAhead();
+    // Port names are file names here: UTF-8.
     return RunDocumentJob(*Link, CurrentChip, Pages.ActiveDocument(), withReadAhead,
-                          TransferEvents());
+                          TransferEvents(), ComboBox1->currentText().toStdString());
 }
 
-void TForm1::FinishTransfer(TransferResult result, std::int32_t stoppedAt, const char* doneText) {
-    switch (result) {
+void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, const QString& note) {
+    const auto withNote = [&note](QString text) {
+        return note.isEmpty() ? text : text + QLatin1Char('\n') + note;
+    };
+    const auto failed = [&](const char* text) {
+        return QString::fromUtf8(text) + QLatin1Char('\n') +
+               QString::fromUtf8(msg::TransferStoppedAt).arg(AddressOf(outcome.StoppedAt));
+    };
+    switch (outcome.Result) {
     case TransferResult::Done:
         FreeLBar();
-        Ui.Message(this, QString::fromUtf8(doneText), QString::fromLatin1(msg::CaptionOk));
+        Ui.Message(this, withNote(QString::fromUtf8(doneText)),
+                   QString::fromLatin1(msg::CaptionOk));
         return;
     case TransferResult::Cancelled:
         FreeLBar();
-        Ui.Message(this, QString::fromUtf8(msg::Cancelled).arg(AddressOf(stoppedAt)),
+        Ui.Message(this,
+                   withNote(QString::fromUtf8(msg::Cancelled).arg(AddressOf(outcome.StoppedAt))),
                    QString::fromLatin1(msg::CaptionOk));
         return;
     case TransferResult::SendFailed:
         // The progress window stays up while the box is shown.
-        ShowError(msg::SendFailed);
+        Ui.Message(this, withNote(failed(msg::SendFailed)), QString::fromLatin1(msg::CaptionError));
         break;
     case TransferResult::ReceiveFailed:
     case TransferResult::TrailingReply:
-        ShowError(msg::ReceiveFailed);
+        Ui.Message(this, withNote(failed(msg::ReceiveFailed)),
+                   QString::fromLatin1(msg::CaptionError));
         break;
     }
     FreeLBar();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds one build folder: scripts/build.sh [release|asan|tsan]
+# Configures and builds one build folder: scripts/build.sh [release|asan|tsan|clang]
 #   release  build/       optimised with debug information
+#   clang    build-clang/ the same, compiled by clang (and its fuzz target; see tests/fuzz)
 #   asan     build-asan/  AddressSanitizer and UndefinedBehaviorSanitizer
 #   tsan     build-tsan/  ThreadSanitizer, without the window program (Qt is not instrumented)
 # KESTRIN_WERROR=1 in the environment turns compiler warnings into errors (CI does).
@@ -13,7 +14,9 @@ case "$kind" in
   asan) dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BUILD_BENCH=OFF) ;;
   tsan) dir=build-tsan; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_TSAN=ON
           -DKESTRIN_BUILD_APP=OFF -DKESTRIN_BUILD_BENCH=OFF) ;;
-  *) echo "usage: scripts/build.sh [release|asan|tsan]" >&2; exit 2 ;;
+  clang) dir=build-clang; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang
+          -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "usage: scripts/build.sh [release|asan|tsan|clang]" >&2; exit 2 ;;
 esac
 
 if [ "${KESTRIN_WERROR:-0}" = 1 ]; then flags+=(-DKESTRIN_WERROR=ON); else flags+=(-DKESTRIN_WERROR=OFF); fi

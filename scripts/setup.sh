@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
   binutils srecord
-  clang libclang-rt-14-dev
+  clang clang-tidy libclang-rt-14-dev
   dpkg-dev file
   qemu-system-x86 busybox-static cpio
 )

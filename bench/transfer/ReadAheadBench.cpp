@@ -109,7 +109,7 @@ std::optional<Seconds> TimeBareRead(std::chrono::milliseconds latency, const Sam
     };
     bool ok = send({SetupFrame[0], SetupFrame[1], SetupFrame[2]}) && send({CMD_START}) &&
               send({CMD_WRITE, DeviceAddressWrite}) && send({CMD_WRITE, 0});
-    if (chip.AddrBytes == 2) {
+    if (AddrBytes(chip) == 2) {
         ok = ok && send({CMD_WRITE, 0});
     }
     ok = ok && send({CMD_START}) && send({CMD_WRITE, DeviceAddressWrite | ReadBit});

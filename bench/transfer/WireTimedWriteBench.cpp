@@ -8,9 +8,6 @@
 //    the 11 ms write cycle each. Also what the chip lost and whether it holds the image.
 // 2. The wait for a quiet line after a read's last reply, for a plain UART and adapters with a
 //    latency timer of 1 and 16 ms, once per read command.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -20,11 +17,10 @@
 
 #include "LineClock.h"
 #include "PtySimulator.h"
+#include "SpawnProgram.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
 #include "transfer/ChipTransfer.h"
-
-extern "C" char** environ;
 
 namespace {
 
@@ -42,26 +38,7 @@ fs::path TempFolder() {
 
 // Runs kestrin-cli with args, its output thrown away; the exit status.
 int RunProgram(std::vector<std::string> args) {
-    args.insert(args.begin(), KESTRIN_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return -1;
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing::SpawnProgram(KESTRIN_CLI_PATH, std::move(args)).value_or(-1);
 }
 
 // One read command outside a transaction: the simulator answers it once it has taken every byte

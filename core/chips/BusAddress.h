@@ -14,6 +14,9 @@
 
 namespace kestrin {
 
+// The bus address of most chips as they come: a 24C kind with its pins low (0xA0).
+inline constexpr std::uint8_t UsualBusAddress = 0x50;
+
 // The device-address byte of block 0 with all pins low and the direction bit clear: 0xA0, and
 // 0xA2 for the SDA kinds, whose bit 1 is always set.
 std::uint8_t BaseDeviceAddress(const ChipParams& chip);

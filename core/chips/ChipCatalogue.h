@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -34,9 +35,7 @@ struct ChipParams {
     std::string_view ChipName;         // menu caption, shown in the chip box
     std::int32_t ChipKind = 0;         // 0 to 22 built in, UserKindBase and up from a chip file
     std::int32_t ChipSize = 0;         // capacity in bytes, 128 to 262144
-    std::uint8_t AddrBytes = 1;        // word-address bytes after the device address (1 or 2)
     std::uint16_t PageSize = 1;        // data bytes of one page-write transaction
-    std::uint8_t BlockCount = 1;       // device-address blocks (1, 2, 4 or 8)
     std::uint8_t PageWriteAllowed = 1; // 1: "Enable Page Write" offered and checked
     KindGroup Group = KindGroup::OneByte24C;
     std::uint8_t BlockBits = 0; // device-address bits that carry the block number
@@ -78,6 +77,16 @@ inline constexpr std::string_view DefaultChipName = "AT24C02";
 // The group the chip's row gives it.
 constexpr KindGroup KindGroupOf(const ChipParams& chip) {
     return chip.Group;
+}
+
+// Word-address bytes after the device address: two in the TwoByte group, one in the others.
+constexpr std::uint8_t AddrBytes(const ChipParams& chip) {
+    return KindGroupOf(chip) == KindGroup::TwoByte ? 2 : 1;
+}
+
+// Device-address blocks (1, 2, 4 or 8): each bit of the block number doubles them.
+constexpr std::uint8_t BlockCount(const ChipParams& chip) {
+    return static_cast<std::uint8_t>(1u << std::popcount(chip.BlockBits));
 }
 
 // Bytes per device-address block: read per block and written per block in byte mode.

@@ -270,11 +270,10 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
         }
         if (const Key* k = key("address-bytes")) {
             const std::optional<int> n = Number(k->Value);
-            const bool sameAsBase = key("like") == nullptr || (n && *n == c.AddrBytes);
+            const bool sameAsBase = key("like") == nullptr || (n && *n == AddrBytes(c));
             if (!n || (*n != 1 && *n != 2) || !sameAsBase) {
                 refuse(k->Line, ChipFileFault::BadAddressBytes, k->Value);
             } else if (key("like") == nullptr) {
-                c.AddrBytes = static_cast<std::uint8_t>(*n);
                 c.Group = *n == 2 ? KindGroup::TwoByte : KindGroup::OneByte24C;
             }
         }
@@ -297,9 +296,8 @@ void UserChips::AddText(std::string_view text, const std::string& fileName) {
                 c.BlockBits = *bits;
             }
         }
-        c.BlockCount = static_cast<std::uint8_t>(1u << std::popcount(c.BlockBits));
         // The X24C01's word address has seven bits.
-        const std::int32_t reach = c.AddrBytes == 2               ? TwoByteReach
+        const std::int32_t reach = AddrBytes(c) == 2              ? TwoByteReach
                                    : c.Group == KindGroup::X24C01 ? SmallestSize
                                                                   : OneByteReach;
         if (c.ChipSize > 0 && BlockLength(c) > reach) {

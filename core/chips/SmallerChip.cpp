@@ -22,7 +22,7 @@ std::optional<SmallerChipGuess> GuessSmallerChip(const ChipParams& chip,
     }
     std::vector<std::int32_t> sizes;
     for (const CatalogueLine* line : CatalogueChips()) {
-        if (line->Chip.AddrBytes == chip.AddrBytes && line->Chip.ChipSize < chip.ChipSize) {
+        if (AddrBytes(line->Chip) == AddrBytes(chip) && line->Chip.ChipSize < chip.ChipSize) {
             sizes.push_back(line->Chip.ChipSize);
         }
     }
@@ -33,7 +33,7 @@ std::optional<SmallerChipGuess> GuessSmallerChip(const ChipParams& chip,
         }
         SmallerChipGuess guess{.Period = size, .Kinds = {}};
         for (const CatalogueLine* line : CatalogueChips()) {
-            if (line->Chip.AddrBytes == chip.AddrBytes && line->Chip.ChipSize == size) {
+            if (AddrBytes(line->Chip) == AddrBytes(chip) && line->Chip.ChipSize == size) {
                 guess.Kinds.push_back(&line->Chip);
             }
         }

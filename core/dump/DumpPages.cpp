@@ -68,15 +68,15 @@ void DumpPages::SetTabIndex(int index) {
     }
 }
 
-PageByte ReadPageByte(PageText& page, std::int32_t i) {
+PageByte ReadPageByte(const PageText& page, std::int32_t i) {
     PageByte result;
-    page.SetSelStart(HexCellPos(i));
-    page.SetSelLength(2);
-    const std::string_view pair = page.SelText();
-    if (pair.size() == 2) {
-        result.Pair = {pair[0], pair[1]};
+    const std::string& text = page.Text();
+    const auto p = static_cast<std::size_t>(HexCellPos(i));
+    if (i < 0 || p + 1 >= text.size()) {
+        result.Value = BlankByte; // past the end of the text: a blank page's byte
+        return result;
     }
-    page.SetSelLength(0);
+    result.Pair = {text[p], text[p + 1]};
     const int high = HexDigitValue(result.Pair[0]);
     const int low = HexDigitValue(result.Pair[1]);
     result.Valid = high >= 0 && low >= 0;
@@ -85,15 +85,11 @@ PageByte ReadPageByte(PageText& page, std::int32_t i) {
     return result;
 }
 
-std::vector<std::uint8_t> PageBytes(PageText& page, std::int32_t size) {
-    const std::int32_t selStart = page.SelStart();
-    const std::int32_t selLength = page.SelLength();
+std::vector<std::uint8_t> PageBytes(const PageText& page, std::int32_t size) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(0, size)));
     for (std::int32_t i = 0; i < size; ++i) {
         bytes[static_cast<std::size_t>(i)] = ReadPageByte(page, i).Value;
     }
-    page.SetSelStart(selStart);
-    page.SetSelLength(selLength);
     return bytes;
 }
 
@@ -143,11 +139,25 @@ void ClearPages(DumpPages& pages) {
     }
 }
 
+std::vector<int> PagesWithEdits(const DumpPages& pages) {
+    std::vector<int> modified;
+    for (int n = 0; n < PageCount; ++n) {
+        if (pages.Document(n).Modified()) {
+            modified.push_back(n);
+        }
+    }
+    return modified;
+}
+
+bool AllBlank(std::span<const std::uint8_t> bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t v) { return v == BlankByte; });
+}
+
 void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
                      const std::function<void(int)>& progress) {
     const std::int32_t lines = chipSize / BytesPerLine;
     for (PageText& page : pages.Pages()) {
-        page.Reserve(static_cast<std::size_t>(lines * LineStride));
+        page.Reserve(static_cast<std::size_t>(lines) * LineStride);
     }
     for (std::int32_t n = 0; n < lines; ++n) {
         const std::string line = BuildPageLine(n);
@@ -162,6 +172,7 @@ void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
         page.SetSelStart(LineStride * (lines - 1) + LineWidth);
         page.SetSelLength(2);
         page.SetSelText({});
+        page.SetSelStart(HexCellPos(0));
     }
 }
 

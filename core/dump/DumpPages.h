@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <ranges>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,9 +96,37 @@ struct PageByte {
 // page for an operation to act on. Each page is a PageDocument: its text with what belongs to it.
 class DumpPages {
 public:
-    // The three page texts, in tab order.
-    auto Pages() { return std::views::transform(documents_, &PageDocument::Text); }
-    auto Pages() const { return std::views::transform(documents_, &PageDocument::Text); }
+    // The three page texts, in tab order: a range over the documents' texts (written out, as
+    // clang 14 cannot compile std::views::transform over this standard library's arrays).
+    template <typename Document, typename Text> class TextsOf {
+    public:
+        class Iterator {
+        public:
+            explicit Iterator(Document* document) : document_(document) {}
+            Text& operator*() const { return document_->Text; }
+            Iterator& operator++() {
+                ++document_;
+                return *this;
+            }
+            bool operator==(const Iterator&) const = default;
+
+        private:
+            Document* document_;
+        };
+        explicit TextsOf(Document* first) : first_(first) {}
+        Iterator begin() const { return Iterator(first_); }
+        Iterator end() const { return Iterator(first_ + PageCount); }
+        Text& operator[](std::size_t index) const { return first_[index].Text; }
+
+    private:
+        Document* first_;
+    };
+    TextsOf<PageDocument, PageText> Pages() {
+        return TextsOf<PageDocument, PageText>(documents_.data());
+    }
+    TextsOf<const PageDocument, const PageText> Pages() const {
+        return TextsOf<const PageDocument, const PageText>(documents_.data());
+    }
     PageText& Page(int index) { return Document(index).Text; }
 
     std::array<PageDocument, PageCount>& Documents() { return documents_; }
@@ -121,18 +149,24 @@ private:
     int tabIndex_ = 0;
 };
 
+// The pages that hold edits at stake, by tab index, ascending.
+std::vector<int> PagesWithEdits(const DumpPages& pages);
+
 // The cells of byte i; none when the text ends before them.
 std::optional<ByteCells> ReadCells(const PageText& page, std::int32_t i);
 
 // Puts the cells of byte i as given: the character cell, then the pair (never inserting).
 void PutCells(PageText& page, std::int32_t i, const ByteCells& cells);
 
-// Reads byte i of a page from its hex pair; the caret is left at the pair.
-PageByte ReadPageByte(PageText& page, std::int32_t i);
+// Reads byte i of a page from its hex pair, leaving the caret and the selection alone. A byte
+// whose pair lies past the end of the text reads as a blank page's, BlankByte (not Valid).
+PageByte ReadPageByte(const PageText& page, std::int32_t i);
 
-// Bytes 0 to size-1 of a page, read from their pairs as ReadPageByte does; the caret and the
-// selection stay as they were.
-std::vector<std::uint8_t> PageBytes(PageText& page, std::int32_t size);
+// Bytes 0 to size-1 of a page, read from their pairs as ReadPageByte does.
+std::vector<std::uint8_t> PageBytes(const PageText& page, std::int32_t size);
+
+// Whether every byte is FF, the value of an erased cell.
+bool AllBlank(std::span<const std::uint8_t> bytes);
 
 // Writes byte v to byte i of a page: the character cell, then the pair.
 // The caret is left just after the pair.
@@ -146,7 +180,8 @@ void ClearPages(DumpPages& pages);
 
 // Fills the three (cleared) page texts as blank images of chipSize bytes: appends line n to each
 // page in turn, then calls progress(n * 800 / chipSize), the percentage of lines done before
-// line n; finally removes the break after each last line, leaving each caret at its text's end.
+// line n; finally removes the break after each last line and puts each caret on the first hex
+// digit of byte 0.
 void BuildBlankPages(DumpPages& pages, std::int32_t chipSize,
                      const std::function<void(int)>& progress);
 

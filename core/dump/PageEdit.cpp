@@ -34,22 +34,6 @@ std::string_view AsText(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-std::vector<std::uint8_t> PageBytes(const PageText& page, std::int32_t chipSize) {
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max(0, chipSize)), BlankByte);
-    const std::string& text = page.Text();
-    for (std::int32_t i = 0; i < chipSize; ++i) {
-        const auto p = static_cast<std::size_t>(HexCellPos(i));
-        if (p + 1 >= text.size()) {
-            break;
-        }
-        const int high = HexDigitValue(text[p]);
-        const int low = HexDigitValue(text[p + 1]);
-        bytes[static_cast<std::size_t>(i)] =
-            static_cast<std::uint8_t>(std::max(high, 0) << 4 | std::max(low, 0));
-    }
-    return bytes;
-}
-
 std::string PageCells(const PageText& page, std::int32_t chipSize) {
     std::string cells(static_cast<std::size_t>(std::max(0, chipSize)), '\0');
     const std::string& text = page.Text();
@@ -177,7 +161,7 @@ UndoStep FillBytes(PageText& page, std::int32_t first, std::int32_t last, std::u
     if (first > last) {
         return step;
     }
-    step.reserve(static_cast<std::size_t>(last - first + 1));
+    step.reserve(static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1);
     for (std::int32_t i = first; i <= last; ++i) {
         step.push_back(WritePageByteRecorded(page, i, value));
     }
@@ -306,7 +290,7 @@ PageChecksums Checksums(const std::vector<std::uint8_t>& bytes) {
     }
     sums.Sum8 = static_cast<std::uint8_t>(total);
     sums.Sum16 = static_cast<std::uint16_t>(total);
-    sums.AllFF = std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0xFF; });
+    sums.AllFF = AllBlank(bytes);
     return sums;
 }
 

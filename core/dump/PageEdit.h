@@ -14,10 +14,6 @@
 
 namespace kestrin {
 
-// The image bytes of a page of chipSize bytes, read from the pairs without moving the caret (a
-// pair that is no longer two digits reads its non-digits as 0, as `ReadPageByte` does).
-std::vector<std::uint8_t> PageBytes(const PageText& page, std::int32_t chipSize);
-
 // The character cells of a page, one per byte.
 std::string PageCells(const PageText& page, std::int32_t chipSize);
 

@@ -33,6 +33,11 @@ void UndoJournal::MarkSaved(const PageText& page) {
     saved_ = Position();
 }
 
+void UndoJournal::MarkUnsaved(const PageText& page) {
+    Follow(page);
+    saved_.reset();
+}
+
 std::optional<EditKind> UndoJournal::NextUndo(const PageText& page) const {
     return CanUndo(page) ? std::optional<EditKind>(undo_.back().Kind) : std::nullopt;
 }

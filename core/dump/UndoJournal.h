@@ -76,6 +76,9 @@ public:
 
     // The page as it stands now matches a file or the chip.
     void MarkSaved(const PageText& page);
+    // The page as it stands now matches neither a file nor the chip: it holds edits at stake
+    // that no undo or redo takes back to a saved point.
+    void MarkUnsaved(const PageText& page);
     // Whether the page holds edits made since it last matched a file or the chip.
     bool Modified() const { return !saved_ || *saved_ != Position(); }
 

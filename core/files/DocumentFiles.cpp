@@ -39,13 +39,9 @@ std::optional<LongerFile> ReplacesLongerFile(PageText& page, std::int32_t chipSi
     if (error) {
         return std::nullopt;
     }
-    std::uint64_t imageBytes = static_cast<std::uint64_t>(chipSize);
+    auto imageBytes = static_cast<std::uint64_t>(chipSize);
     if (kind.value_or(KindForName(fileName)) == FileKind::IntelHex) {
-        const std::int32_t selStart = page.SelStart();
-        const std::int32_t selLength = page.SelLength();
         imageBytes = HexImageText(page, chipSize, {}).size();
-        page.SetSelStart(selStart);
-        page.SetSelLength(selLength);
     }
     if (fileBytes <= imageBytes) {
         return std::nullopt;

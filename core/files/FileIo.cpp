@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace kestrin {
 
@@ -21,7 +22,7 @@ namespace {
 constexpr int TemporaryNameAttempts = 100;
 constexpr std::size_t TemporaryBaseLength = 200; // keeps the temporary name below NAME_MAX
 constexpr mode_t NewFileMode = 0666;             // narrowed by the process's umask
-constexpr std::size_t ReadChunk = 64 * 1024;
+constexpr std::size_t ReadChunk = std::size_t{64} * 1024;
 constexpr int MaxLinkSteps = 40; // as the system's own limit on nested symbolic links
 constexpr int WaitForever = -1;
 // The signals that end a program on the user's request; held back while a temporary file exists.
@@ -258,7 +259,10 @@ std::string ResolveTarget(const std::string& fileName) {
             return name;
         }
         target.resize(static_cast<std::size_t>(length));
-        name = target.starts_with('/') ? target : FolderOf(name) + "/" + target;
+        if (!target.starts_with('/')) {
+            target.insert(0, FolderOf(name) + '/');
+        }
+        name = std::move(target);
     }
     errno = ELOOP;
     return {};

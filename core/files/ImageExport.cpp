@@ -42,7 +42,8 @@ void AppendLinearBase(std::string& text, std::int32_t base) {
 
 } // namespace
 
-std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FileProgress& progress) {
+std::string BinaryImageBytes(const PageText& page, std::int32_t chipSize,
+                             const FileProgress& progress) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(chipSize));
     for (std::int32_t i = 0; i < chipSize; ++i) {
@@ -52,7 +53,8 @@ std::string BinaryImageBytes(PageText& page, std::int32_t chipSize, const FilePr
     return bytes;
 }
 
-std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgress& progress) {
+std::string HexImageText(const PageText& page, std::int32_t chipSize,
+                         const FileProgress& progress) {
     std::string text;
     text.reserve(HexImageLength(chipSize));
     unsigned sum = 0;
@@ -87,7 +89,7 @@ std::string HexImageText(PageText& page, std::int32_t chipSize, const FileProgre
     return text;
 }
 
-std::string BinaryRangeBytes(PageText& page, ImageSpan span) {
+std::string BinaryRangeBytes(const PageText& page, ImageSpan span) {
     std::string bytes;
     for (std::int32_t i = span.First; i < span.End; ++i) {
         bytes.push_back(static_cast<char>(ReadPageByte(page, i).Value));
@@ -95,7 +97,7 @@ std::string BinaryRangeBytes(PageText& page, ImageSpan span) {
     return bytes;
 }
 
-std::string HexRangeText(PageText& page, ImageSpan span) {
+std::string HexRangeText(const PageText& page, ImageSpan span) {
     std::string text;
     for (std::int32_t first = span.First; first < span.End;) {
         // The data addresses of the first record, or of a record that starts the next 64 KiB.
@@ -127,12 +129,12 @@ std::string HexRangeText(PageText& page, ImageSpan span) {
     return text;
 }
 
-FileStatus WriteBinaryImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
-                            const FileProgress& progress) {
+FileStatus WriteBinaryImage(const PageText& page, std::int32_t chipSize,
+                            const std::string& fileName, const FileProgress& progress) {
     return ReplaceFile(fileName, BinaryImageBytes(page, chipSize, progress));
 }
 
-FileStatus WriteHexImage(PageText& page, std::int32_t chipSize, const std::string& fileName,
+FileStatus WriteHexImage(const PageText& page, std::int32_t chipSize, const std::string& fileName,
                          const FileProgress& progress) {
     return ReplaceFile(fileName, HexImageText(page, chipSize, progress));
 }

@@ -9,7 +9,7 @@ namespace kestrin {
 namespace {
 
 std::size_t WordBytesOf(const ChipParams& chip) {
-    return KindGroupOf(chip) == KindGroup::X24C01 ? 0 : std::min<std::size_t>(chip.AddrBytes, 2);
+    return KindGroupOf(chip) == KindGroup::X24C01 ? 0 : std::min<std::size_t>(AddrBytes(chip), 2);
 }
 
 // Cuts the range at every multiple of unit (0: none) and into pieces of at most most bytes.

@@ -45,7 +45,6 @@ constexpr std::string_view LittleEndianWord = "le";
 constexpr std::uint16_t Crc16Polynomial = 0x1021;
 constexpr std::uint16_t Crc16Initial = 0xFFFF;
 
-constexpr std::uint32_t DecimalBase = 10;
 constexpr std::uint32_t BitsPerByte = 8;
 constexpr std::uint32_t NibbleBits = 4;
 
@@ -123,7 +122,7 @@ void StoreValue(std::span<std::uint8_t> image, std::int32_t at, std::int32_t cou
                 std::uint64_t value, bool bigEndian) {
     for (std::int32_t k = 0; k < count; ++k) {
         const std::int32_t shift = bigEndian ? count - 1 - k : k;
-        image[static_cast<std::size_t>(at + k)] =
+        image[static_cast<std::size_t>(at) + static_cast<std::size_t>(k)] =
             static_cast<std::uint8_t>(value >> (static_cast<std::uint32_t>(shift) * BitsPerByte));
     }
 }

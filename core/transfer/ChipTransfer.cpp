@@ -22,7 +22,7 @@ bool Transmit(BridgeLink& link, std::uint8_t b) {
 // The word address after the device address: the high byte, a pause and the low byte for
 // two-address-byte chips, the low byte alone for the others.
 bool SendWordAddress(BridgeLink& link, const ChipParams& chip, std::int32_t w) {
-    if (chip.AddrBytes == 2) {
+    if (AddrBytes(chip) == 2) {
         if (!Transmit(link, WordAddressHigh(w))) {
             return false;
         }

@@ -1,18 +1,27 @@
 #include "transfer/DocumentTransfer.h"
 
+#include "dump/DumpPages.h"
+
 namespace kestrin {
 
 JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip, PageDocument& document,
-                          const ChipJob& job, const JobEvents& events) {
+                          const ChipJob& job, const JobEvents& events, const std::string& port) {
     JobOutcome outcome = RunChipJob(link, chip, document.Text, job, events);
-    const bool wholeChip = JobRange(chip, job) == WholeChip(chip);
+    const ByteRange range = JobRange(chip, job);
+    const bool wholeChip = range == WholeChip(chip);
     const bool done = outcome.Result == TransferResult::Done && !outcome.RangeRefused;
     switch (job.Job) {
     case JobKind::Read:
-        // The page equals the chip: no edits of it are at stake.
-        if (done && wholeChip) {
-            document.MarkSaved();
+        if (outcome.RangeRefused) {
+            break;
         }
+        if (done && wholeChip) {
+            // The page equals the chip: no edits of it are at stake, and no file holds it.
+            document.MarkReadFrom({std::string(chip.ChipName), port});
+        } else if (const std::optional<ChipBytes> read = BytesFromChip(chip, job, outcome)) {
+            document.MarkChipBytes(*read);
+        }
+        document.Text.SetSelStart(HexCellPos(range.First));
         break;
     case JobKind::Verify:
     case JobKind::Write:
@@ -24,7 +33,7 @@ JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip, PageDocument
         }
         // The bridge never says whether the chip took a byte: only reading it back does.
         if (job.Job == JobKind::Write && done && outcome.Checked && outcome.Differences.empty() &&
-            wholeChip) {
+            wholeChip && document.KeptByChip()) {
             document.MarkSaved();
         }
         break;
@@ -33,6 +42,28 @@ JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip, PageDocument
         break;
     }
     return outcome;
+}
+
+std::optional<ChipBytes> BytesFromChip(const ChipParams& chip, const ChipJob& job,
+                                       const JobOutcome& outcome) {
+    const ByteRange range = JobRange(chip, job);
+    if (job.Job != JobKind::Read || outcome.RangeRefused) {
+        return std::nullopt;
+    }
+    const bool done = outcome.Result == TransferResult::Done;
+    if (done && range == WholeChip(chip)) {
+        return std::nullopt;
+    }
+    const std::int32_t last = done ? range.Last : outcome.StoppedAt - 1;
+    if (last < range.First) {
+        return std::nullopt;
+    }
+    return ChipBytes{range.First, last};
+}
+
+bool ReadAllBlank(PageText& page, ByteRange range) {
+    const std::vector<std::uint8_t> bytes = PageBytes(page, range.End());
+    return AllBlank(std::span(bytes).subspan(static_cast<std::size_t>(range.First)));
 }
 
 } // namespace kestrin

@@ -1,18 +1,34 @@
-// The chip and the page documents: a complete read of the whole chip makes the page match the
-// chip, and so does a write of the whole chip that a verify confirmed; either moves the page's
-// saved point. A failed, cancelled, unconfirmed or partial one leaves the saved point where it
-// was.
+// The chip and the page documents. A complete read of the whole chip makes the page the chip's:
+// it matches the chip, its saved point moves and it has no file any more. A read that brought
+// bytes into the page otherwise (cancelled, failed, or of some bytes) leaves a mixture that
+// neither the page's home nor the chip holds: its edits are at stake, and the page remembers
+// which bytes came from the chip. A write of the whole chip that a verify confirmed keeps the
+// edits of a page without a file; a page with a file is kept only by saving it there. A failed,
+// cancelled, unconfirmed or partial write leaves the saved point where it was.
 #pragma once
+
+#include <string>
 
 #include "dump/PageDocument.h"
 #include "transfer/ChipJob.h"
 
 namespace kestrin {
 
-// RunChipJob on the document's page. After a verify, and a write's verify, that ran to its end,
-// the differing bytes are marked on the page (the marks before are cleared).
+// RunChipJob on the document's page, whose chip sits behind the bridge on port. After a verify,
+// and a write's verify, that ran to its end, the differing bytes are marked on the page (the
+// marks before are cleared). After a read the caret is on the first hex digit of the first byte
+// of its range.
 [[nodiscard]] JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip,
                                         PageDocument& document, const ChipJob& job,
-                                        const JobEvents& events);
+                                        const JobEvents& events, const std::string& port);
+
+// The bytes a read job that stopped, or one of some bytes, brought from the chip into the page:
+// none when it read the whole chip to its end, was refused, or stopped before its first byte.
+[[nodiscard]] std::optional<ChipBytes> BytesFromChip(const ChipParams& chip, const ChipJob& job,
+                                                     const JobOutcome& outcome);
+
+// Whether every byte of the page in range is FF: a read of them found an erased chip, or none
+// answering at the bus address.
+[[nodiscard]] bool ReadAllBlank(PageText& page, ByteRange range);
 
 } // namespace kestrin

@@ -31,45 +31,22 @@ QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-class ChipMenu : public AppFixture {
+class ChipMenu : public BridgeWindowFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteBothPictures();
-    }
-
     // The window connected to the simulated busChip; the window's chip is the AT24C02. The
     // chip and page 1 hold the same image.
     TForm1& Start(std::string_view busChip = "AT24C02") {
-        bridge = std::make_unique<InMemoryBridge>(line, FindChip(busChip)->Chip);
+        TForm1& f = StartOnBridge(busChip);
         if (busChip == "AT24C02") {
             bridge->Chip().Load(image);
         }
-        // Count the frames; the test may act on the window at one of them.
-        auto answer = line.Peer;
-        line.Peer = [this, answer](std::span<const std::uint8_t> bytes) {
-            answer(bytes);
-            if (++frames == actAtFrame && act) {
-                act(*form);
-            }
-        };
-        TForm1& f = StartForm();
-        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
         kestrin::testing::FillPage(f.Pages.Page(0), image);
-        f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
-        f.Button3->click();
+        Connect(f);
         EXPECT_TRUE(f.Link->IsOpen());
-        frames = 0;
         return f;
     }
 
     std::vector<std::uint8_t> image = kestrin::testing::RandomImage(3, 256);
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    std::unique_ptr<InMemoryBridge> bridge;
-    int frames = 0;
-    int actAtFrame = -1;
-    std::function<void(TForm1&)> act;
 };
 
 TEST_F(ChipMenu, VerifyReportsTheFirstDifferenceAndMarksEveryOne) {
@@ -294,16 +271,21 @@ TEST_F(ChipMenu, CancelStopsWhereItSaysAndKeepsTheLink) {
             TForm1& f = Start();
             bridge->Chip().Load(before);
             actAtFrame = c.atFrame;
-            act = [&cancel](TForm1& form) {
+            act = [&cancelBy = cancel](TForm1& form) {
                 ASSERT_NE(form.LBar, nullptr);
-                cancel(*form.LBar);
+                cancelBy(*form.LBar);
             };
             c.run(f);
             act = {};
             ASSERT_EQ(prompts.Messages.size(), 1u) << c.what << ", " << way;
-            EXPECT_EQ(prompts.Messages[0].Text,
-                      Text(msg::Cancelled).arg(QString::fromLatin1(c.address)))
-                << c.what << ", " << way;
+            // A read that did not end says which bytes came from the chip.
+            QString expected = Text(msg::Cancelled).arg(QString::fromLatin1(c.address));
+            if (std::string_view(c.what) == "read") {
+                expected +=
+                    "\n" +
+                    Text(msg::ReadPartly).arg(QStringLiteral("0000"), QStringLiteral("0063"));
+            }
+            EXPECT_EQ(prompts.Messages[0].Text, expected) << c.what << ", " << way;
             EXPECT_EQ(f.LBar, nullptr);
             EXPECT_TRUE(f.Link->IsOpen()) << c.what << ", " << way;
             EXPECT_TRUE(f.Button1->isEnabled());

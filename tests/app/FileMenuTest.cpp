@@ -460,5 +460,19 @@ TEST_F(FileMenu, SavedHexOpensBackToTheSamePage) {
     EXPECT_TRUE(prompts.Messages.empty());
 }
 
+// A save reads the page without touching what the user selected, in either kind of file.
+TEST_F(FileMenu, SaveKeepsTheCaretAndTheSelection) {
+    TForm1& f = Start();
+    PageText& page = f.Pages.ActivePage();
+    for (const auto& [name, filterIndex] : {std::pair{"kept.bin", 1}, std::pair{"kept.hex", 2}}) {
+        page.SetSelStart(HexCellPos(9));
+        page.SetSelLength(HexCellPos(20) - HexCellPos(9));
+        SaveAs(Path(QString::fromLatin1(name)), filterIndex);
+        EXPECT_FALSE(ReadBytes(Path(QString::fromLatin1(name))).empty()) << name;
+        EXPECT_EQ(page.SelStart(), HexCellPos(9)) << name;
+        EXPECT_EQ(page.SelLength(), HexCellPos(20) - HexCellPos(9)) << name;
+    }
+}
+
 } // namespace
 } // namespace kestrin::test

@@ -84,7 +84,12 @@ protected:
 TEST_F(KeysAndClipboard, CommandCtrlLettersStoreNothingOnEitherSide) {
     EXPECT_EQ(form->Open1->shortcuts(), QKeySequence::keyBindings(QKeySequence::Open));
     EXPECT_EQ(form->Save2->shortcuts(), QKeySequence::keyBindings(QKeySequence::Save));
-    EXPECT_EQ(form->Save1->shortcuts(), QKeySequence::keyBindings(QKeySequence::SaveAs));
+    // Save as has the platform's keys, or Ctrl+Shift+S where the platform gives none.
+    const QList<QKeySequence> saveAs = QKeySequence::keyBindings(QKeySequence::SaveAs);
+    EXPECT_EQ(form->Save1->shortcuts(),
+              saveAs.isEmpty() ? QList<QKeySequence>{QKeySequence(Qt::ControlModifier |
+                                                                  Qt::ShiftModifier | Qt::Key_S)}
+                               : saveAs);
     EXPECT_TRUE(form->Exit1->shortcuts().contains(QKeySequence(Qt::ControlModifier | Qt::Key_Q)));
     for (const QKeySequence& key : QKeySequence::keyBindings(QKeySequence::Close)) {
         EXPECT_TRUE(form->Exit1->shortcuts().contains(key)) << key.toString().toStdString();

@@ -67,33 +67,18 @@ struct AtMessage {
     bool LinkOpen = false;
 };
 
-class LinkWindow : public AppFixture {
+class LinkWindow : public BridgeWindowFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteBothPictures();
-    }
-
     // The window, its link on the scripted port; the simulated AT24C02 answers on "COM1".
     TForm1& StartOnFakePort(sim::Faults faults = {}) {
-        bridge = std::make_unique<InMemoryBridge>(line, FindChip("AT24C02")->Chip, faults);
+        TForm1& f = StartOnBridge("AT24C02", faults);
         bridge->Chip().Load(Image(256));
-        TForm1& f = StartForm();
-        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
         prompts.OnMessage = [this](const FakePrompts::Shown&) {
             atMessage.push_back({Buttons(*form), form->LBar != nullptr, form->Link->IsOpen()});
         };
         return f;
     }
 
-    void Connect(TForm1& f, const QString& port) {
-        f.ComboBox1->setCurrentText(port);
-        f.Button3->click();
-    }
-
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    std::unique_ptr<InMemoryBridge> bridge;
     std::vector<AtMessage> atMessage;
 };
 
@@ -233,7 +218,11 @@ TEST_F(LinkWindow, ReadOfCopiesOfASmallerChipWarnsAfterTheCompletion) {
         prompts.Messages.clear();
         f.Button1->click();
         ASSERT_EQ(prompts.Messages.size(), c.Warned ? 2u : 1u) << c.Name;
-        EXPECT_EQ(prompts.Messages[0].Text, Text(msg::ReadDone)) << c.Name;
+        // A chip of FF alone may be no chip at all at the bus address.
+        EXPECT_EQ(prompts.Messages[0].Text,
+                  c.Warned ? Text(msg::ReadDone)
+                           : Text(msg::ReadDone) + "\n" + Text(msg::ReadAllFF).arg("50"))
+            << c.Name;
         if (c.Warned) {
             EXPECT_EQ(
                 prompts.Messages[1].Text,
@@ -253,7 +242,10 @@ TEST_F(LinkWindow, ReadWithoutAReplyReportsAndDisconnects) {
     Connect(f, QStringLiteral("COM1"));
     f.Button1->click();
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::ReceiveFailed));
+    // Where the transfer stopped, and which bytes came from the chip before it.
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::ReceiveFailed) + "\n" +
+                                            Text(msg::TransferStoppedAt).arg("000A") + "\n" +
+                                            Text(msg::ReadPartly).arg("0000", "0009"));
     EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("Error"));
     EXPECT_TRUE(atMessage[0].ProgressWindowUp); // up while the box is shown
     EXPECT_TRUE(atMessage[0].LinkOpen);         // closed after it
@@ -302,9 +294,11 @@ TEST_F(LinkWindow, WriteFailingInPage5ReportsAndDisconnects) {
     Connect(f, QStringLiteral("COM1"));
     line.Writes = 0;
     line.FailWriteNumber = 5 * 12 + 1; // the start of page 5
+    prompts.ConfirmAnswers = {true};   // the blank page is to be written
     f.Button2->click();
     ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::SendFailed));
+    EXPECT_EQ(prompts.Messages[0].Text,
+              Text(msg::SendFailed) + "\n" + Text(msg::TransferStoppedAt).arg("0028"));
     EXPECT_EQ(prompts.Messages[0].Caption, QStringLiteral("Error"));
     EXPECT_TRUE(atMessage[0].ProgressWindowUp);
     EXPECT_EQ(f.LBar, nullptr);

@@ -181,13 +181,18 @@ TEST_F(MainWindow, EveryChipSelectionRebuildsThePages) {
         EXPECT_EQ(f.Edit1->text(), QString::fromLatin1(chip.ChipName));
         for (int n = 0; n < 3; ++n) {
             EXPECT_EQ(f.Pages.Page(n).Length(), PageLength(chip.ChipSize));
-            EXPECT_EQ(f.Pages.Page(n).SelStart(), PageLength(chip.ChipSize));
+            EXPECT_EQ(f.Pages.Page(n).SelStart(), HexCellPos(0));
         }
         EXPECT_EQ(f.Pages.Page(0).Text().substr(6, 2), "FF");
         EXPECT_EQ(f.CheckBox2->isChecked(), chip.PageWriteAllowed == 1);
         EXPECT_EQ(f.CheckBox2->isEnabled(), chip.PageWriteAllowed == 1);
         EXPECT_TRUE(f.CurrentFileName().empty());
-        EXPECT_EQ(f.StaticText1->text(), QString());
+        // No file; the status line names only a bus address other than the usual 0x50 (the SDA
+        // kinds sit at 0x51).
+        const bool unusual = chip.ChipName.starts_with("SDA");
+        EXPECT_EQ(f.StaticText1->text(),
+                  unusual ? QString::fromUtf8(msg::StatusBusAddress).arg(QStringLiteral("51"))
+                          : QString());
     }
     EXPECT_TRUE(prompts.Messages.empty());
     // The same entry again still discards the pages.

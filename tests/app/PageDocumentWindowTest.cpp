@@ -35,21 +35,13 @@ QString Utf8(const char* text) {
     return QString::fromUtf8(text);
 }
 
-class PageDocuments : public AppFixture {
+class PageDocuments : public BridgeWindowFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteBothPictures();
-    }
-
     // The window on the simulated busChip at "COM1", connected.
     TForm1& Start(std::string_view busChip = "AT24C02") {
-        bridge = std::make_unique<InMemoryBridge>(line, FindChip(busChip)->Chip);
-        TForm1& f = StartForm();
-        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
+        TForm1& f = StartOnBridge(busChip);
         f.show();
-        f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
-        f.Button3->click();
+        Connect(f);
         EXPECT_TRUE(f.Link->IsOpen());
         return f;
     }
@@ -74,10 +66,6 @@ protected:
     }
 
     QString Title() const { return form->windowTitle(); }
-
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    std::unique_ptr<InMemoryBridge> bridge;
 };
 
 TEST_F(PageDocuments, UndoBackToTheSavedPointLeavesNothingAtStake) {

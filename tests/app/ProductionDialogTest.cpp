@@ -60,34 +60,17 @@ std::vector<std::uint8_t> LittleEndian(std::uint32_t value) {
             static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
 }
 
-class ProductionDialogTest : public AppFixture {
+class ProductionDialogTest : public BridgeWindowFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteBothPictures();
-    }
-
     // The window (chip AT24C02) connected to the simulated busChip, whose bytes are all 0x55;
     // page 1 holds the image.
     TForm1& Start(std::string_view busChip = "AT24C02", sim::Faults faults = {}) {
-        bridge = std::make_unique<InMemoryBridge>(line, FindChip(busChip)->Chip, faults);
+        TForm1& f = StartOnBridge(busChip, faults);
         blank.assign(static_cast<std::size_t>(FindChip(busChip)->Chip.ChipSize), 0x55);
         bridge->Chip().Load(blank);
-        // Count the frames; the test may act on the window at one of them.
-        auto answer = line.Peer;
-        line.Peer = [this, answer](std::span<const std::uint8_t> bytes) {
-            answer(bytes);
-            if (++frames == actAtFrame && act) {
-                act(*form);
-            }
-        };
-        TForm1& f = StartForm();
-        f.Link = std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(line), clock);
         kestrin::testing::FillPage(f.Pages.Page(0), image);
-        f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
-        f.Button3->click();
+        Connect(f);
         EXPECT_TRUE(f.Link->IsOpen());
-        frames = 0;
         return f;
     }
 
@@ -119,12 +102,6 @@ protected:
 
     std::vector<std::uint8_t> image = kestrin::testing::RandomImage(7, 256);
     std::vector<std::uint8_t> blank;
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
-    std::unique_ptr<InMemoryBridge> bridge;
-    int frames = 0;
-    int actAtFrame = -1;
-    std::function<void(TForm1&)> act;
 };
 
 TEST(ProductionNumbers, SerialNumbersAreDecimalOrHexadecimalAfter0x) {

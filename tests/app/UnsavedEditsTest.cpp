@@ -44,17 +44,12 @@ const char* Name(Way way) {
     return "";
 }
 
-class UnsavedEdits : public AppFixture {
+class UnsavedEdits : public BridgeWindowFixture {
 protected:
+    // A fresh window on a fresh simulated AT24C02, not connected.
     TForm1& Start() {
-        WriteBothPictures();
-        rig = std::make_unique<Rig>();
-        rig->bridge =
-            std::make_unique<InMemoryBridge>(rig->line, FindChip("AT24C02")->Chip, sim::Faults{});
-        rig->bridge->Chip().Load(kestrin::testing::RandomImage(1, 256));
-        TForm1& f = StartForm();
-        f.Link =
-            std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(rig->line), rig->clock);
+        TForm1& f = StartOnBridge();
+        bridge->Chip().Load(kestrin::testing::RandomImage(1, 256));
         f.show();
         return f;
     }
@@ -77,14 +72,6 @@ protected:
     }
 
     QString Title() const { return form->windowTitle(); }
-
-    // The scripted port with the simulated AT24C02 behind it on "COM1", fresh for each window.
-    struct Rig {
-        VirtualClock clock{&line.Events};
-        FakeLine line{clock};
-        std::unique_ptr<InMemoryBridge> bridge;
-    };
-    std::unique_ptr<Rig> rig;
 };
 
 TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
@@ -159,7 +146,12 @@ TEST_F(UnsavedEdits, EachWayOfDroppingThemAsksFirst) {
 
         ASSERT_EQ(prompts.Questions.size(), asked ? 1u : 0u) << what;
         if (asked) {
-            EXPECT_EQ(prompts.Questions[0].Text, QString::fromUtf8(msg::UnsavedEdits)) << what;
+            // It names the page that holds them.
+            EXPECT_EQ(prompts.Questions[0].Text,
+                      QString::fromUtf8(msg::UnsavedEdits)
+                          .arg(c.edit == EditOn::ActivePage ? QStringLiteral("Page 1")
+                                                            : QStringLiteral("Page 2")))
+                << what;
             // Enter keeps the edits: dropping them takes a deliberate choice.
             EXPECT_TRUE(prompts.Questions[0].CancelFirst) << what;
         }

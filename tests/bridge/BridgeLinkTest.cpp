@@ -29,8 +29,8 @@ protected:
         });
     }
 
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
+    VirtualClock clock;
+    FakeLine line{clock, testing::RecordSleeps{}};
     BridgeLink link{std::make_unique<FakeSerialPort>(line), clock};
     int openedWithPurges = -1;
     std::size_t framesWhenOpened = 0;

@@ -48,7 +48,7 @@ TEST(Frames, DeviceAddressesOfEveryBlock) {
         {"AT24CM02", {0xA0, 0xA2, 0xA4, 0xA6}},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(c.write.size(), Chip(c.chip).BlockCount) << c.chip;
+        ASSERT_EQ(c.write.size(), BlockCount(Chip(c.chip))) << c.chip;
         for (std::size_t b = 0; b < c.write.size(); ++b) {
             const auto block = static_cast<std::uint8_t>(b);
             EXPECT_EQ(DeviceWriteAddress(Chip(c.chip), block), c.write[b]) << c.chip << " " << b;

@@ -142,8 +142,8 @@ TEST_F(CliFixture, FilesFarTooLargeAreRefused) {
         std::filesystem::resize_file(in, MaxImageFileSize + 1);
         const testing::CliRun run = RunWith({"convert", "--chip", "AT24C02", in, File("out.bin")});
         EXPECT_EQ(run.Status, ExitStatus::FileError) << name;
-        EXPECT_EQ(run.Err,
-                  "kestrin-cli: " + in + ": the file is too large for an image of this chip\n");
+        EXPECT_EQ(run.Err, "kestrin-cli: " + in +
+                               ": the file is larger than 64 MiB, the limit for an image file\n");
         std::filesystem::remove(in);
     }
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{});

@@ -36,7 +36,7 @@ TEST(ChipCatalogue, EveryEntryKeepsTheRules) {
         ASSERT_LT(c.ChipKind, ChipCount);
         EXPECT_FALSE(kindSeen[static_cast<std::size_t>(c.ChipKind)]) << "kind used twice";
         kindSeen[static_cast<std::size_t>(c.ChipKind)] = true;
-        EXPECT_EQ(c.BlockCount * BlockLength(c), c.ChipSize);
+        EXPECT_EQ(BlockCount(c) * BlockLength(c), c.ChipSize);
         EXPECT_EQ(c.ChipSize % c.PageSize, 0);
         EXPECT_EQ(c.ChipSize % 16, 0);
         EXPECT_GE(c.ChipSize, 128);
@@ -50,13 +50,11 @@ TEST(ChipCatalogue, EveryEntryKeepsTheRules) {
         }
         // The word address reaches 256 bytes or 64 KiB; the rest is blocks in the device address,
         // in bits 1 to 3 (the SDA kinds' bit 1 is fixed), one bit for each doubling.
-        const std::int32_t reach = c.AddrBytes == 1 ? 256 : 65536;
-        EXPECT_EQ(c.BlockCount, c.ChipSize > reach ? c.ChipSize / reach : 1);
-        EXPECT_EQ(c.BlockCount, 1 << std::popcount(c.BlockBits));
+        const std::int32_t reach = AddrBytes(c) == 1 ? 256 : 65536;
+        EXPECT_EQ(BlockCount(c), c.ChipSize > reach ? c.ChipSize / reach : 1);
         EXPECT_EQ(c.BlockBits & ~(sda ? 0x0C : DeviceAddressBits), 0);
         EXPECT_EQ(c.BusPins, 0) << "the default bus address is 0xA0";
         EXPECT_LE(c.PageSize, BlockLength(c)) << "a page never spans two blocks";
-        EXPECT_EQ(c.AddrBytes, KindGroupOf(c) == KindGroup::TwoByte ? 2 : 1);
         EXPECT_EQ(c.PageCycle, KindGroupOf(c) == KindGroup::Pcf ? PcfPageDelay : StandardPageDelay);
         EXPECT_EQ(c.ByteCycle, StandardByteDelay);
     }
@@ -106,7 +104,7 @@ TEST(ChipCatalogue, DefaultAndSpecialEntries) {
     EXPECT_EQ(def->Chip.ChipSize, 256);
     const ChipParams e16 = FindChip("24E16/25E16")->Chip;
     EXPECT_EQ(e16.ChipKind, 19);
-    EXPECT_EQ(e16.AddrBytes, 2);
+    EXPECT_EQ(AddrBytes(e16), 2);
     EXPECT_EQ(e16.PageSize, 8);
     // The X24C01's page is four bytes (its address counter rolls over inside four).
     EXPECT_EQ(FindChip("X24C01")->Chip.PageSize, 4);

@@ -66,13 +66,13 @@ TEST(ChipFile, GoodEntriesLoadAsTheirRowsSay) {
     const ChipParams& c08 = chips.Lines()[2].Chip;
     EXPECT_EQ(c08.Group, KindGroup::OneByte24C);
     EXPECT_EQ(c08.BlockBits, 0x06);
-    EXPECT_EQ(c08.BlockCount, 4);
+    EXPECT_EQ(BlockCount(c08), 4);
     EXPECT_EQ(BlockLength(c08), 256);
     EXPECT_EQ(c08.PageCycle, std::chrono::milliseconds(6));
     EXPECT_EQ(c08.ByteCycle, std::chrono::milliseconds(6));
 
     const ChipParams& big = chips.Lines()[3].Chip;
-    EXPECT_EQ(big.BlockCount, 2);
+    EXPECT_EQ(BlockCount(big), 2);
     EXPECT_EQ(big.PageWriteAllowed, 0);
     EXPECT_EQ(big.PageCycle, StandardPageDelay);
 

@@ -33,7 +33,7 @@ TEST(DumpPages, SmallChipLayout) {
         EXPECT_EQ(page.Text().substr(44, 2), "\r\n");
         EXPECT_EQ(page.Text().substr(15 * 46, 5), "0078:");
         EXPECT_NE(page.Text().back(), '\n');
-        EXPECT_EQ(page.SelStart(), 734);
+        EXPECT_EQ(page.SelStart(), HexCellPos(0)); // on the first digit of 0000
         EXPECT_EQ(page.SelLength(), 0);
     }
     EXPECT_EQ(progress,
@@ -95,8 +95,37 @@ TEST(DumpPages, WriteShowsDisplayCharacterAndPair) {
         EXPECT_EQ(text[83], c.display);
         EXPECT_EQ(pages.Page(0).SelStart(), 57);
         EXPECT_EQ(ReadPageByte(pages.ActivePage(), 9).Value, c.value);
-        EXPECT_EQ(pages.Page(0).SelStart(), 55);
-        EXPECT_EQ(pages.Page(0).SelLength(), 0);
+        EXPECT_EQ(pages.Page(0).SelStart(), 57); // the read leaves the caret alone
+    }
+}
+
+// Reading the bytes, one or all, leaves the caret and the selection as they were; a page
+// shorter than the chip reads as blank (FF) past the end of its text.
+TEST(DumpPages, ReadingLeavesTheSelectionAndReadsBlankPastTheText) {
+    DumpPages pages = BlankPages(256);
+    PageText& page = pages.Page(0);
+    WritePageByte(page, 1, 0x12);
+    WritePageByte(page, 255, 0x34);
+    page.SetSelStart(HexCellPos(1));
+    page.SetSelLength(HexCellPos(4) - HexCellPos(1));
+    const std::vector<std::uint8_t> all = PageBytes(page, 256);
+    EXPECT_EQ(all[1], 0x12);
+    EXPECT_EQ(all[255], 0x34);
+    EXPECT_EQ(ReadPageByte(page, 255).Value, 0x34);
+    EXPECT_EQ(page.SelStart(), HexCellPos(1));
+    EXPECT_EQ(page.SelLength(), HexCellPos(4) - HexCellPos(1));
+
+    // The text cut inside the pair of byte 255, then before the line of bytes 248 to 255.
+    for (const std::int32_t length : {HexCellPos(255) + 1, HexCellPos(248) - 6}) {
+        PageText shorter;
+        shorter.SetSelText(
+            std::string_view(page.Text()).substr(0, static_cast<std::size_t>(length)));
+        const std::vector<std::uint8_t> bytes = PageBytes(shorter, 256);
+        EXPECT_EQ(bytes[1], 0x12) << length;
+        EXPECT_EQ(bytes[255], BlankByte) << length;
+        EXPECT_EQ(ReadPageByte(shorter, 255).Value, BlankByte) << length;
+        EXPECT_FALSE(ReadPageByte(shorter, 255).Valid) << length;
+        EXPECT_EQ(ReadPageByte(shorter, 247).Value, 0xFF) << length;
     }
 }
 

@@ -25,6 +25,7 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
     TempFolder folder;
     const std::string name = folder.File("ff.hex");
     DumpPages pages = BlankPages(128);
+    const std::int32_t caret = pages.Page(0).SelStart();
     std::vector<int> progress;
     ASSERT_TRUE(
         WriteHexImage(pages.ActivePage(), 128, name, [&](int p) { progress.push_back(p); }).Ok());
@@ -37,8 +38,8 @@ TEST(WriteHexImage, AllFfPageOfASmallChip) {
     EXPECT_EQ(written, expected);
     EXPECT_EQ(written.size(), 371u);
     EXPECT_EQ(progress, (std::vector<int>{0, 12, 25, 37, 50, 62, 75, 87}));
-    // The caret rests at the hex cell of the last address, the page text unchanged.
-    EXPECT_EQ(pages.Page(0).SelStart(), HexCellPos(127));
+    // The caret stays where it was, the page text unchanged.
+    EXPECT_EQ(pages.Page(0).SelStart(), caret);
     EXPECT_EQ(pages.Page(0).Text(), BlankPages(128).Page(0).Text());
 }
 
@@ -117,6 +118,7 @@ TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
     const std::string bytes = RandomBytes(256, 2);
     DumpPages pages = BlankPages(256);
     FillPage(pages, bytes);
+    const std::int32_t caret = pages.Page(0).SelStart();
     std::vector<int> progress;
     ASSERT_TRUE(WriteBinaryImage(pages.ActivePage(), 256, name, [&](int p) {
                     progress.push_back(p);
@@ -127,7 +129,7 @@ TEST(WriteBinaryImage, ExactlyTheChipReplacingALongerFile) {
         expected.push_back(i * 100 / 256);
     }
     EXPECT_EQ(progress, expected);
-    EXPECT_EQ(pages.Page(0).SelStart(), HexCellPos(255));
+    EXPECT_EQ(pages.Page(0).SelStart(), caret); // where the fill left it
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"image.bin"});
 }
 

@@ -3,8 +3,8 @@
 // holds two hexadecimal digits with the matching display character, only the active page
 // changed, and the progress stayed within 0 to 100 and never went back.
 //
-// The first byte of an input picks the chip size and the selected tab (3: no page); the rest
-// is the file's text.
+// The first byte of an input picks the chip size and the tab to select (3: outside the pages,
+// which leaves the first one selected); the rest is the file's text.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -94,10 +94,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::int32_t chipSize = ChipSizes[data[0] % ChipSizes.size()];
-    const int tab = (data[0] / ChipSizes.size()) % 4;
     const DumpPages& blank = Blank(chipSize);
     DumpPages pages = blank;
-    pages.SetTabIndex(tab);
+    pages.SetTabIndex(static_cast<int>(data[0] / ChipSizes.size()) % 4);
+    const int tab = pages.TabIndex();
 
     LineStore lines;
     lines.SetText(std::string(reinterpret_cast<const char*>(data) + 1, size - 1));

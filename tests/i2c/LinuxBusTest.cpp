@@ -128,7 +128,7 @@ TEST(LinuxI2cBus, KindsRoundTripOnEachAdapter) {
             const bool refused = ChipRefusal(chip, abilities, true).has_value();
             // Only a byte-data SMBus lacks a kind: those without a one-byte word address.
             const bool expectRefused = a.funcs == ByteDataFuncs &&
-                                       (chip.AddrBytes == 2 || chip.Group == KindGroup::X24C01);
+                                       (AddrBytes(chip) == 2 || chip.Group == KindGroup::X24C01);
             ASSERT_EQ(refused, expectRefused) << a.adapter << ", " << kind;
             if (refused) {
                 continue;
@@ -157,7 +157,7 @@ TEST(LinuxI2cBus, KindsRoundTripOnEachAdapter) {
                         EXPECT_LE(m.Length, SmbusBlockLimit + 1u) << a.adapter << ", " << kind;
                     }
                     if (!m.Read && mode == WriteMode::Page) {
-                        EXPECT_LE(m.Length, chip.PageSize + chip.AddrBytes)
+                        EXPECT_LE(m.Length, chip.PageSize + AddrBytes(chip))
                             << a.adapter << ", " << kind;
                     }
                 }

@@ -30,10 +30,10 @@ public:
         if (KindGroupOf(chip_) == KindGroup::X24C01) {
             return model_.Transmit(X24C01AddressByte(offset, false), now_);
         }
-        const std::int32_t unit = chip_.AddrBytes == 2 ? 65536 : 256;
+        const std::int32_t unit = AddrBytes(chip_) == 2 ? 65536 : 256;
         const auto block = static_cast<std::uint8_t>(offset / unit);
         bool ack = model_.Transmit(DeviceWriteAddress(chip_, block), now_);
-        if (chip_.AddrBytes == 2) {
+        if (AddrBytes(chip_) == 2) {
             ack = model_.Transmit(WordAddressHigh(offset), now_) && ack;
         }
         return model_.Transmit(WordAddressLow(offset % unit), now_) && ack;
@@ -58,7 +58,7 @@ public:
         } else {
             Address(offset);
             model_.Start(now_);
-            const std::int32_t unit = chip_.AddrBytes == 2 ? 65536 : 256;
+            const std::int32_t unit = AddrBytes(chip_) == 2 ? 65536 : 256;
             model_.Transmit(DeviceReadAddress(chip_, static_cast<std::uint8_t>(offset / unit)),
                             now_);
         }
@@ -123,7 +123,7 @@ TEST_P(EveryChip, WriteAcrossAPageBoundaryWrapsInsideThePage) {
 TEST_P(EveryChip, BlockSelectReachesEveryBlockAndNoOther) {
     Bus bus(Chip());
     const std::int32_t blockLength = BlockLength(Chip());
-    const int blocks = Chip().BlockCount;
+    const int blocks = BlockCount(Chip());
     for (int b = 0; b < blocks; ++b) {
         ASSERT_TRUE(bus.Write(b * blockLength + 5, {static_cast<std::uint8_t>(0xB0 + b)})) << b;
         bus.Wait(20ms);
@@ -225,7 +225,7 @@ TEST(DataSheets, TheHostCatalogueAgreesWithTheChips) {
         const ChipParams& host = line->Chip;
         const ChipModelParams& chip = sheet.Chip;
         EXPECT_EQ(host.ChipSize, chip.MemorySize);
-        EXPECT_EQ(host.AddrBytes, chip.AddrBytes);
+        EXPECT_EQ(AddrBytes(host), chip.AddrBytes);
         EXPECT_EQ(host.BlockBits, chip.BlockMask);
         EXPECT_TRUE(std::has_single_bit(static_cast<unsigned>(chip.PageBuffer)));
         EXPECT_LE(host.PageSize, chip.PageBuffer);

@@ -21,10 +21,14 @@ struct FakeDevice {
     bool HeldElsewhere = false; // another program has it open
 };
 
+// Asks a FakeLine to have its clock's sleeps recorded among its Events.
+struct RecordSleeps {};
+
 // The devices and the far end of the line, shared by every FakeSerialPort made on it. Time
 // spent waiting for input passes on Clock.
 struct FakeLine {
     explicit FakeLine(VirtualClock& clock) : Clock(clock) {}
+    FakeLine(VirtualClock& clock, RecordSleeps) : Clock(clock) { clock.RecordOn(&Events); }
 
     VirtualClock& Clock;
     std::map<std::string, FakeDevice> Devices;

@@ -45,8 +45,8 @@ public:
     ConnectedBridge(const ConnectedBridge&) = delete;
     ConnectedBridge& operator=(const ConnectedBridge&) = delete;
 
-    VirtualClock clock{&line.Events};
-    FakeLine line{clock};
+    VirtualClock clock;
+    FakeLine line{clock, RecordSleeps{}};
     InMemoryBridge bridge;
     BridgeLink link{std::make_unique<FakeSerialPort>(line), clock};
 };

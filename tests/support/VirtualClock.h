@@ -16,6 +16,8 @@ public:
     // Time passing without a pause of the program (a wait for input, say): not recorded.
     void Advance(Duration d) { now_ += d; }
     Duration Slept() const { return slept_; }
+    // Sleeps from now on are appended to events.
+    void RecordOn(LinkEvents* events) { events_ = events; }
 
 private:
     LinkEvents* events_;

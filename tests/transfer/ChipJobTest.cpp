@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "InMemoryBridge.h"
 #include "PageImages.h"
@@ -200,69 +202,89 @@ std::int32_t TransactionsWritten(const Case& c, ByteRange range,
     return count;
 }
 
-TEST(ChipJob, EachJobModeCheckRangeAndFault) {
-    const ChipParams chip = FindChip("AT24C16A")->Chip;
-    for (const Case& c : Cases) {
-        sim::Faults faults;
-        if (c.fault == Fault::MissingReply) {
-            faults.StopAnsweringAfter = c.faultAt;
-        }
-        if (c.fault == Fault::HangUp) {
-            faults.HangUpAfter = c.faultAt + 1; // after the set-up frame
-        }
-        ConnectedBridge b(chip, faults);
-        b.bridge.Chip().Load(ChipBefore(chip.ChipSize));
-        const std::vector<std::uint8_t> page = PageBefore(c.page, chip.ChipSize);
-        DumpPages pages = testing::BlankPages(chip.ChipSize);
-        testing::FillPage(pages.ActivePage(), page);
-
-        ChipJob job = JobOf(c.job, c.mode, c.check);
-        job.Range = c.range;
-        job.ChangedOnly = c.changedOnly;
-        job.ReadAhead = c.mode == P ? 16 : StrictReadAhead;
-        CancelFlag cancel;
-        JobEvents events;
-        events.Cancel = &cancel;
-        std::vector<JobPhase> phases;
-        events.PhaseBegins = [&](JobPhase phase, std::int32_t /*bytes*/) {
-            phases.push_back(phase);
-        };
-        events.Progress = [&](int position) {
-            if (c.fault == Fault::Cancel && phases.back() == c.faultPhase &&
-                position >= static_cast<int>(c.faultAt)) {
-                cancel.Request();
-            }
-        };
-        const JobOutcome o = RunChipJob(b.link, chip, pages.ActivePage(), job, events);
-        const ByteRange range = JobRange(chip, job);
-
-        EXPECT_EQ(o.Result, c.result) << c.what;
-        EXPECT_EQ(o.Phase, c.phase) << c.what;
-        EXPECT_EQ(o.StoppedAt, c.stoppedAt) << c.what;
-        ASSERT_FALSE(phases.empty()) << c.what;
-        EXPECT_EQ(phases.back(), o.Phase) << c.what;
-        EXPECT_EQ(o.LinkInDoubt(), c.result != Done && c.result != Cancelled) << c.what;
-        EXPECT_EQ(b.bridge.Chip().Memory(), ChipAfter(c, o, range, page)) << c.what;
-        if (c.result == Done) {
-            EXPECT_EQ(o.Differences, Differences(c, range, page)) << c.what;
-            const bool writes = c.job == JobKind::Write || c.job == JobKind::Erase;
-            EXPECT_EQ(o.Checked, c.job == JobKind::Verify || c.job == JobKind::BlankCheck ||
-                                     (writes && (c.check || o.Phase == JobPhase::Read)))
-                << c.what;
-            if (c.job == JobKind::Write || c.job == JobKind::Erase) {
-                EXPECT_EQ(o.Written, TransactionsWritten(c, range, page)) << c.what;
-            }
-        }
-        // A read puts the chip's bytes into the page up to where it stopped, and no others.
-        std::vector<std::uint8_t> pageAfter = page;
-        if (c.job == JobKind::Read) {
-            const std::vector<std::uint8_t> before = ChipBefore(chip.ChipSize);
-            std::copy(before.begin() + range.First, before.begin() + o.StoppedAt,
-                      pageAfter.begin() + range.First);
-        }
-        EXPECT_EQ(testing::PageImage(pages.ActivePage(), chip.ChipSize), pageAfter) << c.what;
-    }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.what;
 }
+
+class EachChipJob : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EachChipJob, ModeCheckRangeAndFault) {
+    const ChipParams chip = FindChip("AT24C16A")->Chip;
+    const Case& c = GetParam();
+    sim::Faults faults;
+    if (c.fault == Fault::MissingReply) {
+        faults.StopAnsweringAfter = c.faultAt;
+    }
+    if (c.fault == Fault::HangUp) {
+        faults.HangUpAfter = c.faultAt + 1; // after the set-up frame
+    }
+    ConnectedBridge b(chip, faults);
+    b.bridge.Chip().Load(ChipBefore(chip.ChipSize));
+    const std::vector<std::uint8_t> page = PageBefore(c.page, chip.ChipSize);
+    DumpPages pages = testing::BlankPages(chip.ChipSize);
+    testing::FillPage(pages.ActivePage(), page);
+
+    ChipJob job = JobOf(c.job, c.mode, c.check);
+    job.Range = c.range;
+    job.ChangedOnly = c.changedOnly;
+    job.ReadAhead = c.mode == P ? 16 : StrictReadAhead;
+    CancelFlag cancel;
+    JobEvents events;
+    events.Cancel = &cancel;
+    std::vector<JobPhase> phases;
+    events.PhaseBegins = [&](JobPhase phase, std::int32_t /*bytes*/) { phases.push_back(phase); };
+    events.Progress = [&](int position) {
+        if (c.fault == Fault::Cancel && phases.back() == c.faultPhase &&
+            position >= static_cast<int>(c.faultAt)) {
+            cancel.Request();
+        }
+    };
+    const JobOutcome o = RunChipJob(b.link, chip, pages.ActivePage(), job, events);
+    const ByteRange range = JobRange(chip, job);
+
+    EXPECT_EQ(o.Result, c.result) << c.what;
+    EXPECT_EQ(o.Phase, c.phase) << c.what;
+    EXPECT_EQ(o.StoppedAt, c.stoppedAt) << c.what;
+    ASSERT_FALSE(phases.empty()) << c.what;
+    EXPECT_EQ(phases.back(), o.Phase) << c.what;
+    EXPECT_EQ(o.LinkInDoubt(), c.result != Done && c.result != Cancelled) << c.what;
+    EXPECT_EQ(b.bridge.Chip().Memory(), ChipAfter(c, o, range, page)) << c.what;
+    if (c.result == Done) {
+        EXPECT_EQ(o.Differences, Differences(c, range, page)) << c.what;
+        const bool writes = c.job == JobKind::Write || c.job == JobKind::Erase;
+        EXPECT_EQ(o.Checked, c.job == JobKind::Verify || c.job == JobKind::BlankCheck ||
+                                 (writes && (c.check || o.Phase == JobPhase::Read)))
+            << c.what;
+        if (c.job == JobKind::Write || c.job == JobKind::Erase) {
+            EXPECT_EQ(o.Written, TransactionsWritten(c, range, page)) << c.what;
+        }
+    }
+    // A read puts the chip's bytes into the page up to where it stopped, and no others.
+    std::vector<std::uint8_t> pageAfter = page;
+    if (c.job == JobKind::Read) {
+        const std::vector<std::uint8_t> before = ChipBefore(chip.ChipSize);
+        std::copy(before.begin() + range.First, before.begin() + o.StoppedAt,
+                  pageAfter.begin() + range.First);
+    }
+    EXPECT_EQ(testing::PageImage(pages.ActivePage(), chip.ChipSize), pageAfter) << c.what;
+}
+
+// Each case by its words: "read, no reply" runs as ReadNoReply.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char ch : std::string_view(info.param.what)) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) == 0) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(ch))) : ch;
+        wordStart = false;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EachChipJob, ::testing::ValuesIn(Cases), CaseName);
 
 // A range that does not fit the chip is refused before anything goes on the line.
 TEST(ChipJob, RangesOutsideTheChipOrReversedAreRefused) {

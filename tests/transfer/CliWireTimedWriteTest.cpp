@@ -2,21 +2,15 @@
 // simulator with the line timed and the chip's write cycle strict (a command during it is lost,
 // as on a real chip): the chip holds the image, the verify passes, nothing is lost. Kinds above
 // 16 KiB take 10 s of wire and more each; bench_wire_timed_write writes the AT24C512.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cctype>
 
 #include "PageImages.h"
 #include "PtySimulator.h"
+#include "SpawnProgram.h"
 #include "TestFiles.h"
 #include "chips/ChipCatalogue.h"
-
-extern "C" char** environ;
 
 namespace kestrin {
 namespace {
@@ -28,31 +22,13 @@ struct CliWrite {
 
 // The exit status of kestrin-cli run with args, its output into folder.
 int RunCli(const testing::TempFolder& folder, std::vector<std::string> args) {
-    args.insert(args.begin(), KESTRIN_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = folder.File("out.txt");
-    const std::string err = folder.File("err.txt");
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int spawned =
-        posix_spawn(&pid, KESTRIN_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
+    const std::optional<int> status = testing::SpawnProgram(
+        KESTRIN_CLI_PATH, std::move(args), folder.File("out.txt"), folder.File("err.txt"));
+    if (!status) {
         ADD_FAILURE() << "cannot start " << KESTRIN_CLI_PATH;
         return -1;
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return *status;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 #include "InMemoryBridge.h"
 #include "PageImages.h"
@@ -254,69 +255,6 @@ Script PageWrite(const Script& address, std::int32_t offset, int pageSize,
     return Timed(s + Script{"21", "drain", pause});
 }
 
-TEST(WriteFrames, AT24C02PageMode) {
-    Recorded r("AT24C02");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
-    Script expected;
-    for (int p = 0; p < 32; ++p) {
-        expected += PageWrite({W(0xA0), W(8 * p)}, 8 * p, 8);
-    }
-    EXPECT_EQ(r.Events(), expected);
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 256));
-}
-
-TEST(WriteFrames, AT24C16APage17GoesToBlock1Word0x10) {
-    Recorded r("AT24C16A");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
-    const Script events = r.Events();
-    ASSERT_EQ(events.size(), 128u * (3 + 16 + 4));
-    EXPECT_EQ(Slice(events, 17 * 23, 23), PageWrite({W(0xA2), W(0x10)}, 272, 16));
-}
-
-TEST(WriteFrames, AT24C512Page3) {
-    Recorded r("AT24C512");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
-    const Script events = r.Events();
-    const std::size_t perPage = 6 + 128 + 4;
-    ASSERT_EQ(events.size(), 512 * perPage);
-    EXPECT_EQ(Slice(events, 3 * perPage, perPage),
-              PageWrite({W(0xA0), W(0x01), "sleep 1ms", W(0x80)}, 384, 128));
-}
-
-TEST(WriteFrames, PCF8598C2PausesLongerAfterPagesOnly) {
-    Recorded pageMode("PCF8598-C2");
-    pageMode.FillActivePage();
-    ASSERT_EQ(pageMode.Write(WriteMode::Page), TransferResult::Done);
-    const Script pages = pageMode.Events();
-    EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 32ms"), 128);
-    EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 11ms"), 0);
-    EXPECT_EQ(Slice(pages, 127 * 15, 15), PageWrite({W(0xA6), W(0xF8)}, 1016, 8, "sleep 32ms"));
-
-    Recorded byteMode("PCF8598-C2");
-    byteMode.FillActivePage();
-    ASSERT_EQ(byteMode.Write(WriteMode::Byte), TransferResult::Done);
-    const Script bytes = byteMode.Events();
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "sleep 11ms"), 1024);
-    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "sleep 32ms"), 0);
-}
-
-TEST(WriteFrames, TwentyFourE16PagesTakeTwoWordAddressBytes) {
-    Recorded r("24E16/25E16");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
-    const Script events = r.Events();
-    const std::size_t perPage = 6 + 8 + 4;
-    ASSERT_EQ(events.size(), 256 * perPage);
-    for (int p : {0, 1, 32, 255}) {
-        EXPECT_EQ(Slice(events, static_cast<std::size_t>(p) * perPage, perPage),
-                  PageWrite({W(0xA0), W((8 * p) >> 8), "sleep 1ms", W(8 * p)}, 8 * p, 8))
-            << p;
-    }
-}
-
 // One byte-mode transaction with its pause.
 Script ByteWrite(const Script& address, std::int32_t i) {
     return Timed(Script{"20"} + address + Script{W(Pattern(i)), "21", "drain", "sleep 11ms"});
@@ -376,101 +314,162 @@ TEST(WriteFrames, PartsBeyond64KiBAtTheirBlockBoundaries) {
     }
 }
 
-TEST(WriteFrames, AT24C02ByteMode) {
-    Recorded r("AT24C02");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
-    Script expected;
-    for (int j = 0; j < 256; ++j) {
-        expected += ByteWrite({W(0xA0), W(j)}, j);
-    }
-    EXPECT_EQ(r.Events(), expected);
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 256));
-}
-
-TEST(WriteFrames, SDA2586ByteModeBlocks) {
-    Recorded r("SDA2586");
-    r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
-    const Script events = r.Events();
-    ASSERT_EQ(events.size(), 1024u * 8);
-    for (int b = 0; b < 4; ++b) {
-        EXPECT_EQ(Slice(events, static_cast<std::size_t>(b * 256 + 5) * 8, 8),
-                  ByteWrite({W(0xA2 + 4 * b), W(5)}, b * 256 + 5))
-            << b;
-    }
-    EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 1024));
-}
+// One write of the test image into a chip in one mode, and what its frames and the chip show.
+struct WriteCase {
+    const char* name;
+    std::string_view chip;
+    WriteMode mode;
+    std::function<void(Recorded&)> check;
+};
 
 // Byte mode across each block boundary beyond 64 KiB: the last byte of a block at word FFFF of
 // its device address, the next at word 0000 of the next block's (for the 1025s the upper half,
 // device-address bit 3).
-TEST(WriteFrames, PartsBeyond64KiBByteModeCrossEachBlockBoundary) {
-    struct Case {
-        std::string_view chip;
-        std::vector<int> devices; // the device address of each block
-    };
-    const Case cases[] = {
-        {"AT24CM01", {0xA0, 0xA2}},
-        {"24xx1025", {0xA0, 0xA8}},
-        {"AT24CM02", {0xA0, 0xA2, 0xA4, 0xA6}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.chip));
-        Recorded r(c.chip);
-        r.FillActivePage();
-        ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
-        const Script events = r.Events();
-        const std::size_t perByte = 11;
-        ASSERT_EQ(events.size(), c.devices.size() * 65536 * perByte);
-        EXPECT_EQ(Slice(events, 0, perByte),
-                  ByteWrite({W(0xA0), W(0x00), "sleep 1ms", W(0x00)}, 0));
-        for (std::size_t b = 1; b < c.devices.size(); ++b) {
-            const auto first = static_cast<std::int32_t>(b * 65536);
-            EXPECT_EQ(Slice(events, static_cast<std::size_t>(first - 1) * perByte, 2 * perByte),
-                      ByteWrite({W(c.devices[b - 1]), W(0xFF), "sleep 1ms", W(0xFF)}, first - 1) +
-                          ByteWrite({W(c.devices[b]), W(0x00), "sleep 1ms", W(0x00)}, first))
-                << b;
-        }
-        EXPECT_EQ(r.bridge.Chip().Memory(),
-                  testing::PageImage(r.pages.Page(0),
-                                     static_cast<std::int32_t>(c.devices.size() * 65536)));
-    }
+WriteCase AcrossBlocksByteMode(const char* name, std::string_view chip, std::vector<int> devices) {
+    return {name, chip, WriteMode::Byte, [devices](Recorded& r) {
+                const Script events = r.Events();
+                const std::size_t perByte = 11;
+                ASSERT_EQ(events.size(), devices.size() * 65536 * perByte);
+                EXPECT_EQ(Slice(events, 0, perByte),
+                          ByteWrite({W(0xA0), W(0x00), "sleep 1ms", W(0x00)}, 0));
+                for (std::size_t b = 1; b < devices.size(); ++b) {
+                    const auto first = static_cast<std::int32_t>(b * 65536);
+                    EXPECT_EQ(
+                        Slice(events, static_cast<std::size_t>(first - 1) * perByte, 2 * perByte),
+                        ByteWrite({W(devices[b - 1]), W(0xFF), "sleep 1ms", W(0xFF)}, first - 1) +
+                            ByteWrite({W(devices[b]), W(0x00), "sleep 1ms", W(0x00)}, first))
+                        << b;
+                }
+                EXPECT_EQ(r.bridge.Chip().Memory(),
+                          testing::PageImage(r.pages.Page(0),
+                                             static_cast<std::int32_t>(devices.size() * 65536)));
+            }};
 }
 
-TEST(WriteFrames, SDA2516ByteModeCoversItsBytesOnly) {
-    Recorded r("SDA2516");
+std::vector<WriteCase> WriteCases() {
+    return {
+        {"AT24C02PageMode", "AT24C02", WriteMode::Page,
+         [](Recorded& r) {
+             Script expected;
+             for (int p = 0; p < 32; ++p) {
+                 expected += PageWrite({W(0xA0), W(8 * p)}, 8 * p, 8);
+             }
+             EXPECT_EQ(r.Events(), expected);
+             EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 256));
+         }},
+        {"AT24C16APage17GoesToBlock1Word0x10", "AT24C16A", WriteMode::Page,
+         [](Recorded& r) {
+             const Script events = r.Events();
+             ASSERT_EQ(events.size(), 128u * (3 + 16 + 4));
+             EXPECT_EQ(Slice(events, 17 * 23, 23), PageWrite({W(0xA2), W(0x10)}, 272, 16));
+         }},
+        {"AT24C512Page3", "AT24C512", WriteMode::Page,
+         [](Recorded& r) {
+             const Script events = r.Events();
+             const std::size_t perPage = 6 + 128 + 4;
+             ASSERT_EQ(events.size(), 512 * perPage);
+             EXPECT_EQ(Slice(events, 3 * perPage, perPage),
+                       PageWrite({W(0xA0), W(0x01), "sleep 1ms", W(0x80)}, 384, 128));
+         }},
+        // The PCF chips pause longer after pages only.
+        {"PCF8598C2PausesLongerAfterPages", "PCF8598-C2", WriteMode::Page,
+         [](Recorded& r) {
+             const Script pages = r.Events();
+             EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 32ms"), 128);
+             EXPECT_EQ(std::count(pages.begin(), pages.end(), "sleep 11ms"), 0);
+             EXPECT_EQ(Slice(pages, 127 * 15, 15),
+                       PageWrite({W(0xA6), W(0xF8)}, 1016, 8, "sleep 32ms"));
+         }},
+        {"PCF8598C2PausesAsUsualAfterBytes", "PCF8598-C2", WriteMode::Byte,
+         [](Recorded& r) {
+             const Script bytes = r.Events();
+             EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "sleep 11ms"), 1024);
+             EXPECT_EQ(std::count(bytes.begin(), bytes.end(), "sleep 32ms"), 0);
+         }},
+        {"TwentyFourE16PagesTakeTwoWordAddressBytes", "24E16/25E16", WriteMode::Page,
+         [](Recorded& r) {
+             const Script events = r.Events();
+             const std::size_t perPage = 6 + 8 + 4;
+             ASSERT_EQ(events.size(), 256 * perPage);
+             for (int p : {0, 1, 32, 255}) {
+                 EXPECT_EQ(Slice(events, static_cast<std::size_t>(p) * perPage, perPage),
+                           PageWrite({W(0xA0), W((8 * p) >> 8), "sleep 1ms", W(8 * p)}, 8 * p, 8))
+                     << p;
+             }
+         }},
+        {"AT24C02ByteMode", "AT24C02", WriteMode::Byte,
+         [](Recorded& r) {
+             Script expected;
+             for (int j = 0; j < 256; ++j) {
+                 expected += ByteWrite({W(0xA0), W(j)}, j);
+             }
+             EXPECT_EQ(r.Events(), expected);
+             EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 256));
+         }},
+        {"SDA2586ByteModeBlocks", "SDA2586", WriteMode::Byte,
+         [](Recorded& r) {
+             const Script events = r.Events();
+             ASSERT_EQ(events.size(), 1024u * 8);
+             for (int b = 0; b < 4; ++b) {
+                 EXPECT_EQ(Slice(events, static_cast<std::size_t>(b * 256 + 5) * 8, 8),
+                           ByteWrite({W(0xA2 + 4 * b), W(5)}, b * 256 + 5))
+                     << b;
+             }
+             EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 1024));
+         }},
+        AcrossBlocksByteMode("AT24CM01ByteModeCrossesTheBlockBoundary", "AT24CM01", {0xA0, 0xA2}),
+        AcrossBlocksByteMode("Any1025ByteModeCrossesTheBlockBoundary", "24xx1025", {0xA0, 0xA8}),
+        AcrossBlocksByteMode("AT24CM02ByteModeCrossesEachBlockBoundary", "AT24CM02",
+                             {0xA0, 0xA2, 0xA4, 0xA6}),
+        {"SDA2516ByteModeCoversItsBytesOnly", "SDA2516", WriteMode::Byte,
+         [](Recorded& r) {
+             Script expected;
+             for (int j = 0; j < 128; ++j) {
+                 expected += ByteWrite({W(0xA2), W(j)}, j);
+             }
+             EXPECT_EQ(r.Events(), expected);
+         }},
+        // The X24C01 writes four-byte pages, addressed in their first byte.
+        {"X24C01WritesFourBytePagesAddressedInTheirFirstByte", "X24C01", WriteMode::Page,
+         [](Recorded& r) {
+             Script expected;
+             for (int p = 0; p < 32; ++p) {
+                 expected += PageWrite({W(8 * p)}, 4 * p, 4);
+             }
+             EXPECT_EQ(r.Events(), expected);
+             EXPECT_EQ(Slice(r.Events(), 10, 2), (Script{"20", W(0x08)})); // page 1
+             EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 128));
+         }},
+        {"X24C01WritesBytesAddressedInTheirFirstByte", "X24C01", WriteMode::Byte,
+         [](Recorded& r) {
+             Script bytes;
+             for (int j = 0; j < 128; ++j) {
+                 bytes += ByteWrite({W(2 * j)}, j);
+             }
+             EXPECT_EQ(r.Events(), bytes);
+             EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(0), 128));
+         }},
+    };
+}
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WriteFrames : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteFrames, OfTheTestImage) {
+    const WriteCase& c = GetParam();
+    Recorded r(c.chip);
     r.FillActivePage();
-    ASSERT_EQ(r.Write(WriteMode::Byte), TransferResult::Done);
-    Script expected;
-    for (int j = 0; j < 128; ++j) {
-        expected += ByteWrite({W(0xA2), W(j)}, j);
-    }
-    EXPECT_EQ(r.Events(), expected);
+    ASSERT_EQ(r.Write(c.mode), TransferResult::Done);
+    c.check(r);
 }
 
-TEST(WriteFrames, X24C01WritesFourBytePagesAddressedInTheirFirstByte) {
-    Recorded pageMode("X24C01");
-    pageMode.FillActivePage();
-    ASSERT_EQ(pageMode.Write(WriteMode::Page), TransferResult::Done);
-    Script expected;
-    for (int p = 0; p < 32; ++p) {
-        expected += PageWrite({W(8 * p)}, 4 * p, 4);
-    }
-    EXPECT_EQ(pageMode.Events(), expected);
-    EXPECT_EQ(Slice(pageMode.Events(), 10, 2), (Script{"20", W(0x08)})); // page 1
-    EXPECT_EQ(pageMode.bridge.Chip().Memory(), testing::PageImage(pageMode.pages.Page(0), 128));
-
-    Recorded byteMode("X24C01");
-    byteMode.FillActivePage();
-    ASSERT_EQ(byteMode.Write(WriteMode::Byte), TransferResult::Done);
-    Script bytes;
-    for (int j = 0; j < 128; ++j) {
-        bytes += ByteWrite({W(2 * j)}, j);
-    }
-    EXPECT_EQ(byteMode.Events(), bytes);
-    EXPECT_EQ(byteMode.bridge.Chip().Memory(), testing::PageImage(byteMode.pages.Page(0), 128));
-}
+INSTANTIATE_TEST_SUITE_P(Kinds, WriteFrames, ::testing::ValuesIn(WriteCases()),
+                         [](const ::testing::TestParamInfo<WriteCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(WriteFrames, LowercasePairIsWrittenAsItsByte) {
     Recorded r("AT24C02");
@@ -484,15 +483,17 @@ TEST(WriteFrames, LowercasePairIsWrittenAsItsByte) {
     EXPECT_EQ(r.bridge.Chip().Memory()[5], 0xA5);
 }
 
-TEST(WriteFrames, CaretStaysAtTheLastPairAndOnlyTheSelectedPageIsRead) {
+TEST(WriteFrames, CaretStaysWhereItWasAndOnlyTheSelectedPageIsRead) {
     Recorded r("AT24C02");
     r.pages.SetTabIndex(1);
     r.FillActivePage();
     const std::string untouched = r.pages.Page(0).Text();
+    r.pages.Page(1).SetSelStart(HexCellPos(3));
+    r.pages.Page(1).SetSelLength(5);
     ASSERT_EQ(r.Write(WriteMode::Page), TransferResult::Done);
     EXPECT_EQ(r.bridge.Chip().Memory(), testing::PageImage(r.pages.Page(1), 256));
-    EXPECT_EQ(r.pages.Page(1).SelStart(), HexCellPos(255));
-    EXPECT_EQ(r.pages.Page(1).SelLength(), 0);
+    EXPECT_EQ(r.pages.Page(1).SelStart(), HexCellPos(3));
+    EXPECT_EQ(r.pages.Page(1).SelLength(), 5);
     EXPECT_EQ(r.pages.Page(0).Text(), untouched);
 }
 

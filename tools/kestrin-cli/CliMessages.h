@@ -346,7 +346,7 @@ inline constexpr std::string_view FileCannotOpen = "cannot open";
 inline constexpr std::string_view FileReadError = "cannot read";
 inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
-inline constexpr std::string_view FileTooLarge = "the file is too large for an image of this chip";
+inline constexpr std::string_view FileTooLarge = "the file is larger than 64 MiB, the limit for an image file";
 inline constexpr std::string_view FileNotRegular = "not a regular file";
 // A stop asked for while a file was read: the file.
 inline constexpr std::string_view InterruptedReading =

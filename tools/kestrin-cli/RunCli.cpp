@@ -79,10 +79,10 @@ ExitStatus ListChips(Session& s) {
     for (const CatalogueLine* line : lines) {
         const ChipParams& c = line->Chip;
         s.Out() << Fill(msg::ChipLine, PadRight(std::string(c.ChipName), ChipNameWidth),
-                        PadLeft(Text(c.ChipSize), ChipSizeWidth), c.AddrBytes,
-                        c.AddrBytes == 1 ? msg::AddressByte : msg::AddressBytes,
-                        PadLeft(Text(c.PageSize), PageSizeWidth), c.BlockCount,
-                        c.BlockCount == 1 ? msg::Block : msg::Blocks,
+                        PadLeft(Text(c.ChipSize), ChipSizeWidth), AddrBytes(c),
+                        AddrBytes(c) == 1 ? msg::AddressByte : msg::AddressBytes,
+                        PadLeft(Text(c.PageSize), PageSizeWidth), BlockCount(c),
+                        BlockCount(c) == 1 ? msg::Block : msg::Blocks,
                         c.PageWriteAllowed == 1 ? msg::Yes : msg::No)
                 << '\n';
     }

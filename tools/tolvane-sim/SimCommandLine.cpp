@@ -81,7 +81,7 @@ ChipModelParams ModelOfDefinition(const ChipParams& kind) {
         break;
     }
     chip.MemorySize = kind.ChipSize;
-    chip.AddrBytes = kind.AddrBytes;
+    chip.AddrBytes = AddrBytes(kind);
     chip.PageBuffer = std::max<int>(1, kind.PageSize);
     chip.BlockMask = kind.BlockBits;
     const auto pause = std::min(kind.PageCycle, kind.ByteCycle);
