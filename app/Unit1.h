@@ -52,6 +52,10 @@ class I2cDev;
 class LinuxI2cBus;
 class ProductionDialog;
 class ProductionRun;
+struct ChipReport;
+struct ProductionChoices;
+struct ProductionSettings;
+struct RoundOutcome;
 class Prompts;
 class TAboutBox;
 
@@ -317,6 +321,22 @@ protected:
 
 private:
     static std::unique_ptr<BridgeLink> SerialLink();
+    // The steps of WriteNextChip (Unit1Production.cpp). A message box over the production
+    // dialog.
+    void TellProduction(const QString& text);
+    // The link open, connected first when it is not; false after ConnectBridge told why not.
+    bool OpenProductionLink();
+    // The run's settings: the dialog's choices and the Chip menu's write.
+    ProductionSettings ProductionSettingsOf(const ProductionChoices& choices) const;
+    // The dialog's run started from its choices and the page; false after telling why not.
+    bool StartProductionRun(ProductionDialog& box);
+    // One chip of the dialog's run on the connected bridge, with the progress window.
+    RoundOutcome WriteProductionRound(ProductionDialog& box);
+    // A round that wrote no chip: told, and the run ended where it cannot go on.
+    void TellRoundRefused(ProductionDialog& box, const RoundOutcome& round);
+    // The chip written: shown in the dialog, remembered, its link closed when in doubt, a log
+    // row lost told.
+    void ReportProductionChip(ProductionDialog& box, const ChipReport& chip);
     void BindLinkHandlers();
     void StartLinkWatch();
     void BuildRecentFilesMenu();

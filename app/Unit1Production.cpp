@@ -128,69 +128,95 @@ void TForm1::WriteNextChip() {
         return;
     }
     ProductionDialog& box = *ProductionBox;
-    const auto tell = [this, &box](const QString& text) {
-        Ui.Message(&box, text, msg::Tr(msg::CaptionError));
-    };
+    if (!OpenProductionLink() || (box.Run() == nullptr && !StartProductionRun(box))) {
+        return;
+    }
+    const RoundOutcome round = WriteProductionRound(box);
+    if (round.Refused || round.Chips.empty()) {
+        TellRoundRefused(box, round);
+        return;
+    }
+    ReportProductionChip(box, round.Chips.front());
+    // The progress window gave the activation to this window: Enter goes to the dialog again.
+    box.raise();
+    box.activateWindow();
+}
+
+void TForm1::TellProduction(const QString& text) {
+    Ui.Message(ProductionBox, text, msg::Tr(msg::CaptionError));
+}
+
+bool TForm1::OpenProductionLink() {
     // A link closed after a failed chip (or never opened) is opened on the window's port as
     // Connect opens it: the operator puts in the next chip and presses Enter again.
     if (!Link->IsOpen()) {
         ConnectBridge();
-        if (!Link->IsOpen()) {
-            return; // ConnectBridge told why
-        }
     }
-    if (box.Run() == nullptr) {
-        const ChoicesRead read = box.ReadChoices();
-        if (!read.Choices) {
-            tell(read.Problem);
-            if (read.Field != nullptr) {
-                read.Field->setFocus();
-            }
-            return;
+    return Link->IsOpen(); // ConnectBridge told why not
+}
+
+ProductionSettings TForm1::ProductionSettingsOf(const ProductionChoices& choices) const {
+    // The write as Write Chip would run it; the page is not touched: each chip gets a stamped
+    // copy of its bytes.
+    ProductionSettings settings;
+    settings.Stamp = choices.Stamp;
+    settings.Job = MenuWriteJob();
+    settings.Job.ReadAhead = CheckedReadAhead();
+    settings.Serials = choices.Serials;
+    settings.LogFile = choices.LogFile;
+    // A start typed in (or remembered) never repeats a number the chosen log records.
+    settings.StartAfterLog = true;
+    return settings;
+}
+
+bool TForm1::StartProductionRun(ProductionDialog& box) {
+    const ChoicesRead read = box.ReadChoices();
+    if (!read.Choices) {
+        TellProduction(read.Problem);
+        if (read.Field != nullptr) {
+            read.Field->setFocus();
         }
-        // The write as Write Chip would run it; the page is not touched: each chip gets a
-        // stamped copy of its bytes.
-        ProductionSettings settings;
-        settings.Stamp = read.Choices->Stamp;
-        settings.Job = MenuWriteJob();
-        settings.Job.ReadAhead = CheckedReadAhead();
-        settings.Serials = read.Choices->Serials;
-        settings.LogFile = read.Choices->LogFile;
-        // A start typed in (or remembered) never repeats a number the chosen log records.
-        settings.StartAfterLog = true;
-        ProductionStart started =
-            ProductionRun::Start(CurrentChip, PageBytes(Pages.ActivePage(), CurrentChip.ChipSize),
-                                 settings, TheSystemClock());
-        if (started.Refused) {
-            tell(RefusalText(started.Refused, settings));
-            if (started.Refused.Kind == RunRefusal::StartLogged) {
-                box.SerialStart->setFocus();
-            }
-            return;
-        }
-        box.StartRun(std::move(started.Run));
+        return false;
     }
-    ProductionRun& run = *box.Run();
+    const ProductionSettings settings = ProductionSettingsOf(*read.Choices);
+    ProductionStart started =
+        ProductionRun::Start(CurrentChip, PageBytes(Pages.ActivePage(), CurrentChip.ChipSize),
+                             settings, TheSystemClock());
+    if (started.Refused) {
+        TellProduction(RefusalText(started.Refused, settings));
+        if (started.Refused.Kind == RunRefusal::StartLogged) {
+            box.SerialStart->setFocus();
+        }
+        return false;
+    }
+    box.StartRun(std::move(started.Run));
+    return true;
+}
+
+RoundOutcome TForm1::WriteProductionRound(ProductionDialog& box) {
     BeginTransfer(msg::WritePhase);
     Station station{ComboBox1->currentText().toStdString(), Link.get(), TransferEvents()};
     // Remembered as soon as the number is taken, before the chip is written: a program ended
     // during the write still goes on after it.
-    const RoundOutcome round = run.Round(std::span<Station>(&station, 1), [this, &box] {
+    return box.Run()->Round(std::span<Station>(&station, 1), [this, &box] {
         box.ShowTaken();
         Remembered.SetProduction(box.Values());
     });
-    if (round.Refused || round.Chips.empty()) {
-        FreeLBar();
-        const QString refused = RefusalText(round.Refused, run.Settings());
-        // Refused before the first chip: the settings can still be mended; a counter file that
-        // cannot be advanced ends the run.
-        if (run.ChipsTried() == 0 || round.Refused.Kind == RunRefusal::CounterNotAdvanced) {
-            box.EndRun();
-        }
-        tell(refused);
-        return;
+}
+
+void TForm1::TellRoundRefused(ProductionDialog& box, const RoundOutcome& round) {
+    FreeLBar();
+    const ProductionRun& run = *box.Run();
+    const QString refused = RefusalText(round.Refused, run.Settings());
+    // Refused before the first chip: the settings can still be mended; a counter file that
+    // cannot be advanced ends the run.
+    if (run.ChipsTried() == 0 || round.Refused.Kind == RunRefusal::CounterNotAdvanced) {
+        box.EndRun();
     }
-    const ChipReport& chip = round.Chips.front();
+    TellProduction(refused);
+}
+
+void TForm1::ReportProductionChip(ProductionDialog& box, const ChipReport& chip) {
     box.ShowChip(chip);
     // After every chip, so that a program ended with the dialog open still goes on after the
     // last number used.
@@ -198,20 +224,17 @@ void TForm1::WriteNextChip() {
     if (chip.Job.LinkInDoubt()) {
         // As after Write Chip: the progress window stays up while the box is shown, then the
         // link is closed.
-        tell(msg::Tr(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
-                                                                   : msg::ReceiveFailed));
+        TellProduction(msg::Tr(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
+                                                                             : msg::ReceiveFailed));
         FreeLBar();
         DisconnectBridge();
     } else {
         FreeLBar();
     }
     if (!chip.LogStatus.Ok()) {
-        tell(WithFile(msg::Tr(msg::LogRowNotWritten).arg(chip.ChipNumber), run.Settings().LogFile,
-                      chip.LogStatus.ErrorText));
+        TellProduction(WithFile(msg::Tr(msg::LogRowNotWritten).arg(chip.ChipNumber),
+                                box.Run()->Settings().LogFile, chip.LogStatus.ErrorText));
     }
-    // The progress window gave the activation to this window: Enter goes to the dialog again.
-    box.raise();
-    box.activateWindow();
 }
 
 } // namespace kestrin

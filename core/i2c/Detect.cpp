@@ -34,7 +34,7 @@ bool IsX24c01(const ChipParams& kind) {
 // The addresses of the kind's blocks when block 0 is at first.
 std::vector<std::uint8_t> BlocksAt(const ChipParams& kind, std::uint8_t first) {
     std::vector<std::uint8_t> blocks;
-    for (std::uint32_t b = 0; b < kind.BlockCount; ++b) {
+    for (std::uint32_t b = 0; b < BlockCount(kind); ++b) {
         blocks.push_back(
             static_cast<std::uint8_t>(((first << 1) | DepositBlock(b, kind.BlockBits)) >> 1));
     }
@@ -163,7 +163,7 @@ std::vector<std::int32_t> BlockLengthsOf(std::span<const ChipParams* const> kind
     std::vector<std::int32_t> lengths;
     for (const ChipParams* kind : kinds) {
         const std::int32_t length = BlockLength(*kind);
-        if (!IsX24c01(*kind) && kind->AddrBytes == wordBytes && length > 0 &&
+        if (!IsX24c01(*kind) && AddrBytes(*kind) == wordBytes && length > 0 &&
             std::has_single_bit(static_cast<std::uint32_t>(length))) {
             lengths.push_back(length);
         }
@@ -194,8 +194,8 @@ DetectProposal ProposeKinds(const DetectSightings& seen, std::span<const ChipPar
         if (everywhere || proposal.Width == WidthFinding::Inconsistent) {
             continue;
         }
-        if ((proposal.Width == WidthFinding::One && kind->AddrBytes != 1) ||
-            (proposal.Width == WidthFinding::Two && kind->AddrBytes != 2) ||
+        if ((proposal.Width == WidthFinding::One && AddrBytes(*kind) != 1) ||
+            (proposal.Width == WidthFinding::Two && AddrBytes(*kind) != 2) ||
             (proposal.BlockLength && BlockLength(*kind) != *proposal.BlockLength)) {
             continue;
         }

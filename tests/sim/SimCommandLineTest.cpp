@@ -155,11 +155,13 @@ TEST(SimCommandLine, AddressAndChipFile) {
     EXPECT_EQ(chip.Scheme, AddressScheme::Standard);
     EXPECT_LT(chip.WriteCycle, std::chrono::milliseconds(11));
     ASSERT_EQ(parsed.Options->Notes.size(), 1u);
-    EXPECT_EQ(parsed.Options->Notes[0], file + " line 7: entry refused (bad size 7)");
+    EXPECT_EQ(parsed.Options->Notes[0],
+              file + " line 7: entry refused: size 7: give a power of two from 128 to 262144");
     // The refused entry is why the kind is unknown.
     EXPECT_NE(Parse({"--chip-file", std::string_view(file), "--chip", "BAD"})
                   .Error.find("unknown chip BAD (" + file +
-                              " line 7: entry refused (bad size 7)); known chips: X24C01"),
+                              " line 7: entry refused: size 7: give a power of two from 128 to "
+                              "262144); known chips: X24C01"),
               std::string::npos);
     std::filesystem::remove(file);
 }
@@ -393,7 +395,8 @@ TEST(SimProgram, ChipFileThatIsAFifoIsRefusedWithoutWaiting) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
     std::ifstream in(errFile);
     const std::string err{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_NE(err.find(fifo + ": not read (not a regular file, but a FIFO)"), std::string::npos)
+    EXPECT_NE(err.find("the chip file " + fifo + " is a FIFO, not a regular file: not read"),
+              std::string::npos)
         << err;
     std::filesystem::remove_all(dir);
 }

@@ -193,41 +193,6 @@ inline constexpr std::string_view NoFilesButOutput = "no file names besides -o";
 inline constexpr std::string_view OneFile = "one file";
 inline constexpr std::string_view InAndOut = "two files, IN and OUT";
 inline constexpr std::string_view UnknownChip = "unknown chip '{}'; 'kestrin-cli chips' lists them";
-// A chip file's entry that was refused: the file, its line, the reason.
-inline constexpr std::string_view ChipFileRefused = "{} line {}: entry refused: {}";
-inline constexpr std::string_view ChipFileUnreadable = "cannot read the chip file {} ({})";
-// The file, what it is instead of a regular file.
-inline constexpr std::string_view ChipFileNotRegular =
-    "the chip file {} is {}, not a regular file: not read";
-inline constexpr std::string_view DeviceWord = "a device";
-inline constexpr std::string_view FolderWord = "a folder";
-inline constexpr std::string_view FifoWord = "a FIFO";
-inline constexpr std::string_view SocketWord = "a socket";
-inline constexpr std::string_view ChipFileNotALine =
-    "not a [name], key = value, comment or blank line";
-inline constexpr std::string_view ChipFileOutsideAnEntry = "a key before the first [name]";
-inline constexpr std::string_view ChipFileBadName =
-    "the name '{}' is empty, longer than 24 characters, or holds a blank or a character outside "
-    "printable ASCII";
-inline constexpr std::string_view ChipFileNameTaken = "a chip kind is already named '{}'";
-inline constexpr std::string_view ChipFileUnknownKey =
-    "unknown key '{}' (like, size, address-bytes, page, block-bits, write-cycle)";
-inline constexpr std::string_view ChipFileKeyTwice = "'{}' given twice";
-inline constexpr std::string_view ChipFileUnknownLike = "like = {}: no chip kind of that name";
-inline constexpr std::string_view ChipFileBadSize =
-    "size {}: give a power of two from 128 to 262144";
-inline constexpr std::string_view ChipFileBadAddressBytes =
-    "address-bytes {}: give 1 or 2 (as the kind named by like has)";
-inline constexpr std::string_view ChipFileBadPage =
-    "page {}: give 0 or 1 (byte writes), or a power of two up to 256 within a block";
-inline constexpr std::string_view ChipFileBadBlockBits =
-    "block-bits {}: give none or device-address bits 1 to 3, each once";
-inline constexpr std::string_view ChipFileBadWriteCycle =
-    "write-cycle {}: give milliseconds from 1 to 1000";
-inline constexpr std::string_view ChipFileMissingKey = "{} missing (or like = a chip kind)";
-inline constexpr std::string_view ChipFileBlocksDoNotFit =
-    "a block is larger than the word address reaches (256 bytes, or 64 KiB with two "
-    "address bytes): give more block-bits";
 inline constexpr std::string_view BadAddressValue =
     "--address takes a 7-bit bus address from 0x50 to 0x57, not '{}'";
 inline constexpr std::string_view BadBusAddress =

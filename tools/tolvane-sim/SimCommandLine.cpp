@@ -1,5 +1,6 @@
 #include "SimCommandLine.h"
 
+#include "ChipFileText.h"
 #include "chips/ChipFile.h"
 
 #include <charconv>
@@ -51,61 +52,6 @@ std::string HexAddress(int address) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", address);
     return text;
-}
-
-// A short English name of why a chip file's entry was refused.
-std::string_view ChipFileFaultName(ChipFileFault fault) {
-    switch (fault) {
-    case ChipFileFault::NotALine:
-        return "not a [name], key = value or comment line";
-    case ChipFileFault::OutsideAnEntry:
-        return "a key before the first [name]";
-    case ChipFileFault::BadName:
-        return "bad name";
-    case ChipFileFault::NameTaken:
-        return "name taken:";
-    case ChipFileFault::UnknownKey:
-        return "unknown key";
-    case ChipFileFault::KeyTwice:
-        return "key given twice:";
-    case ChipFileFault::UnknownLike:
-        return "like names no chip kind:";
-    case ChipFileFault::BadSize:
-        return "bad size";
-    case ChipFileFault::BadAddressBytes:
-        return "bad address-bytes";
-    case ChipFileFault::BadPage:
-        return "bad page";
-    case ChipFileFault::BadBlockBits:
-        return "bad block-bits";
-    case ChipFileFault::BadWriteCycle:
-        return "bad write-cycle";
-    case ChipFileFault::MissingKey:
-        return "missing";
-    case ChipFileFault::BlocksDoNotFit:
-        return "a block beyond the word address's reach";
-    case ChipFileFault::CannotRead:
-        return "cannot read the file:";
-    case ChipFileFault::NotRegular:
-        return "not a regular file, but";
-    }
-    return {};
-}
-
-// What a file that is not a regular file is instead.
-std::string_view FileTypeName(FileType type) {
-    switch (type) {
-    case FileType::Regular:
-    case FileType::Device:
-        return "a device";
-    case FileType::Folder:
-        return "a folder";
-    case FileType::Fifo:
-        return "a FIFO";
-    case FileType::Socket:
-        return "a socket";
-    }
-    return "a device";
 }
 
 std::string ChipNames() {
@@ -250,14 +196,7 @@ ParsedCommandLine ParseSimCommandLine(std::span<const std::string_view> args) {
     if (options.ChipFile) {
         userChips.AddFile(*options.ChipFile);
         for (const ChipFileProblem& problem : userChips.Problems()) {
-            const std::string detail = problem.Fault == ChipFileFault::NotRegular
-                                           ? std::string(FileTypeName(problem.Type))
-                                           : problem.Detail;
-            options.Notes.push_back(
-                problem.File + (problem.Line > 0 ? " line " + std::to_string(problem.Line) : "") +
-                (problem.Line > 0 ? ": entry refused (" : ": not read (") +
-                std::string(ChipFileFaultName(problem.Fault)) +
-                (detail.empty() ? "" : " " + detail) + ")");
+            options.Notes.push_back(texts::ChipFileProblemText(problem));
         }
     }
     if (const std::optional<ChipModelParams> sheet = FindDataSheet(options.ChipName)) {
