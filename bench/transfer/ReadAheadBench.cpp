@@ -204,8 +204,8 @@ int main() {
     std::printf("  automatic      ");
     PrintCell(small, {"AT24C512", 1}, streamed);
     if (small && bestSmall) {
-        std::printf("   %5.2fx the best fixed number that never overruns it", small->count() /
-                                                                               bestSmall->count());
+        std::printf("   %5.2fx the best fixed number that never overruns it",
+                    small->count() / bestSmall->count());
     }
     std::printf("\n\ntargets: read-ahead 16 at most 1.15x streamed with latency 0 and 1.3x with "
                 "1 ms;\n         read-ahead 1 no slower than the bare client in the same row;\n"

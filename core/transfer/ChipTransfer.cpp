@@ -198,6 +198,10 @@ private:
     std::int32_t taken_ = 0; // replies taken
 };
 
+// How many round trips of one command a window's worth of replies must take before the window
+// stops growing.
+constexpr std::int32_t RoundTripsToStream = 4;
+
 // How long the line must stay quiet before replies still owed count as lost: the adapter's
 // latency (ReadQuietTime), or the round trip measured as the window began, if longer: an adapter
 // whose latency the port does not tell holds replies that long.
@@ -329,7 +333,8 @@ private:
     // A whole round came back: twice the window while it limits the speed, else settled. The
     // first round, one command, is the round trip; a longer one takes that plus the time its
     // other replies need one after the other. Sliding, a window streams once its commands take
-    // the round trip to answer: it grows while they take less than twice that.
+    // the round trip to answer: it grows while they take less than RoundTripsToStream times
+    // that (a round trip under load is longer than one alone: a busy bridge, a host woken late).
     void JudgeRound() {
         if (roundSize_ < depth_.Window) {
             return; // the end of the range cut it short: it tells nothing
@@ -341,7 +346,7 @@ private:
             depth_.RoundTrip = took;
         } else {
             const Clock::Duration answering = std::max(took - depth_.RoundTrip, Clock::Duration{});
-            limits = answering * w < 2 * depth_.RoundTrip * (w - 1);
+            limits = answering * w < RoundTripsToStream * depth_.RoundTrip * (w - 1);
         }
         if (limits && w < depth_.Most) {
             depth_.Window = std::min(w * 2, depth_.Most);
