@@ -92,9 +92,14 @@ TEST(LineTiming, ReadCommandsWrittenTogetherCrossTheWireBackToBack) {
         ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
         std::vector<std::uint8_t> frames = {CMD_START, CMD_WRITE, 0xA0,      CMD_WRITE, 0,
                                             CMD_WRITE, 0,         CMD_START, CMD_WRITE, 0xA1};
-        constexpr std::size_t Reads = 1000;
-        frames.insert(frames.end(), Reads, CMD_READ_ACK);
+        // Three pieces of a thousand: the first with the address.
+        constexpr std::size_t Piece = 1000;
+        constexpr std::size_t Reads = 3 * Piece;
+        frames.insert(frames.end(), Piece, CMD_READ_ACK);
         ASSERT_TRUE(link.SendFrame(frames));
+        const std::vector<std::uint8_t> more(Piece, CMD_READ_ACK);
+        ASSERT_TRUE(link.SendFrame(more));
+        ASSERT_TRUE(link.SendFrame(more));
         // From the first reply on, the rest of the piece is waiting in the terminal.
         ASSERT_TRUE(link.ReceiveReply());
         std::size_t replies = static_cast<std::size_t>(link.RxLength);
@@ -105,9 +110,10 @@ TEST(LineTiming, ReadCommandsWrittenTogetherCrossTheWireBackToBack) {
         ASSERT_EQ(replies, Reads);
         const PtySimulator::InputCrossing after = sim.InputCrossed();
         const auto crossed = static_cast<long>(after.Bytes - before.Bytes);
-        ASSERT_GT(crossed, 500);
-        // Back to back, give or take a byte's rounding here and there.
-        EXPECT_LE(after.LastAt - before.LastAt, ByteTime * (crossed + 10))
+        ASSERT_GT(crossed, 2500);
+        // Back to back, give or take a few milliseconds where the simulator's thread was held
+        // up by the machine (waiting for each reply's time used to cost a tenth as much again).
+        EXPECT_LE(after.LastAt - before.LastAt, ByteTime * crossed + std::chrono::milliseconds(5))
             << latency.count() << " ms";
     }
 }
