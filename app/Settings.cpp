@@ -9,6 +9,8 @@
 
 #include <optional>
 
+#include "bridge/BridgeLink.h"
+
 namespace kestrin {
 
 namespace {
@@ -158,14 +160,21 @@ void Settings::SetVerifyAfterWrite(bool verify) {
 }
 
 int Settings::ReadAhead(int byDefault) const {
+    const QVariant stored = Store.value(QString::fromLatin1(settings_key::ReadAhead));
+    if (stored.toString() == QLatin1String(AutomaticReadAheadText)) {
+        return AutomaticReadAhead;
+    }
     bool number = false;
-    const int commands =
-        Store.value(QString::fromLatin1(settings_key::ReadAhead), byDefault).toInt(&number);
+    const int commands = stored.toInt(&number);
     return number ? commands : byDefault;
 }
 
 void Settings::SetReadAhead(int commands) {
-    Put(settings_key::ReadAhead, commands);
+    if (commands == AutomaticReadAhead) {
+        Put(settings_key::ReadAhead, QString::fromLatin1(AutomaticReadAheadText));
+    } else {
+        Put(settings_key::ReadAhead, commands);
+    }
 }
 
 QString Settings::Chip() const {

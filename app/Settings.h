@@ -17,6 +17,9 @@
 
 namespace kestrin {
 
+// The stored Read-ahead choice when it is Automatic.
+inline constexpr char AutomaticReadAheadText[] = "auto";
+
 namespace settings_key {
 inline constexpr char LastPort[] = "link/port";                      // text of the port box
 inline constexpr char OpenFolder[] = "dialogs/openFolder";           // folder of the last Open
@@ -77,6 +80,7 @@ public:
     void SetWriteChangesOnly(bool changesOnly);
 
     // Read commands a read keeps in flight; byDefault when none, or no number, was remembered.
+    // The Read-ahead choice: read commands in flight, or AutomaticReadAhead (stored as "auto").
     int ReadAhead(int byDefault) const;
     void SetReadAhead(int commands);
 

@@ -257,7 +257,7 @@ public:
     QAction* Verify1 = nullptr;              // Ctrl+E, while connected
     QAction* VerifyAfterWrite1 = nullptr;    // checkable, checked at start
     QAction* WriteChangesOnly1 = nullptr;    // checkable, unchecked at start
-    QMenu* ReadAhead1 = nullptr;             // 1, 4, 16 or 64 read commands in flight
+    QMenu* ReadAhead1 = nullptr;             // Automatic, 1, 4, 16 or 64 read commands in flight
     QActionGroup* ReadAheadGroup = nullptr;  // the choice: the one in use is checked
     QMenu* BusAddress1 = nullptr;            // the addresses the chosen kind's free pins allow
     QActionGroup* BusAddressGroup = nullptr; // the one in use is checked

@@ -20,9 +20,10 @@ namespace kestrin {
 
 namespace {
 constexpr int ByteDigits = 2;
-// The Read-ahead choices. One command at a time is the default: how many a bridge can hold
-// unanswered is not known.
-constexpr std::array<std::int32_t, 4> ReadAheadChoices = {StrictReadAhead, 4, 16, 64};
+// The Read-ahead choices. Automatic, the default, finds how many read commands the bridge can
+// hold unanswered; the numbers are for those who know.
+constexpr std::array<std::int32_t, 5> ReadAheadChoices = {AutomaticReadAhead, StrictReadAhead, 4,
+                                                          16, 64};
 
 bool IsReadAheadChoice(int commands) {
     return std::find(ReadAheadChoices.begin(), ReadAheadChoices.end(), commands) !=
@@ -89,10 +90,12 @@ void TForm1::BuildReadAheadMenu() {
     ReadAhead1 = Chip1->addMenu(QStringLiteral("Read-ahead"));
     ReadAhead1->setObjectName(QStringLiteral("ReadAhead1"));
     ReadAheadGroup = new QActionGroup(this);
-    const int remembered = Remembered.ReadAhead(StrictReadAhead);
-    const int chosen = IsReadAheadChoice(remembered) ? remembered : StrictReadAhead;
+    const int remembered = Remembered.ReadAhead(AutomaticReadAhead);
+    const int chosen = IsReadAheadChoice(remembered) ? remembered : AutomaticReadAhead;
     for (const std::int32_t commands : ReadAheadChoices) {
-        QAction* choice = ReadAhead1->addAction(QString::number(commands));
+        QAction* choice =
+            ReadAhead1->addAction(commands == AutomaticReadAhead ? QStringLiteral("Automatic")
+                                                                 : QString::number(commands));
         choice->setData(commands);
         choice->setCheckable(true);
         choice->setChecked(commands == chosen);
@@ -142,7 +145,7 @@ void TForm1::FillBusAddressMenu() {
 
 std::int32_t TForm1::CheckedReadAhead() const {
     const QAction* checked = ReadAheadGroup->checkedAction();
-    return checked != nullptr ? checked->data().toInt() : StrictReadAhead;
+    return checked != nullptr ? checked->data().toInt() : AutomaticReadAhead;
 }
 
 void TForm1::Erase1Click() {

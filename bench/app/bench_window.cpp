@@ -1,7 +1,7 @@
 // The main window's own figures, offscreen: choosing the largest chip, 256 KiB (three pages of
 // 32768 lines built behind the progress window and shown again; goal at most 250 ms), and the
 // resident memory afterwards; one paint of its page (goal at most 2 ms) and a byte stored into it
-// (goal at most 100 ns); a 64 KiB Read Chip against the simulator beside the engine's own read on
+// (goal at most 100 ns); a Read Chip against the simulator beside the engine's own read on
 // the same simulator, and how often the event loop runs (and so how late a paint or expose event is
 // handled) meanwhile.
 #include <QApplication>
@@ -101,11 +101,12 @@ void StoreBytesInShownPage(benchmark::State& state) {
 }
 BENCHMARK(StoreBytesInShownPage)->Unit(benchmark::kNanosecond);
 
-// Read Chip of the AT24C512 in the shown window, line timing off, and the engine alone on the
-// same simulator (what kestrin-cli runs), three times each. A timer due every 5 ms updates the
-// visible page; the gaps between its runs are how long a paint event may wait during the transfer.
+// Read Chip of the window's chip in the shown window, line timing off, and the engine alone
+// reading the same chip on the same simulator with the same (automatic) read-ahead (what
+// kestrin-cli runs), three times each. A timer due every 5 ms updates the visible page; the gaps
+// between its runs are how long a paint event may wait during the transfer.
 void WindowReadBesideEngineRead(benchmark::State& state) {
-    const ChipParams chip = FindChip("AT24C512")->Chip;
+    const ChipParams chip = FindChip(LargestChipName)->Chip;
     sim::PtySimulator sim(chip, {});
     if (!sim.Start()) {
         state.SkipWithError("no pseudo-terminal");
@@ -151,7 +152,13 @@ void WindowReadBesideEngineRead(benchmark::State& state) {
             QElapsedTimer engine;
             engine.start();
             form.Link->DiscardStaleInput();
-            const TransferResult result = ReadChip(*form.Link, chip, pages.ActivePage(), {});
+            const ByteRange whole[] = {WholeChip(form.CurrentChip)};
+            const TransferResult result = ReadRanges(
+                *form.Link, form.CurrentChip, whole, AutomaticReadAhead,
+                [&pages](std::int32_t i, std::uint8_t v) {
+                    WritePageByte(pages.ActivePage(), i, v);
+                },
+                [](std::int32_t /*i*/) {}, nullptr);
             engineSeconds.push_back(static_cast<double>(engine.nsecsElapsed()) * 1e-9);
             if (result != TransferResult::Done || prompts.Messages.empty() ||
                 prompts.Messages.back().Caption != QStringLiteral("OK")) {

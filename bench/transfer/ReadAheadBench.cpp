@@ -1,7 +1,8 @@
 // A 64 KiB read of the AT24C512 against the simulator with the line modelled, through a USB
-// adapter of latency 0, 1 and 16 ms, with 1, 4, 16 and 64 read commands in flight (the bridge's
-// input buffer 64 bytes), each beside the wire's limits; and a bare client's strict reads against
-// the same simulator. Prints, asserts nothing.
+// adapter of latency 0, 1 and 16 ms, with 1, 4, 16 and 64 read commands in flight and with the
+// automatic read-ahead (the bridge's input buffer 64 bytes), each beside the wire's limits; a
+// bare client's strict reads against the same simulator; and the automatic read-ahead beside
+// the best fixed number behind a bridge that holds only 8 bytes. Prints, asserts nothing.
 //
 // A cell that would take minutes (one command at a time behind a 16 ms adapter takes over a
 // quarter of an hour) is measured on a smaller chip read the same way, byte for byte, and scaled
@@ -31,11 +32,11 @@ constexpr std::size_t InputBuffer = 64;
 // A cell expected to take longer than this is measured on a smaller chip.
 constexpr Seconds LongestCell{30.0};
 
-sim::SimSettings Settings(std::chrono::milliseconds latency) {
+sim::SimSettings Settings(std::chrono::milliseconds latency, std::size_t input = InputBuffer) {
     sim::SimSettings settings;
     settings.LineTiming = true;
     settings.UsbLatency = latency;
-    settings.InputBufferSize = InputBuffer;
+    settings.InputBufferSize = input;
     return settings;
 }
 
@@ -46,6 +47,9 @@ struct Sample {
 };
 
 Sample SampleFor(std::chrono::milliseconds latency, int readAhead) {
+    if (readAhead == AutomaticReadAhead) {
+        return {"AT24C512", 1};
+    }
     // Each group of commands in flight waits about one latency period and two byte times.
     const Seconds perByte = (Seconds(latency) + 2 * Seconds(sim::ByteTime)) / readAhead;
     const double full = perByte.count() * FullSize;
@@ -59,23 +63,28 @@ Sample SampleFor(std::chrono::milliseconds latency, int readAhead) {
 }
 
 // Reads the sample chip with readAhead commands in flight; the time scaled to 64 KiB, or
-// nothing when the read failed.
+// nothing when the read failed (a fixed number that overran the bridge fails too). The
+// automatic read-ahead is timed on a fresh port: its time includes finding the depth.
 std::optional<Seconds> TimeRead(std::chrono::milliseconds latency, int readAhead,
-                                const Sample& sample) {
+                                const Sample& sample, std::size_t input = InputBuffer) {
     const ChipParams chip = FindChip(sample.Chip)->Chip;
-    sim::PtySimulator sim(chip, Settings(latency));
+    sim::PtySimulator sim(chip, Settings(latency, input));
     BridgeLink link(std::make_unique<PosixSerialPort>(), TheSystemClock());
     DumpPages pages;
     BuildBlankPages(pages, chip.ChipSize, {});
     if (!sim.Start() || link.ConnectBridge(sim.PortPath()) != ConnectResult::Connected) {
         return std::nullopt;
     }
-    link.SetReadAhead(readAhead);
     link.DiscardStaleInput();
+    const ByteRange whole[] = {WholeChip(chip)};
     const auto start = std::chrono::steady_clock::now();
-    const TransferResult result = ReadChip(link, chip, pages.ActivePage(), {});
+    const TransferResult result = ReadRanges(
+        link, chip, whole, readAhead,
+        [&pages](std::int32_t i, std::uint8_t v) { WritePageByte(pages.ActivePage(), i, v); },
+        [](std::int32_t /*i*/) {}, nullptr);
     const Seconds elapsed = std::chrono::steady_clock::now() - start;
-    if (result != TransferResult::Done || sim.Overruns() != 0) {
+    if (result != TransferResult::Done ||
+        (readAhead != AutomaticReadAhead && sim.Overruns() != 0)) {
         return std::nullopt;
     }
     return elapsed * sample.Scale;
@@ -154,20 +163,53 @@ int main() {
     for (const int n : readAheads) {
         std::printf("read-ahead %-7d", n);
     }
-    std::printf("\n");
+    std::printf("automatic         auto/best fixed\n");
     for (const auto latency : {std::chrono::milliseconds(0), std::chrono::milliseconds(1),
                                std::chrono::milliseconds(16)}) {
         std::printf("%5lld ms   ", static_cast<long long>(latency.count()));
         const Sample strictSample = SampleFor(latency, 1);
         PrintCell(TimeBareRead(latency, strictSample), strictSample, streamed);
+        std::optional<Seconds> best;
         for (const int n : readAheads) {
             const Sample sample = SampleFor(latency, n);
-            PrintCell(TimeRead(latency, n, sample), sample, streamed);
+            const std::optional<Seconds> time = TimeRead(latency, n, sample);
+            PrintCell(time, sample, streamed);
+            if (time && (!best || *time < *best)) {
+                best = time;
+            }
+        }
+        const Sample whole = SampleFor(latency, AutomaticReadAhead);
+        const std::optional<Seconds> automatic = TimeRead(latency, AutomaticReadAhead, whole);
+        PrintCell(automatic, whole, streamed);
+        if (automatic && best) {
+            std::printf("   %5.2fx", automatic->count() / best->count());
         }
         std::printf("\n");
         std::fflush(stdout);
     }
-    std::printf("\ntargets: read-ahead 16 at most 1.15x streamed with latency 0 and 1.3x with "
-                "1 ms;\n         read-ahead 1 no slower than the bare client in the same row\n");
+    std::printf("\nBehind a bridge that holds only 8 received bytes, plain line:\n");
+    std::optional<Seconds> bestSmall;
+    for (const int n : {4, 8}) {
+        const std::optional<Seconds> time =
+            TimeRead(std::chrono::milliseconds(0), n, {"AT24C512", 1}, 8);
+        std::printf("  read-ahead %-3d ", n);
+        PrintCell(time, {"AT24C512", 1}, streamed);
+        std::printf("\n");
+        if (time && (!bestSmall || *time < *bestSmall)) {
+            bestSmall = time;
+        }
+    }
+    const std::optional<Seconds> small =
+        TimeRead(std::chrono::milliseconds(0), AutomaticReadAhead, {"AT24C512", 1}, 8);
+    std::printf("  automatic      ");
+    PrintCell(small, {"AT24C512", 1}, streamed);
+    if (small && bestSmall) {
+        std::printf("   %5.2fx the best fixed number that never overruns it",
+                    small->count() / bestSmall->count());
+    }
+    std::printf("\n\ntargets: read-ahead 16 at most 1.15x streamed with latency 0 and 1.3x with "
+                "1 ms;\n         read-ahead 1 no slower than the bare client in the same row;\n"
+                "         automatic at most 1.05x the best fixed with latency 0, 1.1x with 1 ms, "
+                "1.15x with 16 ms,\n         and 1.3x behind the 8-byte bridge\n");
     return 0;
 }

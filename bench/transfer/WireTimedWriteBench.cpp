@@ -132,7 +132,7 @@ void QuietAfterRead(const fs::path& folder) {
         const TransferResult result = ReadChip(link, chip, pages.ActivePage(), {});
         const auto readDone = std::chrono::steady_clock::now();
         // The same wait alone, on a line now idle.
-        const bool quiet = link.QuietAfterRead();
+        const bool quiet = link.LineQuiet(link.ReadQuietTime());
         const Milliseconds wait = std::chrono::steady_clock::now() - readDone;
         std::printf("  %-20s quiet wait %6.2f ms (%s); 256-byte read with it %7.1f ms (%s)\n",
                     a.what, wait.count(), quiet ? "quiet" : "NOT QUIET",

@@ -79,6 +79,7 @@ ConnectResult BridgeLink::ConnectBridge(std::string_view portName,
     WireByteTime = ByteTimeOf(settings);
     WireFree = {};
     ReadQuiet = ReadQuietTimeFor(*path, SysRoot);
+    Depth = {};
     PortHandle->SetQueueSizes(LinkQueueSize, LinkQueueSize);
     PortHandle->Purge();
     if (portOpened) {
@@ -120,19 +121,25 @@ bool BridgeLink::ReceiveReply() {
     if (!IsOpen()) {
         return false;
     }
-    // Each poll waits for input first, so that a reply on its way is taken the moment it
-    // arrives; the wait ends early then, and otherwise lasts one poll interval. A loaded
-    // machine wakes each wait late, so the polls also end once their whole time has passed:
-    // a reply later than that is a missing one however slowly the waits went.
+    // Each poll waits for input until the polls' whole time has passed, so that a reply on its
+    // way is taken the moment it arrives and a missing one costs one wait rather than a
+    // thousand. The time is counted twice: on the link's clock (a loaded machine wakes late: a
+    // reply later than the polls' time is a missing one however slowly the waits went), and as
+    // the waits asked for (a clock that stands still meanwhile still ends them). A wait that
+    // ends with nothing to read (a wake-up without input) counts one poll interval.
     const Clock::Duration giveUpAt = LinkClock.Now() + ReplyPollCount * ReplyPollInterval;
-    for (int poll = 0; poll < ReplyPollCount; ++poll) {
-        PortHandle->WaitForInput(ReplyPollInterval);
+    std::chrono::microseconds left = ReplyPollCount * ReplyPollInterval;
+    for (int poll = 0; poll < ReplyPollCount && left > std::chrono::microseconds::zero(); ++poll) {
+        const std::chrono::microseconds wait = std::min(MicrosecondsUntil(giveUpAt), left);
+        const bool ready = PortHandle->WaitForInput(wait);
+        left -= ready ? std::min(wait, std::chrono::microseconds(ReplyPollInterval)) : wait;
         const std::optional<std::size_t> got = PortHandle->Read(RxBuffer);
         if (!got) {
             return false;
         }
         if (*got > 0) {
             RxLength = static_cast<std::int32_t>(*got);
+            LastInput = LinkClock.Now();
             return true;
         }
         if (LinkClock.Now() >= giveUpAt) {
@@ -142,15 +149,62 @@ bool BridgeLink::ReceiveReply() {
     return false;
 }
 
-std::optional<std::uint8_t> BridgeLink::TakeReply() {
+std::chrono::microseconds BridgeLink::MicrosecondsUntil(Clock::Duration at) {
+    const Clock::Duration left = at - LinkClock.Now();
+    if (left <= Clock::Duration::zero()) {
+        return std::chrono::microseconds::zero();
+    }
+    return std::chrono::ceil<std::chrono::microseconds>(left);
+}
+
+void BridgeLink::KeepReceived(std::size_t count) {
     if (!RepliesWaiting()) {
         DropReplies();
-        if (!ReceiveReply()) {
-            return std::nullopt;
-        }
-        Replies.assign(RxBuffer.begin(), RxBuffer.begin() + RxLength);
+    }
+    Replies.insert(Replies.end(), RxBuffer.begin(),
+                   RxBuffer.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+std::optional<std::uint8_t> BridgeLink::TakeReply() {
+    if (!AwaitReplies()) {
+        return std::nullopt;
     }
     return Replies[ReplyHead++];
+}
+
+bool BridgeLink::AwaitReplies() {
+    if (RepliesWaiting()) {
+        return true;
+    }
+    DropReplies();
+    if (!ReceiveReply()) {
+        return false;
+    }
+    KeepReceived(static_cast<std::size_t>(RxLength));
+    return true;
+}
+
+Collected BridgeLink::CollectUntil(Clock::Duration at) {
+    if (!IsOpen()) {
+        return Collected::Failed;
+    }
+    // A wait without input has lasted its whole time; one that ends with nothing to read (a
+    // wake-up without input) is tried again, a poll's count of times at most.
+    for (int poll = 0; poll < ReplyPollCount; ++poll) {
+        if (!PortHandle->WaitForInput(MicrosecondsUntil(at))) {
+            break;
+        }
+        const std::optional<std::size_t> got = PortHandle->Read(RxBuffer);
+        if (!got) {
+            return Collected::Failed;
+        }
+        if (*got > 0) {
+            LastInput = LinkClock.Now();
+            KeepReceived(*got);
+            return Collected::Bytes;
+        }
+    }
+    return RepliesWaiting() ? Collected::Bytes : Collected::Quiet;
 }
 
 void BridgeLink::DropReplies() {
@@ -169,30 +223,17 @@ void BridgeLink::DiscardStaleInput() {
     }
     // Read rather than purge: a purge would also drop frames of ours that have not left yet.
     for (int wait = 0; wait < StaleInputWaits; ++wait) {
-        if (LineQuiet()) {
+        if (LineQuiet(QuietTime)) {
             return;
         }
     }
 }
 
-bool BridgeLink::LineQuiet() {
-    if (!IsOpen() || !PortHandle->WaitForInput(QuietTime)) {
-        return true;
-    }
-    std::array<std::uint8_t, LinkBufferSize> dropped{};
-    const std::optional<std::size_t> got = PortHandle->Read(dropped);
-    return got.has_value() && *got == 0;
-}
-
-bool BridgeLink::QuietAfterRead() {
+bool BridgeLink::LineQuiet(Clock::Duration d) {
     if (RepliesWaiting()) {
         return false;
     }
-    if (!IsOpen()) {
-        return true;
-    }
-    const auto quiet = std::chrono::duration_cast<std::chrono::microseconds>(ReadQuiet);
-    if (!PortHandle->WaitForInput(quiet)) {
+    if (!IsOpen() || !PortHandle->WaitForInput(std::chrono::ceil<std::chrono::microseconds>(d))) {
         return true;
     }
     std::array<std::uint8_t, LinkBufferSize> dropped{};
@@ -212,8 +253,8 @@ bool BridgeLink::InputWaiting() {
     if (!got || *got == 0) {
         return false;
     }
-    DropReplies();
-    Replies.assign(RxBuffer.begin(), RxBuffer.begin() + static_cast<std::ptrdiff_t>(*got));
+    KeepReceived(*got);
+    LastInput = LinkClock.Now();
     return true;
 }
 

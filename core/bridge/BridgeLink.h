@@ -54,10 +54,31 @@ Clock::Duration ReadQuietTimeFor(const std::string& portPath,
                                  const std::filesystem::path& sysRoot = "/sys");
 // A USB adapter whose latency timer cannot be read holds bytes this long at most.
 inline constexpr std::chrono::milliseconds UsbAdapterLatency{16};
-// How many read commands a read keeps in flight. 1 is strict request and reply, the default,
-// because how much a bridge can hold unanswered is not known.
+// How many read commands a read keeps in flight. 1 is strict request and reply.
 inline constexpr std::int32_t StrictReadAhead = 1;
 inline constexpr std::int32_t MaxReadAhead = 256;
+// A read-ahead that finds the bridge's depth by itself: a read starts with one command in
+// flight and doubles the number while every reply comes back whole, and goes on with half after
+// the bridge lost commands (ReadRanges).
+inline constexpr std::int32_t AutomaticReadAhead = 0;
+
+// What the automatic read-ahead has learned of the bridge behind the open port, kept from one
+// read to the next until the port closes.
+struct ReadAheadDepth {
+    std::int32_t Window = StrictReadAhead; // read commands kept in flight
+    std::int32_t Most = MaxReadAhead;      // the window never grows beyond this
+    bool Settled = false; // it grows no more: a larger one gained nothing, or commands were lost
+    // How long the reply to one command took to come back, measured as it began.
+    Clock::Duration RoundTrip{};
+    friend bool operator==(const ReadAheadDepth&, const ReadAheadDepth&) = default;
+};
+
+// How a wait for replies up to a moment ended.
+enum class Collected {
+    Bytes,  // reply bytes are waiting
+    Quiet,  // nothing came
+    Failed, // the read failed (a hang-up)
+};
 
 // How long one byte takes on a line with settings s: start bit, data bits, parity bit and stop
 // bits at the baud rate, rounded up to the nanosecond.
@@ -87,15 +108,23 @@ public:
     // Writes TxBuffer[0 .. TxLength-1] as one frame; true once the port accepted all of it.
     [[nodiscard]] bool SendCommand();
     // Collects the bytes waiting (at most LinkBufferSize) into RxBuffer and RxLength. Polls at
-    // most ReplyPollCount times, each a wait of up to ReplyPollInterval that ends as soon as a
-    // byte arrives, then a read of what is waiting, and stops early once those polls' whole
-    // time has passed on the link's clock (waits that wake late). False with RxLength 0 when
-    // nothing came or the read failed.
+    // most ReplyPollCount times, each a wait that lasts until a byte arrives or the polls' whole
+    // time (ReplyPollCount x ReplyPollInterval) has passed on the link's clock, then a read of
+    // what is waiting; it stops once that time has passed (waits that wake late). False with
+    // RxLength 0 when nothing came or the read failed.
     [[nodiscard]] bool ReceiveReply();
 
     // The oldest reply byte received and not yet taken. When none is waiting it collects more
     // as ReceiveReply does; nothing when none came or the read failed.
     [[nodiscard]] std::optional<std::uint8_t> TakeReply();
+    // True when reply bytes are waiting; when none are, collects more as ReceiveReply does
+    // (false when none came or the read failed).
+    [[nodiscard]] bool AwaitReplies();
+    // Waits until reply bytes arrive or the link's clock reaches at, whichever is first, and
+    // collects them behind those waiting.
+    [[nodiscard]] Collected CollectUntil(Clock::Duration at);
+    // When the last reply bytes were collected, on the link's clock.
+    Clock::Duration LastInputAt() const { return LastInput; }
     // Drops the reply bytes received and not yet taken.
     void DropReplies();
     bool RepliesWaiting() const { return ReplyHead < Replies.size(); }
@@ -105,16 +134,19 @@ public:
     void SetReadAhead(std::int32_t n);
     std::int32_t ReadAhead() const { return ReadAheadCount; }
 
+    // The automatic read-ahead's knowledge of this port's bridge: reset at each connect.
+    ReadAheadDepth& LearnedDepth() { return Depth; }
+
     // Before a chip operation: drops everything received and not yet taken (replies a bridge
     // still sends to the commands of an earlier run) and waits until the line has been quiet
     // for QuietTime, at most StaleInputWaits times.
     void DiscardStaleInput();
-    // Waits QuietTime; true when nothing arrived meanwhile. What did arrive is dropped.
-    [[nodiscard]] bool LineQuiet();
-    // After the last reply of a read: waits until the line has been quiet for ReadQuietTime();
-    // true when nothing arrived meanwhile (and no reply was left untaken).
-    [[nodiscard]] bool QuietAfterRead();
-    // How long QuietAfterRead waits: set from the port's adapter at each connect.
+    // Waits up to d for input; true when nothing arrived meanwhile and no reply was left
+    // untaken. What did arrive is dropped. After the last reply of a read it is called with
+    // ReadQuietTime(), so that a reply held in an adapter is seen.
+    [[nodiscard]] bool LineQuiet(Clock::Duration d);
+    // How long the line must stay quiet after the last reply of a read: set from the port's
+    // adapter at each connect.
     Clock::Duration ReadQuietTime() const { return ReadQuiet; }
     // Bytes that came unasked: replies collected and not taken, or input already waiting. Does
     // not wait; what it finds stays to be counted.
@@ -136,6 +168,8 @@ public:
     void Sleep(Clock::Duration d) { LinkClock.Sleep(d); }
     // The clock the link's pauses and waits go by (the progress window's rate goes by it too).
     Clock& TheClock() const { return LinkClock; }
+    // The time on the link's clock.
+    Clock::Duration Now() { return LinkClock.Now(); }
 
     // The wire clock: the moment (on the link's clock) at which the last byte written will have
     // left the wire if the line carries bytes back to back. A write of n bytes at time t moves
@@ -152,6 +186,10 @@ public:
 private:
     // Records why a connect step failed on path and closes the port.
     void ConnectFailed(const std::string& path);
+    // Puts the first count bytes of RxBuffer behind the replies waiting.
+    void KeepReceived(std::size_t count);
+    // From now until at on the link's clock, rounded up; zero once it has passed.
+    std::chrono::microseconds MicrosecondsUntil(Clock::Duration at);
 
     std::unique_ptr<SerialPort> PortHandle;
     Clock& LinkClock;
@@ -164,6 +202,8 @@ private:
     Clock::Duration WireByteTime;
     Clock::Duration WireFree{};
     Clock::Duration ReadQuiet;
+    Clock::Duration LastInput{};
+    ReadAheadDepth Depth;
 };
 
 } // namespace kestrin

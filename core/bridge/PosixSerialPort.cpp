@@ -309,13 +309,23 @@ bool PosixSerialPort::WaitForInput(std::chrono::microseconds timeout) {
     if (!IsOpen()) {
         return false;
     }
-    pollfd p{.fd = PortHandle, .events = POLLIN, .revents = 0};
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
-    const timespec ts{
-        .tv_sec = static_cast<time_t>(seconds.count()),
-        .tv_nsec = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(timeout - seconds).count())};
-    return ::ppoll(&p, 1, &ts, nullptr) > 0;
+    // A signal ends ppoll early: wait on for what is left, so that a wait without input has
+    // always lasted its whole time.
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::max(std::chrono::steady_clock::duration::zero(),
+                                   until - std::chrono::steady_clock::now());
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        const timespec ts{
+            .tv_sec = static_cast<time_t>(seconds.count()),
+            .tv_nsec = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
+        pollfd p{.fd = PortHandle, .events = POLLIN, .revents = 0};
+        const int ready = ::ppoll(&p, 1, &ts, nullptr);
+        if (ready >= 0 || errno != EINTR) {
+            return ready > 0;
+        }
+    }
 }
 
 std::optional<std::size_t> PosixSerialPort::Read(std::span<std::uint8_t> into) {

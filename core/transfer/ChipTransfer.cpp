@@ -198,24 +198,277 @@ private:
     std::int32_t taken_ = 0; // replies taken
 };
 
+// How many round trips of one command a window's worth of replies must take before the window
+// stops growing.
+constexpr std::int32_t RoundTripsToStream = 4;
+
+// How long the line must stay quiet before replies still owed count as lost: the adapter's
+// latency (ReadQuietTime), or the round trip measured as the window began, if longer: an adapter
+// whose latency the port does not tell holds replies that long.
+Clock::Duration ReplyQuietTime(BridgeLink& link) {
+    return std::max(link.ReadQuietTime(), link.LearnedDepth().RoundTrip + ReadQuietMargin);
+}
+
+// How a run of the automatic read-ahead ended.
+enum class WindowEnd {
+    Done,   // every byte asked for was taken
+    Lost,   // replies are missing: the bridge lost read commands
+    Stopped // a failure, a cancel or a byte nobody asked for: the result says which
+};
+
+// The automatic read-ahead over one bus transaction, bytes first .. first+length-1 of a block
+// whose read address has been sent. Read commands go out in runs, one write each, so that at
+// most the learned window of them is in flight; their replies are taken oldest first.
+//
+// While the window still grows, each run (a round) is awaited whole before the next: a round
+// whose replies all came while the window still limits the speed (JudgeRound) is followed by one
+// twice as long, up to the most allowed; the first that does not is where the gain ends. Once
+// settled, the window slides: each reply makes room for a command.
+//
+// A reply that does not come within the reply wait after a run is a failure (a bridge that
+// answers nothing). Once a reply has come after the run, the line staying quiet past the
+// adapter's latency means the rest of the commands in flight were lost: a bridge's overrun drops
+// read commands as they arrive, and a lost command makes no read on the bus, so the chip's
+// address counter does not move and each reply that did come is the chip's next byte. The
+// replies taken are therefore the bytes first .. first+Taken()-1 wherever the lost commands
+// were; the caller ends the transaction and goes on from there.
+class WindowReader {
+public:
+    WindowReader(BridgeLink& link, std::int32_t first, std::int32_t length, const ByteSink& sink,
+                 const ByteProgress& progress, TransferControl* control)
+        : link_(link), depth_(link.LearnedDepth()), first_(first), length_(length), sink_(sink),
+          progress_(progress), control_(control) {}
+
+    WindowEnd Run() {
+        while (taken_ < length_) {
+            if (depth_.Settled || sent_ == taken_) {
+                if (const WindowEnd sent = SendRun(); sent != WindowEnd::Done) {
+                    return sent;
+                }
+            }
+            if (const WindowEnd taken = TakeArrived(); taken != WindowEnd::Done) {
+                return taken;
+            }
+            if (!depth_.Settled && sent_ == taken_) {
+                JudgeRound();
+            }
+        }
+        return WindowEnd::Done;
+    }
+
+    std::int32_t Taken() const { return taken_; }
+    TransferResult Result() const { return result_; }
+
+private:
+    WindowEnd Stop(std::int32_t at, TransferResult result) {
+        result_ = Stopped(control_, at, result);
+        return WindowEnd::Stopped;
+    }
+
+    // As many read commands as the window has room for, in one write.
+    WindowEnd SendRun() {
+        const std::int32_t room = std::min(depth_.Window - (sent_ - taken_), length_ - sent_);
+        if (room <= 0) {
+            return WindowEnd::Done;
+        }
+        if (CancelRequested(control_)) {
+            return Cancel();
+        }
+        // Every command sent has had its reply: a byte waiting now came unasked.
+        if (sent_ == taken_ && link_.InputWaiting()) {
+            return Stop(first_ + sent_, TransferResult::TrailingReply);
+        }
+        std::array<std::uint8_t, MaxReadAhead> run{};
+        std::fill_n(run.begin(), room, CMD_READ_ACK);
+        if (sent_ + room == length_) {
+            run[static_cast<std::size_t>(room - 1)] = CMD_READ_NACK;
+        }
+        if (sent_ == taken_) {
+            // The round starts on the wire once the bytes ahead of it (an address) have left.
+            roundStart_ = std::max(link_.Now(), link_.WireFreeAt());
+            roundSize_ = room;
+        }
+        if (!link_.SendFrame(
+                std::span<const std::uint8_t>(run.data(), static_cast<std::size_t>(room)))) {
+            return Stop(first_ + taken_, TransferResult::SendFailed);
+        }
+        sent_ += room;
+        replyAfterWrite_ = false;
+        return WindowEnd::Done;
+    }
+
+    // Waits for replies and takes every one that has come. Every byte received is counted: more
+    // waiting than the commands in flight means one came unasked.
+    WindowEnd TakeArrived() {
+        if (!link_.RepliesWaiting()) {
+            if (!replyAfterWrite_) {
+                if (!link_.AwaitReplies()) {
+                    return Stop(first_ + taken_, TransferResult::ReceiveFailed);
+                }
+            } else {
+                const Clock::Duration quietFrom = std::max(link_.LastInputAt(), link_.WireFreeAt());
+                switch (link_.CollectUntil(quietFrom + ReplyQuietTime(link_))) {
+                case Collected::Bytes:
+                    break;
+                case Collected::Quiet:
+                    return WindowEnd::Lost;
+                case Collected::Failed:
+                    return Stop(first_ + taken_, TransferResult::ReceiveFailed);
+                }
+            }
+            replyAfterWrite_ = true;
+        }
+        while (link_.RepliesWaiting()) {
+            if (link_.RepliesWaitingCount() > static_cast<std::size_t>(sent_ - taken_)) {
+                return Stop(first_ + taken_, TransferResult::TrailingReply);
+            }
+            const std::optional<std::uint8_t> v = link_.TakeReply();
+            progress_(first_ + taken_);
+            sink_(first_ + taken_, *v);
+            ++taken_;
+        }
+        return WindowEnd::Done;
+    }
+
+    // A whole round came back: twice the window while it limits the speed, else settled. The
+    // first round, one command, is the round trip; a longer one takes that plus the time its
+    // other replies need one after the other. Sliding, a window streams once its commands take
+    // the round trip to answer: it grows while they take less than RoundTripsToStream times
+    // that (a round trip under load is longer than one alone: a busy bridge, a host woken late).
+    void JudgeRound() {
+        if (roundSize_ < depth_.Window) {
+            return; // the end of the range cut it short: it tells nothing
+        }
+        const Clock::Duration took = link_.Now() - roundStart_;
+        const std::int32_t w = depth_.Window;
+        bool limits = true;
+        if (w == StrictReadAhead) {
+            depth_.RoundTrip = took;
+        } else {
+            const Clock::Duration answering = std::max(took - depth_.RoundTrip, Clock::Duration{});
+            limits = answering * w < RoundTripsToStream * depth_.RoundTrip * (w - 1);
+        }
+        if (limits && w < depth_.Most) {
+            depth_.Window = std::min(w * 2, depth_.Most);
+        } else {
+            depth_.Settled = true;
+        }
+    }
+
+    // The replies in flight first (or the line quiet when some were lost), so that the page
+    // has every byte before the one named; then the transaction ends as a cancelled read does.
+    WindowEnd Cancel() {
+        while (taken_ < sent_) {
+            const WindowEnd taken = TakeArrived();
+            if (taken == WindowEnd::Lost) {
+                break;
+            }
+            if (taken != WindowEnd::Done) {
+                return taken;
+            }
+        }
+        result_ = EndReadEarly(link_, control_, first_ + taken_);
+        return WindowEnd::Stopped;
+    }
+
+    BridgeLink& link_;
+    ReadAheadDepth& depth_;
+    std::int32_t first_;
+    std::int32_t length_;
+    const ByteSink& sink_;
+    const ByteProgress& progress_;
+    TransferControl* control_;
+    TransferResult result_ = TransferResult::Done;
+    std::int32_t sent_ = 0;        // read commands sent
+    std::int32_t taken_ = 0;       // replies taken
+    bool replyAfterWrite_ = false; // a reply has come since the last run was written
+    Clock::Duration roundStart_{};
+    std::int32_t roundSize_ = 0;
+};
+
+// Sets the chip's address counter to word w of block b and begins reading there.
+bool BeginRead(BridgeLink& link, const ChipParams& chip, std::uint8_t b, std::int32_t w) {
+    // The X24C01 takes its word address in the read byte itself.
+    const bool x24c01 = KindGroupOf(chip) == KindGroup::X24C01;
+    if (!x24c01 && !BeginWrite(link, chip, b, w)) {
+        return false;
+    }
+    const std::uint8_t readAddress =
+        x24c01 ? X24C01AddressByte(w, true) : DeviceReadAddress(chip, b);
+    return Send(link, CMD_START) && Transmit(link, readAddress);
+}
+
+// After commands were lost: ends the bus transaction at byte at (the first not received) and
+// halves the window for as long as the port stays open. The chip may have acknowledged its
+// last byte, so it takes one more without an acknowledge (not kept), and the line must then
+// stay quiet: a reply that was only late, not lost, shows here and fails the read.
+TransferResult StepBack(BridgeLink& link, TransferControl* control, std::int32_t at) {
+    ReadAheadDepth& depth = link.LearnedDepth();
+    depth.Window = std::max(StrictReadAhead, depth.Window / 2);
+    depth.Most = depth.Window;
+    depth.Settled = true;
+    if (!Send(link, CMD_READ_NACK)) {
+        return Stopped(control, at, TransferResult::SendFailed);
+    }
+    if (!link.TakeReply()) {
+        return Stopped(control, at, TransferResult::ReceiveFailed);
+    }
+    if (!link.LineQuiet(ReplyQuietTime(link))) {
+        return Stopped(control, at, TransferResult::TrailingReply);
+    }
+    if (!Send(link, CMD_STOP)) {
+        return Stopped(control, at, TransferResult::SendFailed);
+    }
+    return TransferResult::Done;
+}
+
+// Bytes first .. first+length-1 of block b with the automatic read-ahead: one transaction, and
+// after lost commands another from the first byte not received.
+TransferResult ReadInBlockAutomatic(BridgeLink& link, const ChipParams& chip, std::uint8_t b,
+                                    std::int32_t first, std::int32_t length, const ByteSink& sink,
+                                    const ByteProgress& progress, TransferControl* control) {
+    const std::int32_t end = first + length;
+    for (std::int32_t at = first;;) {
+        if (CancelRequested(control)) {
+            return Stopped(control, at, TransferResult::Cancelled);
+        }
+        if (!BeginRead(link, chip, b, at - b * BlockLength(chip))) {
+            return Stopped(control, at, TransferResult::SendFailed);
+        }
+        WindowReader reader(link, at, end - at, sink, progress, control);
+        const WindowEnd ended = reader.Run();
+        at += reader.Taken();
+        switch (ended) {
+        case WindowEnd::Done:
+            if (!Send(link, CMD_STOP)) {
+                return Stopped(control, end, TransferResult::SendFailed);
+            }
+            return TransferResult::Done;
+        case WindowEnd::Stopped:
+            return reader.Result();
+        case WindowEnd::Lost:
+            if (const TransferResult back = StepBack(link, control, at);
+                back != TransferResult::Done) {
+                return back;
+            }
+            break;
+        }
+    }
+}
+
 // Reads bytes first .. first+length-1, which lie in block b: sets the chip's address counter to
 // the first of them, then reads them sequentially.
 TransferResult ReadInBlock(BridgeLink& link, const ChipParams& chip, std::uint8_t b,
                            std::int32_t first, std::int32_t length, std::int32_t readAhead,
                            const ByteSink& sink, const ByteProgress& progress,
                            TransferControl* control) {
+    if (readAhead == AutomaticReadAhead) {
+        return ReadInBlockAutomatic(link, chip, b, first, length, sink, progress, control);
+    }
     if (CancelRequested(control)) {
         return Stopped(control, first, TransferResult::Cancelled);
     }
-    const std::int32_t w = first - b * BlockLength(chip);
-    // The X24C01 takes its word address in the read byte itself.
-    const bool x24c01 = KindGroupOf(chip) == KindGroup::X24C01;
-    if (!x24c01 && !BeginWrite(link, chip, b, w)) {
-        return Stopped(control, first, TransferResult::SendFailed);
-    }
-    const std::uint8_t readAddress =
-        x24c01 ? X24C01AddressByte(w, true) : DeviceReadAddress(chip, b);
-    if (!Send(link, CMD_START) || !Transmit(link, readAddress)) {
+    if (!BeginRead(link, chip, b, first - b * BlockLength(chip))) {
         return Stopped(control, first, TransferResult::SendFailed);
     }
     const TransferResult block =
@@ -278,7 +531,7 @@ TransferResult ReadRanges(BridgeLink& link, const ChipParams& chip,
     // Every read command has had its reply: anything still arriving answers commands this read
     // did not send, and the bytes taken may have been shifted by it. A reply held in a USB
     // adapter arrives up to its latency late, so the line must stay quiet that long.
-    if (!ranges.empty() && !link.QuietAfterRead()) {
+    if (!ranges.empty() && !link.LineQuiet(link.ReadQuietTime())) {
         return Stopped(control, end - 1, TransferResult::TrailingReply);
     }
     return Stopped(control, end, TransferResult::Done);

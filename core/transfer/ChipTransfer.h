@@ -99,7 +99,8 @@ using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
 using ByteSource = std::function<std::uint8_t(std::int32_t i)>;
 
 // Reads the ranges, each block of each range from its first byte on, with up to readAhead read
-// commands in flight, then waits for the line to stay quiet once. StoppedAt: the first byte not
+// commands in flight (AutomaticReadAhead: as many as the link has learned the bridge holds, see
+// ReadAheadDepth), then waits for the line to stay quiet once. StoppedAt: the first byte not
 // read, the last range's End() when Done.
 [[nodiscard]] TransferResult ReadRanges(BridgeLink& link, const ChipParams& chip,
                                         std::span<const ByteRange> ranges, std::int32_t readAhead,

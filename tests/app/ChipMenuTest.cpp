@@ -269,6 +269,7 @@ TEST_F(ChipMenu, CancelStopsWhereItSaysAndKeepsTheLink) {
             prompts.Messages.clear();
             std::vector<std::uint8_t> before(256, 0x00);
             TForm1& f = Start();
+            f.ReadAhead1->actions()[1]->trigger(); // one command a frame, as counted here
             bridge->Chip().Load(before);
             actAtFrame = c.atFrame;
             act = [&cancelBy = cancel](TForm1& form) {
@@ -379,8 +380,8 @@ TEST_F(ChipMenu, CtrlEStoresNothingInThePage) {
     EXPECT_EQ(ReadPageByte(page, 3).Value, 0x04);
 }
 
-// Chip, Read-ahead: one command at a time until the user picks more; the choice is what the
-// next reads use, and what the next run starts with.
+// Chip, Read-ahead: Automatic until the user picks a number; the choice is what the next reads
+// use, and what the next run starts with.
 TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
     TForm1& f = Start();
     const QList<QAction*> choices = f.ReadAhead1->actions();
@@ -388,12 +389,13 @@ TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
     for (const QAction* choice : choices) {
         captions << choice->text();
     }
-    EXPECT_EQ(captions, QStringList({"1", "4", "16", "64"}));
+    EXPECT_EQ(captions, QStringList({"Automatic", "1", "4", "16", "64"}));
     EXPECT_TRUE(choices[0]->isChecked());
+    EXPECT_EQ(choices[0]->data().toInt(), AutomaticReadAhead);
 
     f.Pages.SetTabIndex(1);
     std::vector<std::vector<std::uint8_t>> frames[2];
-    for (const int pick : {0, 2}) {
+    for (const int pick : {1, 3}) {
         choices[pick]->trigger();
         // The page starts unlike the chip in every byte, so the bytes arrived so far are the
         // ones that match it; the read commands sent beyond them are in flight.
@@ -422,14 +424,27 @@ TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
         line.Peer = answer;
         EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
         EXPECT_EQ(kestrin::testing::PageImage(f.Pages.Page(1), 256), image);
-        EXPECT_EQ(mostInFlight, pick == 0 ? 1 : 16);
-        frames[pick == 0 ? 0 : 1] = line.Frames();
+        EXPECT_EQ(mostInFlight, pick == 1 ? 1 : 16);
+        frames[pick == 1 ? 0 : 1] = line.Frames();
     }
     EXPECT_EQ(frames[0], frames[1]);
     EXPECT_EQ(Settings().ReadAhead(1), 16);
     form.reset();
     TForm1& next = StartForm();
-    EXPECT_TRUE(next.ReadAhead1->actions()[2]->isChecked());
+    EXPECT_TRUE(next.ReadAhead1->actions()[3]->isChecked());
+
+    // Automatic again: remembered as such, and a read with it is whole.
+    form.reset();
+    line.Devices.clear();
+    TForm1& again = Start();
+    again.ReadAhead1->actions()[0]->trigger();
+    EXPECT_EQ(Settings().ReadAhead(1), AutomaticReadAhead);
+    again.Pages.SetTabIndex(1);
+    again.Button1->click();
+    EXPECT_EQ(prompts.Messages.back().Text, Text(msg::ReadDone));
+    EXPECT_EQ(kestrin::testing::PageImage(again.Pages.Page(1), 256), image);
+    form.reset();
+    EXPECT_TRUE(StartForm().ReadAhead1->actions()[0]->isChecked());
 }
 
 } // namespace

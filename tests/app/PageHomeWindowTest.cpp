@@ -145,6 +145,7 @@ TEST_F(PageHome, TheWindowWordsTheDocumentRules) {
             faults.StopAnsweringAfter = 10;
         }
         TForm1& f = Start(faults);
+        f.ReadAhead1->actions()[1]->trigger(); // one command a frame, as counted here
         QString path;
         if (c.fromFile) {
             path = OpenFile("a.bin");
@@ -209,6 +210,7 @@ TEST_F(PageHome, TheWindowWordsTheDocumentRules) {
 // exactly the chip's bytes there and the file's above.
 TEST_F(PageHome, ACancelledReadOverAFileSaysWhatCameFromTheChip) {
     TForm1& f = Start();
+    f.ReadAhead1->actions()[1]->trigger(); // one command a frame, as counted here
     OpenFile("a.bin");
     actAtFrame = 5 + 100;
     act = [](TForm1& form) { form.LBar->Button1->click(); };

@@ -129,6 +129,19 @@ TEST_F(BridgeLinkTest, ReceiveReplyGivesUpAfterAThousandPolls) {
     EXPECT_EQ(clock.Now() - before, ReplyPollCount * ReplyPollInterval);
 }
 
+// A reply that never comes and one that comes late in the second are each waited for in one
+// wait, not in a thousand slices of a millisecond (each a wake-up for nothing).
+TEST_F(BridgeLinkTest, ReceiveReplyWaitsInOnePoll) {
+    ASSERT_EQ(Connect(), ConnectResult::Connected);
+    line.Waits = 0;
+    EXPECT_FALSE(link.ReceiveReply());
+    EXPECT_EQ(line.Waits, 1);
+    line.Waits = 0;
+    line.SendLater(clock.Now() + std::chrono::milliseconds(700), {0x7E});
+    ASSERT_TRUE(link.ReceiveReply());
+    EXPECT_EQ(line.Waits, 1);
+}
+
 // A loaded machine wakes each wait late; the reply is still given up once the thousand polls'
 // time has passed, so a reply later than that is never taken for an answer.
 TEST_F(BridgeLinkTest, ReceiveReplyGivesUpOnTimeWhenEachWaitLastsLonger) {

@@ -154,9 +154,13 @@ protected:
     static constexpr std::chrono::seconds SettleLimit{5};
 
     void StartSim(std::string_view chipName, const sim::Faults& faults = {},
-                  const std::vector<std::uint8_t>& memory = {}) {
+                  const std::vector<std::uint8_t>& memory = {},
+                  std::optional<std::size_t> inputBuffer = std::nullopt,
+                  std::chrono::microseconds usbLatency = {}) {
         chip = FindChip(chipName)->Chip;
         sim::SimSettings settings;
+        settings.InputBufferSize = inputBuffer;
+        settings.UsbLatency = usbLatency;
         settings.WriteCycle = std::chrono::microseconds(0);
         settings.FaultInjection = faults;
         settings.FrameLog = [this](std::string_view) { ++frames; };

@@ -284,7 +284,7 @@ TEST_F(CliFixture, ShortBinaryFileIsWrittenOntoAnAllFFImageWithANote) {
 }
 
 TEST_F(CliFixture, ReadThatStopsIsALinkFailureAndSavesNothing) {
-    for (const std::string readAhead : {"1", "16"}) {
+    for (const std::string readAhead : {"1", "16", "auto"}) {
         StartSim("AT24C02", {.StopAnsweringAfter = 10});
         const std::string out = File("out.hex");
         const testing::CliRun read = RunWith(
@@ -558,6 +558,32 @@ TEST_F(CliFixture, RangesReachOnlyTheirBytes) {
     }
     EXPECT_EQ(sim->Memory(), onChip);
     EXPECT_EQ(frames.load(), 0);
+}
+
+// Without --read-ahead (and with auto) a read finds how many commands the bridge holds: behind
+// an adapter with a latency timer the port does not tell of, and a bridge whose input buffer
+// takes only 8 bytes, it loses some, steps back and still saves the chip's image whole, where a
+// fixed number too large fails.
+TEST_F(CliFixture, DefaultReadStepsBackBehindASmallInputBuffer) {
+    const std::vector<std::uint8_t> image = kestrin::testing::RandomImage(12, 2048);
+    for (const std::vector<std::string>& choice :
+         {std::vector<std::string>{}, {"--read-ahead", "auto"}, {"--read-ahead", "64"}}) {
+        StartSim("AT24C16A", {}, image, 8, std::chrono::milliseconds(4));
+        const std::string out = File("out.bin");
+        std::filesystem::remove(out);
+        std::vector<std::string> args = {"read", "--port", Port(), "--chip", "AT24C16A", "-o", out};
+        args.insert(args.end(), choice.begin(), choice.end());
+        // The window grows by how long its rounds take: on the real clock.
+        const testing::CliRun read = RunWith(args, false, &TheSystemClock());
+        const bool fixed = choice.size() == 2 && choice[1] == "64";
+        EXPECT_GT(sim->Overruns(), 0u);
+        if (fixed) {
+            EXPECT_EQ(read.Status, ExitStatus::LinkFailure) << read.Err;
+            continue;
+        }
+        EXPECT_EQ(read.Status, ExitStatus::Done) << read.Err;
+        EXPECT_EQ(ReadFileBytes(out), Bytes(image));
+    }
 }
 
 } // namespace

@@ -419,6 +419,9 @@ TEST(WriteFlags, EachSetsOnlyItsOwnOption) {
     const std::vector<std::string> args = {"write",   "--port",       "COM1", "--chip",
                                            "AT24C02", "--read-ahead", "64",   "image.bin"};
     EXPECT_EQ(ParseCommandLine(args).Options.ReadAhead, 64);
+    const std::vector<std::string> automatic = {
+        "read", "--port", "COM1", "--chip", "AT24C02", "--read-ahead=auto", "-o", "image.bin"};
+    EXPECT_EQ(ParseCommandLine(automatic).Options.ReadAhead, AutomaticReadAhead);
 }
 
 } // namespace

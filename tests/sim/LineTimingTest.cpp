@@ -11,6 +11,7 @@
 #include "VirtualClock.h"
 #include "WireDrainedPort.h"
 #include "bridge/BridgeLink.h"
+#include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
 #include "transfer/ChipTransfer.h"
 
@@ -71,6 +72,49 @@ TEST(LineTiming, ADrainingHostsPausesKeepEveryPageOutOfTheWriteCycle) {
         ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
         ASSERT_EQ(WriteChip(link, chip, pages.Page(0), WriteMode::Page, {}), TransferResult::Done);
         EXPECT_EQ(sim.Memory(), image);
+    }
+}
+
+// A streamed read keeps pace with the wire: read commands written in one piece cross the
+// modelled wire back to back, each a byte time after the one before, while their replies wait
+// for their time; the simulator's own waiting for a reply's time never opens a gap in the
+// host's input. Measured in the simulator's model time, so the machine's load does not count.
+TEST(LineTiming, ReadCommandsWrittenTogetherCrossTheWireBackToBack) {
+    for (const std::chrono::milliseconds latency :
+         {std::chrono::milliseconds(0), std::chrono::milliseconds(16)}) {
+        SimSettings settings;
+        settings.LineTiming = true;
+        settings.UsbLatency = latency;
+        PtySimulator sim(FindChip("AT24C64")->Chip, settings);
+        ASSERT_TRUE(sim.Start()) << sim.Error();
+        kestrin::testing::VirtualClock clock;
+        BridgeLink link(std::make_unique<PosixSerialPort>(), clock);
+        ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
+        std::vector<std::uint8_t> frames = {CMD_START, CMD_WRITE, 0xA0,      CMD_WRITE, 0,
+                                            CMD_WRITE, 0,         CMD_START, CMD_WRITE, 0xA1};
+        // Three pieces of a thousand: the first with the address.
+        constexpr std::size_t Piece = 1000;
+        constexpr std::size_t Reads = 3 * Piece;
+        frames.insert(frames.end(), Piece, CMD_READ_ACK);
+        ASSERT_TRUE(link.SendFrame(frames));
+        const std::vector<std::uint8_t> more(Piece, CMD_READ_ACK);
+        ASSERT_TRUE(link.SendFrame(more));
+        ASSERT_TRUE(link.SendFrame(more));
+        // From the first reply on, the rest of the piece is waiting in the terminal.
+        ASSERT_TRUE(link.ReceiveReply());
+        std::size_t replies = static_cast<std::size_t>(link.RxLength);
+        const PtySimulator::InputCrossing before = sim.InputCrossed();
+        while (replies < Reads && link.ReceiveReply()) {
+            replies += static_cast<std::size_t>(link.RxLength);
+        }
+        ASSERT_EQ(replies, Reads);
+        const PtySimulator::InputCrossing after = sim.InputCrossed();
+        const auto crossed = static_cast<long>(after.Bytes - before.Bytes);
+        ASSERT_GT(crossed, 2500);
+        // Back to back, give or take a few milliseconds where the simulator's thread was held
+        // up by the machine (waiting for each reply's time used to cost a tenth as much again).
+        EXPECT_LE(after.LastAt - before.LastAt, ByteTime * crossed + std::chrono::milliseconds(5))
+            << latency.count() << " ms";
     }
 }
 

@@ -110,6 +110,7 @@ bool FakeSerialPort::WaitForInput(std::chrono::microseconds timeout) {
     if (!open_) {
         return false;
     }
+    ++line_.Waits;
     line_.Deliver();
     if (!line_.ToHost.empty() || line_.HungUp) {
         return true;

@@ -66,6 +66,8 @@ struct FakeLine {
     // How much longer than asked each wait for input lasts, as on a loaded machine whose
     // timers fire late.
     Clock::Duration WaitOverrun{0};
+    // Waits for input the host made (each a wake-up of a real program).
+    int Waits = 0;
 
     // Queues bytes that reach the host at time at (not before any scheduled earlier).
     void SendLater(Clock::Duration at, std::vector<std::uint8_t> bytes);

@@ -207,6 +207,9 @@ bool Store(CliOptions& options, const OptionEntry& entry, std::string value, boo
         options.ChangedOnly = true;
         return true;
     case Opt::ReadAhead: {
+        if (value == "auto") {
+            return once(options.ReadAhead, AutomaticReadAhead);
+        }
         std::int32_t n = 0;
         const auto [end, failure] = std::from_chars(value.data(), value.data() + value.size(), n);
         if (failure != std::errc{} || end != value.data() + value.size() || n < StrictReadAhead ||

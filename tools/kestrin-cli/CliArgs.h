@@ -30,7 +30,7 @@ struct CliOptions {
     bool IgnoreChecksums = false; // write: an Intel HEX file with wrong checksums is taken
     bool NoVerify = false;
     bool ChangedOnly = false; // write: read the chip first and write only the pages that differ
-    // Read commands in flight; the link's default when absent.
+    // Read commands in flight (AutomaticReadAhead for --read-ahead auto); automatic when absent.
     std::optional<std::int32_t> ReadAhead;
     // --range START:END: the bytes START to END, both included, as given (checked against the
     // chip once it is known).

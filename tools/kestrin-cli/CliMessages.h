@@ -143,8 +143,8 @@ inline constexpr std::string_view NoVerifyOptionHelp =
 inline constexpr std::string_view ChangedOnlyOptionHelp =
     "  --changed-only  read the chip first and write only the pages that differ\n";
 inline constexpr std::string_view ReadAheadOptionHelp =
-    "  --read-ahead N  keep up to N read commands unanswered (1 to 256, default 1: each\n"
-    "                  reply awaited); faster on USB adapters, if the bridge can hold N\n";
+    "  --read-ahead N  keep up to N read commands unanswered (1 to 256; 1: each reply\n"
+    "                  awaited); auto, the default, finds how many the bridge holds\n";
 inline constexpr std::string_view RangeOptionHelp =
     "  --range START:END  only the bytes START to END, both included (hex with 0x, or\n"
     "                  decimal); a read saves them alone; a write or verify takes them from a\n"

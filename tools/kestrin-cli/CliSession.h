@@ -76,7 +76,7 @@ public:
     // The bytes a transfer takes up: the range's, or the chip's.
     std::int32_t Bytes() const { return range_ ? range_->Count() : chip_->ChipSize; }
     // The read commands in flight the options ask for.
-    std::int32_t ReadAhead() const { return options_.ReadAhead.value_or(StrictReadAhead); }
+    std::int32_t ReadAhead() const { return options_.ReadAhead.value_or(AutomaticReadAhead); }
 
     bool StopRequested() const {
         return environment_.Stop != nullptr && environment_.Stop->Flag.Requested();

@@ -179,7 +179,7 @@ bool PtySimulator::Sleep(SimTime t) {
 
 bool PtySimulator::WaitUntil(SimTime t) {
     while (ReleaseDue()) {
-        const std::optional<SimTime> release = usb_ ? usb_->NextRelease() : std::nullopt;
+        const std::optional<SimTime> release = NextDue();
         if (!release || *release >= t) {
             return Sleep(t);
         }
@@ -188,6 +188,14 @@ bool PtySimulator::WaitUntil(SimTime t) {
         }
     }
     return false;
+}
+
+std::optional<SimTime> PtySimulator::NextDue() const {
+    std::optional<SimTime> due = usb_ ? usb_->NextRelease() : std::nullopt;
+    if (!replies_.empty() && (!due || replies_.front().Due < *due)) {
+        due = replies_.front().Due;
+    }
+    return due;
 }
 
 bool PtySimulator::WriteToHost(std::span<const std::uint8_t> bytes) {
@@ -207,6 +215,9 @@ bool PtySimulator::WriteToHost(std::span<const std::uint8_t> bytes) {
 }
 
 bool PtySimulator::ReleaseDue() {
+    if (!ReleaseReplies()) {
+        return false;
+    }
     if (!usb_) {
         return true;
     }
@@ -219,24 +230,35 @@ bool PtySimulator::ReleaseDue() {
     return true;
 }
 
+bool PtySimulator::ReleaseReplies() {
+    const SimTime now = Now();
+    while (!replies_.empty() && replies_.front().Due <= now) {
+        const QueuedReply reply = std::move(replies_.front());
+        replies_.pop_front();
+        if (!usb_) {
+            if (!WriteToHost(reply.Bytes)) {
+                return false;
+            }
+            continue;
+        }
+        // The bytes reach the adapter one after the other, the last at its due time.
+        const SimTime spacing = line_.Modelled() ? ByteTime : SimTime::zero();
+        SimTime arrival = reply.Due - spacing * static_cast<long>(reply.Bytes.size() - 1);
+        for (const std::uint8_t byte : reply.Bytes) {
+            usb_->Add(byte, arrival);
+            arrival += spacing;
+        }
+    }
+    return true;
+}
+
 bool PtySimulator::SendReply(const Response& response, SimTime commandTime) {
     SimTime due = line_.Reply(commandTime, response.Reply.size());
     if (response.Late) {
         due += protocol_.LateDelay();
     }
-    if ((line_.Modelled() || response.Late) && !WaitUntil(due)) {
-        return false;
-    }
-    if (!usb_) {
-        return WriteToHost(response.Reply);
-    }
-    // The bytes reach the adapter one after the other, the last at due.
-    const SimTime spacing = line_.Modelled() ? ByteTime : SimTime::zero();
-    SimTime arrival = due - spacing * static_cast<long>(response.Reply.size() - 1);
-    for (const std::uint8_t byte : response.Reply) {
-        usb_->Add(byte, arrival);
-        arrival += spacing;
-    }
+    // In order behind the replies already waiting, as on the bridge's one transmitter.
+    replies_.push_back({due, response.Reply});
     return ReleaseDue();
 }
 
@@ -278,9 +300,9 @@ void PtySimulator::Run() {
         } else if (draining_) {
             timeout = LeftoverQuiet;
         }
-        // A packet of the adapter that falls due meanwhile ends the wait early.
+        // A reply or a packet of the adapter that falls due meanwhile ends the wait early.
         bool quietTimeout = draining_ && !wait;
-        if (const std::optional<SimTime> release = usb_ ? usb_->NextRelease() : std::nullopt) {
+        if (const std::optional<SimTime> release = NextDue()) {
             if (!timeout || *release - now < *timeout) {
                 timeout = *release - now;
                 quietTimeout = false;
@@ -373,8 +395,7 @@ void PtySimulator::Run() {
         }
         if (hangUp) {
             // The replies sent before the line drops still reach the host.
-            while (const std::optional<SimTime> release =
-                       usb_ ? usb_->NextRelease() : std::nullopt) {
+            while (const std::optional<SimTime> release = NextDue()) {
                 if (!WaitUntil(*release)) {
                     break;
                 }

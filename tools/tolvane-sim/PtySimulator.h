@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -101,7 +102,13 @@ private:
     bool WaitUntil(SimTime t);
     // Waits until time t and nothing else; false when asked to stop meanwhile.
     bool Sleep(SimTime t);
+    // Queues the reply to the command received at commandTime for when it is due; without the
+    // line modelled (and not late) it goes at once.
     bool SendReply(const Response& response, SimTime commandTime);
+    // Hands the replies that are due to the adapter or the host, oldest first.
+    bool ReleaseReplies();
+    // When the next reply or adapter packet falls due; nothing while none waits.
+    std::optional<SimTime> NextDue() const;
     // Writes bytes to the host; false when asked to stop while the terminal was full.
     bool WriteToHost(std::span<const std::uint8_t> bytes);
     // Hands the adapter's packets that are due over to the host.
@@ -130,6 +137,12 @@ private:
     std::atomic<bool> draining_{false};
     std::atomic<std::uint64_t> hostCloses_{0};
     bool backlogged_ = false; // input was left waiting after the last read
+    // Replies not yet due, oldest first: input is read and timed while they wait.
+    struct QueuedReply {
+        SimTime Due;
+        std::vector<std::uint8_t> Bytes;
+    };
+    std::deque<QueuedReply> replies_;
     std::thread thread_;
     std::atomic<bool> finished_{false};
 };
