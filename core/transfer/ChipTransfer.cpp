@@ -209,6 +209,11 @@ Clock::Duration ReplyQuietTime(BridgeLink& link) {
     return std::max(link.ReadQuietTime(), link.LearnedDepth().RoundTrip + ReadQuietMargin);
 }
 
+// A sliding window lets its commands drain after this many, so that the count of the replies is
+// confirmed (see WindowReader): one round trip per SyncBytes, and at most this many bytes read
+// again after a loss.
+constexpr std::int32_t SyncBytes = 4096;
+
 // How a run of the automatic read-ahead ended.
 enum class WindowEnd {
     Done,   // every byte asked for was taken
@@ -229,9 +234,14 @@ enum class WindowEnd {
 // answers nothing). Once a reply has come after the run, the line staying quiet past the
 // adapter's latency means the rest of the commands in flight were lost: a bridge's overrun drops
 // read commands as they arrive, and a lost command makes no read on the bus, so the chip's
-// address counter does not move and each reply that did come is the chip's next byte. The
-// replies taken are therefore the bytes first .. first+Taken()-1 wherever the lost commands
-// were; the caller ends the transaction and goes on from there.
+// address counter does not move and each reply that did come is the chip's next byte. But a
+// reply lost on its way to the host (a byte dropped by the serial line or the host's own buffer)
+// looks the same by count, and then every later reply would land one address early. So a reply
+// reaches the sink only once the count has been confirmed behind it: when every command sent has
+// had its reply (the end of a round, and in a sliding window every SyncBytes commands, where the
+// window drains). After a loss the caller ends the transaction and goes on from the first byte
+// not confirmed (Taken()): a lost command costs a re-read of the bytes since the last
+// confirmation, a lost reply cannot shift a byte.
 class WindowReader {
 public:
     WindowReader(BridgeLink& link, std::int32_t first, std::int32_t length, const ByteSink& sink,
@@ -256,18 +266,37 @@ public:
         return WindowEnd::Done;
     }
 
-    std::int32_t Taken() const { return taken_; }
+    // The bytes handed to the sink, first .. first+Taken()-1: every one confirmed.
+    std::int32_t Taken() const { return confirmed_; }
     TransferResult Result() const { return result_; }
 
 private:
+    // A stop names the first byte not handed to the sink: the replies not yet confirmed are
+    // dropped, as they may be out of place.
     WindowEnd Stop(std::int32_t at, TransferResult result) {
-        result_ = Stopped(control_, at, result);
+        result_ = Stopped(control_, std::min(at, first_ + confirmed_), result);
         return WindowEnd::Stopped;
+    }
+
+    // Every command sent has had its reply: the replies taken are the bytes asked for, in order.
+    void Confirm() {
+        if (sent_ != taken_) {
+            return;
+        }
+        for (std::size_t k = 0; k < unconfirmed_.size(); ++k) {
+            const std::int32_t i = first_ + confirmed_ + static_cast<std::int32_t>(k);
+            progress_(i);
+            sink_(i, unconfirmed_[k]);
+        }
+        unconfirmed_.clear();
+        confirmed_ = taken_;
+        confirmAt_ = sent_ + SyncBytes;
     }
 
     // As many read commands as the window has room for, in one write.
     WindowEnd SendRun() {
-        const std::int32_t room = std::min(depth_.Window - (sent_ - taken_), length_ - sent_);
+        const std::int32_t room =
+            std::min({depth_.Window - (sent_ - taken_), length_ - sent_, confirmAt_ - sent_});
         if (room <= 0) {
             return WindowEnd::Done;
         }
@@ -323,10 +352,10 @@ private:
                 return Stop(first_ + taken_, TransferResult::TrailingReply);
             }
             const std::optional<std::uint8_t> v = link_.TakeReply();
-            progress_(first_ + taken_);
-            sink_(first_ + taken_, *v);
+            unconfirmed_.push_back(*v);
             ++taken_;
         }
+        Confirm();
         return WindowEnd::Done;
     }
 
@@ -367,7 +396,7 @@ private:
                 return taken;
             }
         }
-        result_ = EndReadEarly(link_, control_, first_ + taken_);
+        result_ = EndReadEarly(link_, control_, first_ + confirmed_);
         return WindowEnd::Stopped;
     }
 
@@ -379,9 +408,12 @@ private:
     const ByteProgress& progress_;
     TransferControl* control_;
     TransferResult result_ = TransferResult::Done;
-    std::int32_t sent_ = 0;        // read commands sent
-    std::int32_t taken_ = 0;       // replies taken
-    bool replyAfterWrite_ = false; // a reply has come since the last run was written
+    std::int32_t sent_ = 0;                 // read commands sent
+    std::int32_t taken_ = 0;                // replies taken
+    std::int32_t confirmed_ = 0;            // replies handed to the sink
+    std::int32_t confirmAt_ = SyncBytes;    // a sliding window drains when this many were sent
+    std::vector<std::uint8_t> unconfirmed_; // the replies taken since the last confirmation
+    bool replyAfterWrite_ = false;          // a reply has come since the last run was written
     Clock::Duration roundStart_{};
     std::int32_t roundSize_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -240,6 +241,7 @@ TEST_F(LinkWindow, ReadOfCopiesOfASmallerChipWarnsAfterTheCompletion) {
 
 TEST_F(LinkWindow, ReadWithoutAReplyReportsAndDisconnects) {
     TForm1& f = StartOnFakePort({.StopAnsweringAfter = 10});
+    f.ReadAhead1->actions()[1]->trigger(); // one command at a time: every reply is confirmed
     Connect(f, QStringLiteral("COM1"));
     f.Button1->click();
     ASSERT_EQ(prompts.Messages.size(), 1u);

@@ -290,10 +290,24 @@ TEST_F(CliFixture, ReadThatStopsIsALinkFailureAndSavesNothing) {
         const testing::CliRun read = RunWith(
             {"read", "--port", Port(), "--chip", "AT24C02", "--read-ahead", readAhead, "-o", out});
         EXPECT_EQ(read.Status, ExitStatus::LinkFailure);
-        EXPECT_EQ(read.Err, "kestrin-cli: read of AT24C02 on port " + Port() + " (" + Port() +
-                                ") stopped at byte 10 (0x000A) of 256: no reply came from the "
-                                "bridge; nothing was saved\n")
-            << "read-ahead " << readAhead;
+        // The automatic read-ahead names the first byte whose reply it had not confirmed yet:
+        // byte 10 or one before it.
+        const std::string expected = "kestrin-cli: read of AT24C02 on port " + Port() + " (" +
+                                     Port() +
+                                     ") stopped at byte 10 (0x000A) of 256: no reply "
+                                     "came from the bridge; nothing was saved\n";
+        if (readAhead == "auto") {
+            const std::size_t at = read.Err.find(" stopped at byte ");
+            ASSERT_NE(at, std::string::npos) << read.Err;
+            EXPECT_EQ(read.Err.substr(0, at),
+                      expected.substr(0, expected.find(" stopped at byte ")));
+            EXPECT_LE(std::stoi(read.Err.substr(at + 17)), 10) << read.Err;
+            EXPECT_NE(read.Err.find(" of 256: no reply came from the bridge; nothing was saved\n"),
+                      std::string::npos)
+                << read.Err;
+        } else {
+            EXPECT_EQ(read.Err, expected) << "read-ahead " << readAhead;
+        }
         EXPECT_TRUE(folder.Entries().empty());
     }
 }

@@ -63,6 +63,9 @@ public:
 
     int AddressBehindUnanswered = 0;
     std::uint64_t Lost = 0;
+    // The reply of this number (from 1) is lost on its way to the host: the bridge read the byte,
+    // the chip's address counter moved on, but the host never sees it.
+    std::optional<std::uint64_t> DropReplyNumber;
 
 private:
     void Take(std::span<const std::uint8_t> bytes) {
@@ -98,6 +101,9 @@ private:
                                              ? Clock::Duration(b_.bridge.Protocol().LateDelay())
                                              : Clock::Duration{};
             for (const std::uint8_t reply : response.Reply) {
+                if (++replies_ == DropReplyNumber) {
+                    continue;
+                }
                 wireOut_ = std::max(wireOut_, worked + late) + ByteTime;
                 Deliver(reply, wireOut_);
             }
@@ -133,6 +139,7 @@ private:
     Clock::Duration pace_; // the time the bus takes for one read command
     Clock::Duration wireIn_{};
     Clock::Duration wireOut_{};
+    std::uint64_t replies_ = 0;
     Clock::Duration lastReplyAt_{};
     std::deque<Clock::Duration> working_; // when each read command held is worked through
     bool data_ = false;                   // the next byte is a write command's data
@@ -263,6 +270,30 @@ TEST(AutomaticReadAhead, CommandsLostInTheMiddleShiftNoByte) {
         EXPECT_GT(lost, 0) << name;
         EXPECT_EQ(r.Page(), r.image) << name;
         EXPECT_EQ(timing.AddressBehindUnanswered, 0) << name;
+    }
+}
+
+// A reply lost on its way to the host cannot be told from a lost command by counting, but it
+// moved the chip's address counter: the replies after it are one address ahead. None of them
+// reaches the page before the count is confirmed, so the read goes on from the last confirmed
+// byte and every byte lands where it belongs, whether the loss falls in a growing round, in the
+// sliding window or in a later stretch of it.
+TEST(AutomaticReadAhead, AReplyLostOnTheWayShiftsNoByte) {
+    for (const std::uint64_t dropped : {3u, 700u, 5000u, 8100u}) {
+        for (const Clock::Duration latency : {0ms, 1ms, 16ms}) {
+            const std::string what = "reply " + std::to_string(dropped) + " lost, latency " +
+                                     std::to_string(latency / 1ms) + " ms";
+            AutoRead r("AT24C64", latency);
+            DepthLimitedBridge bridge(r.b, 100000, latency);
+            bridge.DropReplyNumber = dropped;
+            ASSERT_EQ(r.Read(), TransferResult::Done) << what;
+            EXPECT_EQ(r.Page(), r.image) << what;
+            ASSERT_EQ(r.taken.size(), static_cast<std::size_t>(r.chip.ChipSize)) << what;
+            for (std::size_t i = 0; i < r.taken.size(); ++i) {
+                ASSERT_EQ(r.taken[i], static_cast<std::int32_t>(i)) << what;
+            }
+            EXPECT_EQ(bridge.AddressBehindUnanswered, 0) << what;
+        }
     }
 }
 
