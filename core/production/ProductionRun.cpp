@@ -78,50 +78,6 @@ std::optional<char> LastByte(const std::string& fileName, off_t size) {
     return read ? std::optional<char>(last) : std::nullopt;
 }
 
-// Opens the log for appending (never waiting for a FIFO's reader) and writes the line, after
-// the header when the file is new or empty, or after a line break when the file does not end
-// with one (a row cut short before); an empty line writes only that header. A regular file is
-// locked meanwhile, so that two runs sharing a log never interleave, and a write cut short (a
-// full disk) is taken back: the row goes in whole or not at all.
-FileStatus AppendToLog(const std::string& fileName, std::string_view line) {
-    const int fd =
-        ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        return Failure(FileResult::CannotCreate);
-    }
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (regular && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0)) {
-        const FileStatus failed = Failure(FileResult::WriteError);
-        ::close(fd);
-        return failed;
-    }
-    std::string text;
-    if (regular && st.st_size == 0) {
-        text = std::string(Header) + LineBreak;
-    } else if (regular && !line.empty() &&
-               LastByte(fileName, st.st_size).value_or(LineBreak) != LineBreak) {
-        text += LineBreak;
-    }
-    if (!line.empty()) {
-        text += std::string(line) + LineBreak;
-    }
-    // One write a row, on the disk before the next chip.
-    bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0;
-    if (const int error = written ? WriteAll(fd, text) : 0; error != 0) {
-        errno = error;
-        written = false;
-    }
-    written = written && (!regular || ::fsync(fd) == 0);
-    FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
-    if (!written && regular && ::ftruncate(fd, st.st_size) == 0) {
-        (void)::fsync(fd);
-    }
-    if (::close(fd) != 0 && written) {
-        status = Failure(FileResult::WriteError);
-    }
-    return status;
-}
 
 // The fields of a log row, RFC 4180 quoting undone.
 std::vector<std::string> RowFields(std::string_view row) {
@@ -226,8 +182,49 @@ std::string LogRow(const ChipReport& chip) {
     return row;
 }
 
+// Opens the log for appending (never waiting for a FIFO's reader) and writes the line, after
+// the header when the file is new or empty, or after a line break when the file does not end
+// with one (a row cut short before); an empty line writes only that header. A regular file is
+// locked meanwhile, so that two runs sharing a log never interleave, and a write cut short (a
+// full disk) is taken back: the row goes in whole or not at all.
 FileStatus AppendLogLine(const std::string& fileName, std::string_view line) {
-    return AppendToLog(fileName, line);
+    const int fd =
+        ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        return Failure(FileResult::CannotCreate);
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (regular && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0)) {
+        const FileStatus failed = Failure(FileResult::WriteError);
+        ::close(fd);
+        return failed;
+    }
+    std::string text;
+    if (regular && st.st_size == 0) {
+        text = std::string(Header) + LineBreak;
+    } else if (regular && !line.empty() &&
+               LastByte(fileName, st.st_size).value_or(LineBreak) != LineBreak) {
+        text += LineBreak;
+    }
+    if (!line.empty()) {
+        text += std::string(line) + LineBreak;
+    }
+    // One write a row, on the disk before the next chip.
+    bool written = ::fcntl(fd, F_SETFL, O_WRONLY | O_APPEND) == 0;
+    if (const int error = written ? WriteAll(fd, text) : 0; error != 0) {
+        errno = error;
+        written = false;
+    }
+    written = written && (!regular || ::fsync(fd) == 0);
+    FileStatus status = written ? FileStatus{} : Failure(FileResult::WriteError);
+    if (!written && regular && ::ftruncate(fd, st.st_size) == 0) {
+        (void)::fsync(fd);
+    }
+    if (::close(fd) != 0 && written) {
+        status = Failure(FileResult::WriteError);
+    }
+    return status;
 }
 
 std::optional<std::uint64_t> HighestLoggedSerial(const std::string& fileName) {
@@ -297,7 +294,7 @@ ProductionStart ProductionRun::Start(const ChipParams& chip, std::vector<std::ui
         }
     }
     if (!settings.LogFile.empty()) {
-        if (const FileStatus opened = AppendToLog(settings.LogFile, {}); !opened.Ok()) {
+        if (const FileStatus opened = AppendLogLine(settings.LogFile, {}); !opened.Ok()) {
             return refuse({.Kind = RunRefusal::Log, .Detail = opened.ErrorText});
         }
     }
@@ -391,7 +388,7 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::functi
             (report.Ok() ? numbersOk_ : numbersFailed_).push_back(*report.Serial);
         }
         if (!settings_.LogFile.empty()) {
-            report.LogStatus = AppendToLog(settings_.LogFile, LogRow(report));
+            report.LogStatus = AppendLogLine(settings_.LogFile, LogRow(report));
         }
     }
     return round;
