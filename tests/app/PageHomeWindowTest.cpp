@@ -17,58 +17,31 @@
 
 #include "AppFixture.h"
 #include "DumpPageView.h"
-#include "FakeSerialPort.h"
-#include "InMemoryBridge.h"
 #include "Messages.h"
 #include "PageImages.h"
 #include "Unit2.h"
-#include "VirtualClock.h"
 
 namespace kestrin::test {
 namespace {
-
-using kestrin::testing::FakeLine;
-using kestrin::testing::FakeSerialPort;
-using kestrin::testing::InMemoryBridge;
-using kestrin::testing::VirtualClock;
 
 QString Text(const char* utf8) {
     return QString::fromUtf8(utf8);
 }
 
-class PageHome : public AppFixture {
+class PageHome : public BridgeWindowFixture {
 protected:
-    void SetUp() override {
-        AppFixture::SetUp();
-        WriteBothPictures();
-    }
-
-    // A fresh window connected at "COM1" to the simulated busChip holding a random image.
+    // A fresh window connected at "COM1" to a fresh bridge to an AT24C02 holding a random image.
     TForm1& Start(sim::Faults faults = {}) {
         form.reset();
-        rig = std::make_unique<Rig>();
-        rig->bridge =
-            std::make_unique<InMemoryBridge>(rig->line, FindChip("AT24C02")->Chip, faults);
-        rig->bridge->Chip().Load(chipImage);
-        auto answer = rig->line.Peer;
-        rig->line.Peer = [this, answer](std::span<const std::uint8_t> bytes) {
-            answer(bytes);
-            if (++frames == actAtFrame && act) {
-                act(*form);
-            }
-        };
+        TForm1& f = StartOnBridge("AT24C02", faults);
+        bridge->Chip().Load(chipImage);
         prompts.Messages.clear();
         prompts.Questions.clear();
         prompts.DialogFilters.clear();
         prompts.ConfirmAnswers.clear();
-        TForm1& f = StartForm();
-        f.Link =
-            std::make_unique<BridgeLink>(std::make_unique<FakeSerialPort>(rig->line), rig->clock);
         f.show();
-        f.ComboBox1->setCurrentText(QStringLiteral("COM1"));
-        f.Button3->click();
+        Connect(f);
         EXPECT_TRUE(f.Link->IsOpen());
-        frames = 0;
         actAtFrame = -1;
         return f;
     }
@@ -91,18 +64,9 @@ protected:
         return path;
     }
 
-    std::size_t FramesSent() const { return rig->line.Frames().size(); }
+    std::size_t FramesSent() const { return line.Frames().size(); }
 
-    struct Rig {
-        VirtualClock clock{&line.Events};
-        FakeLine line{clock};
-        std::unique_ptr<InMemoryBridge> bridge;
-    };
-    std::unique_ptr<Rig> rig;
     std::vector<std::uint8_t> chipImage = kestrin::testing::RandomImage(5, 256);
-    int frames = 0;
-    int actAtFrame = -1;
-    std::function<void(TForm1&)> act;
 };
 
 // Title, tab, status line, the question on closing and what Save does, for each way a page can
@@ -284,7 +248,7 @@ TEST_F(PageHome, WriteChipOfAnUntouchedPageAsksFirst) {
             EXPECT_EQ(FramesSent() > sent, wrote) << c.what << ", " << ok;
             EXPECT_EQ(prompts.Messages.size(), wrote ? 1u : 0u) << c.what << ", " << ok;
             if (!wrote) {
-                EXPECT_EQ(rig->bridge->Chip().Memory(), chipImage) << c.what;
+                EXPECT_EQ(bridge->Chip().Memory(), chipImage) << c.what;
             }
         }
     }
@@ -326,7 +290,7 @@ TEST_F(PageHome, TabsMarkTheirEditsAndTheQuestionNamesThem) {
 // it as where a chip may be missing.
 TEST_F(PageHome, AnUnusualBusAddressIsShown) {
     TForm1& f = Start();
-    rig->bridge->Chip().Load(std::vector<std::uint8_t>(256, 0xFF));
+    bridge->Chip().Load(std::vector<std::uint8_t>(256, 0xFF));
     QAction* other = nullptr;
     for (QAction* action : f.BusAddressGroup->actions()) {
         if (action->data().toInt() == 0x52) {
