@@ -339,7 +339,7 @@ BusResult LinuxI2cBus::Read(std::uint8_t device, WordAddress word, std::span<std
         }};
         const std::span<i2c_msg> used =
             w == 0 ? std::span<i2c_msg>(messages).subspan(1) : std::span<i2c_msg>(messages);
-        const BusResult r = Outcome(dev_.Transfer(fd_, used), count);
+        BusResult r = Outcome(dev_.Transfer(fd_, used), count);
         if (Succeeded(r)) {
             progress(count);
         }
@@ -432,7 +432,7 @@ BusResult LinuxI2cBus::AwaitWriteCycle(std::uint8_t device, Clock::Duration cycl
     }
     const Clock::Duration deadline = clock_.Now() + WriteCycleLimit(cycle);
     for (;;) {
-        const BusResult r = Probe(device);
+        BusResult r = Probe(device);
         if (r.Status != BusStatus::NotAcknowledged || clock_.Now() >= deadline) {
             return r;
         }

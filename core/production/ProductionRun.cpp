@@ -196,7 +196,7 @@ FileStatus AppendLogLine(const std::string& fileName, std::string_view line) {
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (regular && (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &st) != 0)) {
-        const FileStatus failed = Failure(FileResult::WriteError);
+        FileStatus failed = Failure(FileResult::WriteError);
         ::close(fd);
         return failed;
     }

@@ -147,7 +147,7 @@ FileStatus SerialNumbers::Take(std::size_t count) {
         return {FileResult::WriteError, std::strerror(errno)};
     }
     const std::uint64_t after = numbers.back() + step_; // Coming saw that it fits
-    if (const FileStatus written = Record(after); !written.Ok()) {
+    if (FileStatus written = Record(after); !written.Ok()) {
         broken_ = true;
         return written;
     }

@@ -41,8 +41,8 @@ struct AdapterBridge {
 
     testing::TempFolder folder;
     std::string port;
-    testing::VirtualClock clock{&line.Events};
-    testing::FakeLine line{clock};
+    testing::VirtualClock clock;
+    testing::FakeLine line{clock, testing::RecordSleeps{}};
     testing::InMemoryBridge bridge;
     BridgeLink link;
 };
