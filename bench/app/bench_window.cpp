@@ -1,9 +1,9 @@
 // The main window's own figures, offscreen: choosing the smallest chip and the largest, 256 KiB
 // (three pages of 32768 lines built behind the progress window and shown again; goal at most
 // 250 ms), and the resident memory afterwards; one paint of its page (goal at most 2 ms) and a
-// byte stored into it (goal at most 100 ns); a Read Chip against the simulator beside the engine's own read on
-// the same simulator, and how often the event loop runs (and so how late a paint or expose event is
-// handled) meanwhile.
+// byte stored into it (goal at most 100 ns); a Read Chip against the simulator beside the engine's
+// own read on the same simulator, and how often the event loop runs (and so how late a paint or
+// expose event is handled) meanwhile.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
