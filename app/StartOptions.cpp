@@ -81,7 +81,10 @@ QString ApplyStartOptions(TForm1& form, const StartOptions& options) {
     }
     // A kind of the Chip Select menu, the chip files' among them, in any letter case.
     if (const CatalogueLine* line = form.UserKinds.Find(options.Chip->toStdString())) {
-        form.SelectChip(*line);
+        // A window built with the chip (TForm1's startChip) has its pages already.
+        if (line->Chip.ChipName != form.CurrentChip.ChipName) {
+            form.SelectChip(*line);
+        }
         return {};
     }
     // The window keeps the chip it started with: the remembered one, or the default.

@@ -103,7 +103,7 @@ QPushButton* MakeButton(QWidget* parent, const char* text, QRect geometry) {
 
 } // namespace
 
-TForm1::TForm1(Prompts& prompts)
+TForm1::TForm1(Prompts& prompts, const std::optional<QString>& startChip)
     : UserKinds(LoadUserChips(QCoreApplication::applicationDirPath().toStdString())),
       PictureSearch(PictureFolders()), Ui(prompts) {
     Remembered.OnTrouble([this](const QString& fileName, SettingsTrouble why) {
@@ -136,7 +136,7 @@ TForm1::TForm1(Prompts& prompts)
     SetDisconnectedButtons();
     ReportChipFileProblems();
     const std::optional<bool> pageWrite = Remembered.PageWrite();
-    SelectChip(StartChip());
+    SelectChip(StartChip(startChip));
     if (pageWrite && CheckBox2->isEnabled()) {
         CheckBox2->setChecked(*pageWrite);
     }
@@ -148,7 +148,10 @@ TForm1::TForm1(Prompts& prompts)
     });
 }
 
-const CatalogueLine& TForm1::StartChip() const {
+const CatalogueLine& TForm1::StartChip(const std::optional<QString>& named) const {
+    if (const CatalogueLine* line = named ? UserKinds.Find(named->toStdString()) : nullptr) {
+        return *line;
+    }
     const std::string name = Remembered.Chip().toStdString();
     if (const CatalogueLine* line = name.empty() ? nullptr : UserKinds.Find(name)) {
         return *line;

@@ -67,8 +67,9 @@ const char* FileTypeText(FileType type);
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // Builds the window and selects the default chip; message boxes go through prompts.
-    explicit TForm1(Prompts& prompts);
+    // Builds the window and selects its first chip: startChip when the Chip Select menu has it
+    // (any case), else the remembered one, else the default; message boxes go through prompts.
+    explicit TForm1(Prompts& prompts, const std::optional<QString>& startChip = std::nullopt);
     ~TForm1() override;
 
     // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
@@ -437,8 +438,9 @@ private:
     // Before a save replaces fileName: asks when the file is longer than what is written;
     // true to go on.
     bool MayShortenFile(const std::string& fileName, std::optional<FileKind> kind);
-    // The first chip of a run: the one remembered, or the default.
-    const CatalogueLine& StartChip() const;
+    // The first chip of a run: the one named when the menu has it, else the one remembered, else
+    // the default.
+    const CatalogueLine& StartChip(const std::optional<QString>& named) const;
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
     // The warnings on what an opened file held besides the image, one box each.

@@ -140,17 +140,16 @@ void TLBar::ShowNow() {
 }
 
 void TLBar::SetPosition(int position) {
-    if (ProgressBar1->value() != position) {
-        ProgressBar1->setValue(position);
-        ProgressBar1->repaint();
-    }
+    // The bar's own setValue repaints at once; it is given the position only with the
+    // keep-alive, so that a quick operation of many steps costs a paint a tick, not one a step.
+    position_ = position;
     if (std::chrono::steady_clock::now() - lastKeepAlive_ >= KeepAliveInterval) {
         KeepAlive();
     }
 }
 
 int TLBar::Position() const {
-    return ProgressBar1->value();
+    return position_;
 }
 
 void TLBar::SetPhase(const QString& caption) {
@@ -182,6 +181,8 @@ void TLBar::ShowLine(std::int32_t done, Clock::Duration now) {
 }
 
 void TLBar::KeepAlive() {
+    ++keepAlives_;
+    ProgressBar1->setValue(position_); // repaints when the change shows
     {
         const InputFence fence(*this);
         QApplication::processEvents(QEventLoop::AllEvents);

@@ -47,7 +47,8 @@ public:
 
     // Shows the window without making it modal and brings it to the front.
     void ShowNow();
-    // Sets the bar (0 to 100) and repaints it at once; lets the event loop run when it is due.
+    // Sets the position (0 to 100); the bar shows it and is repainted when the event loop is due
+    // to run (KeepAlive), so at most once per KeepAliveInterval.
     void SetPosition(int position);
     int Position() const;
     // The phase of the operation, in the caption.
@@ -60,8 +61,11 @@ public:
 
     // Set by "Отмена", Escape and the close box of a cancellable window.
     const CancelFlag& CancelRequest() const { return cancel_; }
-    // Runs the event loop once, letting through only what does not start a command.
+    // Shows the position on the bar, then runs the event loop once, letting through only what
+    // does not start a command.
     void KeepAlive();
+    // How many times the event loop has run in KeepAlive.
+    int KeepAliveCount() const { return keepAlives_; }
 
     QFrame* Panel1 = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
@@ -84,6 +88,8 @@ private:
     std::optional<Clock::Duration> lineShownAt_; // none: the line is due
     std::int32_t phaseBytes_ = 0;
     std::chrono::steady_clock::time_point lastKeepAlive_{};
+    int keepAlives_ = 0;
+    int position_ = 0;
 };
 
 } // namespace kestrin

@@ -72,7 +72,8 @@ int main(int argc, char* argv[]) {
     }
     try {
         kestrin::QtPrompts prompts;
-        kestrin::TForm1 form(prompts);
+        // The window starts with the chip of --chip: only its pages are built.
+        kestrin::TForm1 form(prompts, start.Options.Chip);
         if (const QString warning = kestrin::ApplyStartOptions(form, start.Options);
             !warning.isEmpty()) {
             std::fprintf(stderr, "%s\n", qPrintable(warning));

@@ -1,9 +1,9 @@
-// The main window's own figures, offscreen: choosing the largest chip, 256 KiB (three pages of
-// 32768 lines built behind the progress window and shown again; goal at most 250 ms), and the
-// resident memory afterwards; one paint of its page (goal at most 2 ms) and a byte stored into it
-// (goal at most 100 ns); a Read Chip against the simulator beside the engine's own read on
-// the same simulator, and how often the event loop runs (and so how late a paint or expose event is
-// handled) meanwhile.
+// The main window's own figures, offscreen: choosing the smallest chip and the largest, 256 KiB
+// (three pages of 32768 lines built behind the progress window and shown again; goal at most
+// 250 ms), and the resident memory afterwards; one paint of its page (goal at most 2 ms) and a
+// byte stored into it (goal at most 100 ns); a Read Chip against the simulator beside the engine's
+// own read on the same simulator, and how often the event loop runs (and so how late a paint or
+// expose event is handled) meanwhile.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -59,6 +59,18 @@ void SelectLargestChip(benchmark::State& state) {
     state.counters["resident_MiB"] = static_cast<double>(ResidentKiB()) / 1024.0;
 }
 BENCHMARK(SelectLargestChip)->Unit(benchmark::kMillisecond);
+
+// Choosing the smallest chip, 256 bytes: what is left is the progress window's own cost.
+void SelectSmallestChip(benchmark::State& state) {
+    test::FakePrompts prompts;
+    TForm1 form(prompts);
+    form.show();
+    const CatalogueLine& smallest = *FindChip("AT24C02");
+    for (auto _ : state) {
+        form.SelectChip(smallest);
+    }
+}
+BENCHMARK(SelectSmallestChip)->Unit(benchmark::kMillisecond);
 
 // The shown window with the 256 KiB chip chosen.
 struct LargestChipWindow {

@@ -1,8 +1,9 @@
 // An AT24C512 that differs from the page in one byte, against the simulator with the line
 // modelled behind a USB adapter of latency 1 ms (the bridge's input buffer 64 bytes): the time of
-// a changed-only write (its read with 16 read commands in flight, the one page, its read-back)
-// beside a read of the chip with 16 in flight and beside the full page write with its verify.
-// Prints, asserts nothing.
+// a changed-only write (its read, the one page, its read-back) beside a read of the chip and
+// beside the full page write with its verify, each with 16 read commands in flight and again with
+// the automatic read-ahead (which may overrun the bridge while it finds its depth, and steps
+// back). Prints, asserts nothing.
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -17,7 +18,7 @@ namespace {
 using namespace kestrin;
 using Seconds = std::chrono::duration<double>;
 
-constexpr std::int32_t ReadAhead = 16;
+constexpr std::int32_t FixedReadAhead = 16;
 constexpr std::int32_t ChangedByte = 0x7A31;
 
 sim::SimSettings Settings() {
@@ -36,6 +37,8 @@ struct Timed {
 // Runs the job against a fresh simulated chip holding image, the page holding image with one
 // byte changed; nothing when the link could not be set up or the job failed.
 std::optional<Timed> TimeJob(const ChipJob& job) {
+    // A fixed number is chosen so that the bridge never overruns; the automatic one finds out.
+    const bool overrunsAllowed = job.ReadAhead == AutomaticReadAhead;
     const ChipParams chip = FindChip("AT24C512")->Chip;
     sim::PtySimulator sim(chip, Settings());
     BridgeLink link(std::make_unique<PosixSerialPort>(), TheSystemClock());
@@ -50,7 +53,7 @@ std::optional<Timed> TimeJob(const ChipJob& job) {
     Timed timed;
     timed.Outcome = RunChipJob(link, chip, pages.ActivePage(), job, {});
     timed.Elapsed = std::chrono::steady_clock::now() - start;
-    if (timed.Outcome.Result != TransferResult::Done || sim.Overruns() != 0) {
+    if (timed.Outcome.Result != TransferResult::Done || (!overrunsAllowed && sim.Overruns() != 0)) {
         return std::nullopt;
     }
     return timed;
@@ -72,19 +75,26 @@ void Print(const char* what, const std::optional<Timed>& t, const std::optional<
 } // namespace
 
 int main() {
-    std::printf("AT24C512, one byte changed, USB adapter latency 1 ms, read-ahead %d\n", ReadAhead);
-    ChipJob read = JobOf(JobKind::Read);
-    read.ReadAhead = ReadAhead;
-    const std::optional<Timed> readTime = TimeJob(read);
-    Print("read of the chip", readTime, std::nullopt);
+    for (const std::int32_t readAhead : {FixedReadAhead, AutomaticReadAhead}) {
+        if (readAhead == AutomaticReadAhead) {
+            std::printf("AT24C512, one byte changed, USB adapter latency 1 ms, read-ahead auto\n");
+        } else {
+            std::printf("AT24C512, one byte changed, USB adapter latency 1 ms, read-ahead %d\n",
+                        readAhead);
+        }
+        ChipJob read = JobOf(JobKind::Read);
+        read.ReadAhead = readAhead;
+        const std::optional<Timed> readTime = TimeJob(read);
+        Print("read of the chip", readTime, std::nullopt);
 
-    ChipJob changed = JobOf(JobKind::Write, WriteMode::Page, true);
-    changed.ReadAhead = ReadAhead;
-    changed.ChangedOnly = true;
-    Print("changed-only write (read, 1 page, read-back)", TimeJob(changed), readTime);
+        ChipJob changed = JobOf(JobKind::Write, WriteMode::Page, true);
+        changed.ReadAhead = readAhead;
+        changed.ChangedOnly = true;
+        Print("changed-only write (read, 1 page, read-back)", TimeJob(changed), readTime);
 
-    ChipJob full = JobOf(JobKind::Write, WriteMode::Page, true);
-    full.ReadAhead = ReadAhead;
-    Print("full page write with its verify", TimeJob(full), readTime);
+        ChipJob full = JobOf(JobKind::Write, WriteMode::Page, true);
+        full.ReadAhead = readAhead;
+        Print("full page write with its verify", TimeJob(full), readTime);
+    }
     return 0;
 }

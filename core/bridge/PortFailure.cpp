@@ -1,5 +1,7 @@
 #include "bridge/PortFailure.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 
 namespace kestrin {
@@ -25,7 +28,7 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::optional<int> PidOf(const std::string& name) {
+std::optional<int> PidOf(std::string_view name) {
     int pid = 0;
     const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (error != std::errc{} || end != name.data() + name.size() || pid <= 0) {
@@ -86,15 +89,31 @@ bool ListedAsConsole(dev_t rdev, const std::filesystem::path& procRoot) {
 
 // The controlling terminal of a process from procRoot/<pid>/stat ("pid (name) state ppid pgrp
 // session tty_nr ..."); nothing when it has none or the file cannot be read.
-std::optional<dev_t> ControllingTerminalOf(const std::filesystem::path& processDir) {
-    std::ifstream file(processDir / "stat");
-    std::string stat;
-    std::getline(file, stat);
-    const std::size_t nameEnd = stat.rfind(')');
-    if (nameEnd == std::string::npos) {
+// The file is read with plain system calls into a buffer on the stack: this runs for every
+// process at every port open. The fields up to tty_nr come within the first bytes (the name is at
+// most 15 characters), and no later field holds a ')'.
+std::optional<dev_t> ControllingTerminalOf(int procFd, const char* pid) {
+    char path[32];
+    const int pathLength = std::snprintf(path, sizeof path, "%s/stat", pid);
+    if (pathLength <= 0 || static_cast<std::size_t>(pathLength) >= sizeof path) {
         return std::nullopt;
     }
-    const std::vector<std::string_view> words = Words(std::string_view(stat).substr(nameEnd + 1));
+    const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    char buffer[512];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (got <= 0) {
+        return std::nullopt;
+    }
+    const std::string_view stat(buffer, static_cast<std::size_t>(got));
+    const std::size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::vector<std::string_view> words = Words(stat.substr(nameEnd + 1));
     constexpr std::size_t TtyField = 4; // after state, ppid, pgrp and session
     unsigned int tty = 0;
     if (words.size() <= TtyField ||
@@ -204,7 +223,7 @@ std::optional<int> FindLockHolder(const std::filesystem::path& devicePath,
                 device.st_dev) {
             continue;
         }
-        if (const std::optional<int> pid = PidOf(std::string(words[PidField]));
+        if (const std::optional<int> pid = PidOf(words[PidField]);
             pid && *pid != static_cast<int>(::getpid())) {
             return pid;
         }
@@ -216,14 +235,22 @@ std::optional<TerminalUse> FindTerminalUse(dev_t rdev, const std::filesystem::pa
     if (IsConsoleDevice(rdev) || ListedAsConsole(rdev, procRoot)) {
         return TerminalUse{};
     }
-    std::error_code error;
-    for (const auto& process : std::filesystem::directory_iterator(procRoot, error)) {
-        const std::optional<int> pid = PidOf(process.path().filename().string());
-        if (pid && ControllingTerminalOf(process.path()) == rdev) {
-            return TerminalUse{pid};
+    // Every process is looked at, with plain system calls (see ControllingTerminalOf).
+    DIR* const dir = ::opendir(procRoot.c_str());
+    if (dir == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<TerminalUse> use;
+    const int procFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::optional<int> pid = PidOf(entry->d_name);
+        if (pid && ControllingTerminalOf(procFd, entry->d_name) == rdev) {
+            use = TerminalUse{pid};
+            break;
         }
     }
-    return std::nullopt;
+    ::closedir(dir);
+    return use;
 }
 
 PortFailure DescribePortFailure(int error, const std::filesystem::path& devicePath,

@@ -7,10 +7,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,42 @@ TEST_F(MainWindow, ProgressWindowLivesOnlyDuringResetPages) {
         EXPECT_FALSE(view->isHidden());
     }
     EXPECT_EQ(f.Pages.Page(1).Text().substr(8191 * 46, 4), "FFF8");
+}
+
+// Counts the paints of a progress window's bar that show a step past the first, beside the
+// keep-alive ticks the window had run by then.
+class BarPaintWatch : public QObject {
+public:
+    BarPaintWatch() { qApp->installEventFilter(this); }
+    ~BarPaintWatch() override { qApp->removeEventFilter(this); }
+
+    int StepPaints = 0;
+    int MostTicks = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            const auto* bar = qobject_cast<QProgressBar*>(watched);
+            const auto* window = bar != nullptr ? qobject_cast<TLBar*>(bar->window()) : nullptr;
+            if (window != nullptr && bar->value() > 0) {
+                ++StepPaints;
+                MostTicks = std::max(MostTicks, window->KeepAliveCount());
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(MainWindow, ChoosingAChipPaintsTheBarAtMostOncePerKeepAliveTick) {
+    WriteBothPictures();
+    TForm1& f = StartForm();
+    f.show();
+    for (const char* chip : {"AT24C512", "AT24C02", "AT24CM02"}) {
+        BarPaintWatch watch;
+        ChipAction(f, *FindChip(chip))->trigger();
+        EXPECT_LE(watch.StepPaints, watch.MostTicks) << chip;
+        EXPECT_EQ(f.CurrentChip.ChipName, std::string_view(chip));
+    }
 }
 
 TEST_F(MainWindow, ArrowKeysAndClicksMoveTheCaret) {

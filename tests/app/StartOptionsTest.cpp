@@ -1,8 +1,10 @@
 // The window program's command line: --port, --chip, --reset-settings.
+#include <QApplication>
 #include <QLineEdit>
 
 #include "AppFixture.h"
 #include "StartOptions.h"
+#include "Unit2.h"
 
 namespace kestrin::test {
 namespace {
@@ -59,6 +61,54 @@ TEST_F(StartWindow, PortAndChipFromTheCommandLine) {
     EXPECT_TRUE(warning.contains("AT24C03") && warning.contains("24E16/25E16"))
         << warning.toStdString();
     EXPECT_EQ(f.Edit1->text(), QStringLiteral("24E16/25E16")) << "an unknown chip changes nothing";
+    EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// Counts the progress windows shown: one for each chip whose pages are built.
+class PageBuildCount : public QObject {
+public:
+    PageBuildCount() { qApp->installEventFilter(this); }
+    ~PageBuildCount() override { qApp->removeEventFilter(this); }
+
+    int Builds = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<TLBar*>(watched) != nullptr) {
+            ++Builds;
+        }
+        return false;
+    }
+};
+
+TEST_F(StartWindow, ChipFromTheCommandLineIsTheOnlyOneBuilt) {
+    WriteBothPictures();
+    struct Case {
+        std::optional<QString> chip;
+        const char* shown;
+        int builds;
+    };
+    const Case cases[] = {
+        {QStringLiteral("24e16/25E16"), "24E16/25E16", 1},
+        {QStringLiteral("AT24C512"), "AT24C512", 1}, // the remembered chip itself
+        {QStringLiteral("AT24C03"), "AT24C512", 1},  // unknown: the remembered one
+        {std::nullopt, "AT24C512", 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.chip ? c.chip->toStdString() : "none";
+        // The --chip of the run before is remembered: start each case from AT24C512.
+        StartForm().SelectChip(*FindChip("AT24C512"));
+        form.reset();
+        PageBuildCount count;
+        form = std::make_unique<TForm1>(prompts, c.chip);
+        StartOptions options;
+        options.Chip = c.chip;
+        const QString warning = ApplyStartOptions(*form, options);
+        EXPECT_EQ(warning.isEmpty(), c.chip != QStringLiteral("AT24C03")) << what;
+        EXPECT_EQ(form->Edit1->text(), QString::fromLatin1(c.shown)) << what;
+        EXPECT_EQ(count.Builds, c.builds) << what;
+        form.reset();
+    }
     EXPECT_TRUE(prompts.Messages.empty());
 }
 

@@ -148,18 +148,26 @@ INSTANTIATE_TEST_SUITE_P(
                   {"convert", "--chip", "AT24C02", "--format", "srec", "a", "b"},
                   "kestrin-cli convert: --format takes bin or hex, not 'srec' (see kestrin-cli "
                   "convert --help)"},
-        UsageCase{"ReadAheadZero",
-                  {"read", "--port", "COM1", "--chip", "AT24C02", "-o", "x", "--read-ahead", "0"},
-                  "kestrin-cli read: --read-ahead takes a number from 1 to 256, not '0' (see "
-                  "kestrin-cli read --help)"},
-        UsageCase{"ReadAheadTooMany",
-                  {"blank", "--port", "COM1", "--chip", "AT24C02", "--read-ahead=257"},
-                  "kestrin-cli blank: --read-ahead takes a number from 1 to 256, not '257' (see "
-                  "kestrin-cli blank --help)"},
-        UsageCase{"ReadAheadNotANumber",
-                  {"verify", "--port", "COM1", "--chip", "AT24C02", "--read-ahead", "16x", "a"},
-                  "kestrin-cli verify: --read-ahead takes a number from 1 to 256, not '16x' (see "
-                  "kestrin-cli verify --help)"},
+        UsageCase{
+            "ReadAheadZero",
+            {"read", "--port", "COM1", "--chip", "AT24C02", "-o", "x", "--read-ahead", "0"},
+            "kestrin-cli read: --read-ahead takes a number from 1 to 256 or auto, not '0' (see "
+            "kestrin-cli read --help)"},
+        UsageCase{
+            "ReadAheadTooMany",
+            {"blank", "--port", "COM1", "--chip", "AT24C02", "--read-ahead=257"},
+            "kestrin-cli blank: --read-ahead takes a number from 1 to 256 or auto, not '257' (see "
+            "kestrin-cli blank --help)"},
+        UsageCase{
+            "ReadAheadNotANumber",
+            {"verify", "--port", "COM1", "--chip", "AT24C02", "--read-ahead", "16x", "a"},
+            "kestrin-cli verify: --read-ahead takes a number from 1 to 256 or auto, not '16x' (see "
+            "kestrin-cli verify --help)"},
+        UsageCase{
+            "ReadAheadWordNotAuto",
+            {"read", "--port", "COM1", "--chip", "AT24C02", "-o", "x", "--read-ahead", "automatic"},
+            "kestrin-cli read: --read-ahead takes a number from 1 to 256 or auto, not "
+            "'automatic' (see kestrin-cli read --help)"},
         UsageCase{"ReadAheadWhereNothingIsRead",
                   {"convert", "--chip", "AT24C02", "--read-ahead", "4", "a", "b"},
                   "kestrin-cli convert: unknown option '--read-ahead' (see kestrin-cli convert "

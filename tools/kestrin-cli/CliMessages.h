@@ -181,7 +181,7 @@ inline constexpr std::string_view OptionTwice = "option {} given twice";
 inline constexpr std::string_view MissingOption = "missing {}";
 inline constexpr std::string_view BadFormat = "--format takes bin or hex, not '{}'";
 inline constexpr std::string_view BadReadAhead =
-    "--read-ahead takes a number from 1 to {}, not '{}'";
+    "--read-ahead takes a number from 1 to {} or auto, not '{}'";
 inline constexpr std::string_view BadRange =
     "--range takes START:END, each hex with 0x or decimal, not '{}'";
 // A range that does not fit the chip: the range as given, the chip, its last byte.
@@ -347,7 +347,8 @@ inline constexpr std::string_view FileCannotOpen = "cannot open";
 inline constexpr std::string_view FileReadError = "cannot read";
 inline constexpr std::string_view FileCannotCreate = "cannot create";
 inline constexpr std::string_view FileWriteError = "cannot write";
-inline constexpr std::string_view FileTooLarge = "the file is larger than 64 MiB, the limit for an image file";
+inline constexpr std::string_view FileTooLarge =
+    "the file is larger than 64 MiB, the limit for an image file";
 inline constexpr std::string_view FileNotRegular = "not a regular file";
 // A stop asked for while a file was read: the file.
 inline constexpr std::string_view InterruptedReading =
@@ -488,8 +489,7 @@ inline constexpr std::string_view DetectHelp =
 inline constexpr std::string_view DetectOnBridge =
     "port {} is a Tolvane bridge, which cannot tell whether a chip answers: only a Linux I2C "
     "adapter (/dev/i2c-N) can detect a chip";
-inline constexpr std::string_view DetectSeen =
-    "the chip at {} answers on {} address{}; {}; {}";
+inline constexpr std::string_view DetectSeen = "the chip at {} answers on {} address{}; {}; {}";
 inline constexpr std::string_view DetectPlural = "es";
 inline constexpr std::string_view DetectOneByte = "one word-address byte";
 inline constexpr std::string_view DetectTwoBytes = "two word-address bytes";
