@@ -682,10 +682,14 @@ void TForm1::ShowStatus() {
     StaticText1->setText(parts.join(msg::Tr(msg::StatusSeparator)));
     StaticText1->setToolTip(StaticText1->text());
     // A page with edits at stake shows it on its tab.
+    // Set only when it changes: every keystroke comes here.
     for (int n = 0; n < PageCount; ++n) {
-        PageControl1->setTabText(n, PageCaption(n) + (Pages.Document(n).Modified()
-                                                          ? QString::fromUtf8(TitleEditedMark)
-                                                          : QString()));
+        const QString caption =
+            PageCaption(n) +
+            (Pages.Document(n).Modified() ? QString::fromUtf8(TitleEditedMark) : QString());
+        if (PageControl1->tabText(n) != caption) {
+            PageControl1->setTabText(n, caption);
+        }
     }
     UpdateTitle();
     UpdateUndoActions();

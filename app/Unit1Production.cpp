@@ -217,10 +217,8 @@ void TForm1::TellRoundRefused(ProductionDialog& box, const RoundOutcome& round) 
 }
 
 void TForm1::ReportProductionChip(ProductionDialog& box, const ChipReport& chip) {
+    // The settings were remembered when the chip's number was taken (WriteProductionRound).
     box.ShowChip(chip);
-    // After every chip, so that a program ended with the dialog open still goes on after the
-    // last number used.
-    Remembered.SetProduction(box.Values());
     if (chip.Job.LinkInDoubt()) {
         // As after Write Chip: the progress window stays up while the box is shown, then the
         // link is closed.

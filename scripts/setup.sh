@@ -27,8 +27,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 # The kernel test downloads the kernel package apt offers: its lists must know it.
+updated=0
 if ! apt-cache show linux-image-amd64 >/dev/null 2>&1; then
   $SUDO apt-get update -qq
+  updated=1
 fi
 
 if [ ${#missing[@]} -eq 0 ]; then
@@ -36,5 +38,5 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
+[ "$updated" = 1 ] || $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -66,9 +66,6 @@ std::optional<ExitStatus> Session::Prepare() {
         devices.push_back(device);
         portPaths_.push_back(*path);
     }
-    if (!portPaths_.empty()) {
-        portPath_ = portPaths_.front();
-    }
     if (chip_ != nullptr && options_.Range) {
         const auto [first, last] = *options_.Range;
         const std::string& given = options_.RangeText;
@@ -111,7 +108,7 @@ ChipJob Session::WriteJob() const {
 bool Session::Connect() {
     link_ =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
-    return ConnectLink(*link_, Port(), portPath_);
+    return ConnectLink(*link_, Port(), PortPath());
 }
 
 bool Session::ConnectLink(BridgeLink& link, const std::string& port, const std::string& path) {
@@ -186,7 +183,7 @@ ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
 ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::int32_t at,
                             std::string_view leaves) {
     link_->DisconnectBridge();
-    Fail(Fill(msg::TransferStopped, what, chip_->ChipName, Port(), portPath_, at,
+    Fail(Fill(msg::TransferStopped, what, chip_->ChipName, Port(), PortPath(), at,
               HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
               CauseText(result), leaves));
     // A stop asked for while the transfer waited (for a reply that never came, say) gives the

@@ -62,7 +62,10 @@ public:
     // The one port of a command that takes one (and the first of write and batch), and its
     // device path.
     const std::string& Port() const { return options_.Port.front(); }
-    const std::string& PortPath() const { return portPath_; }
+    const std::string& PortPath() const {
+        static const std::string none;
+        return portPaths_.empty() ? none : portPaths_.front();
+    }
     // The device path of each --port, in order.
     const std::vector<std::string>& PortPaths() const { return portPaths_; }
 
@@ -142,10 +145,9 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     const CliEnvironment& environment_;
-    UserChips userChips_;              // the kinds of the chip files
-    const ChipParams* chip_ = nullptr; // chosen_, once a chip was named
-    ChipParams chosen_;                // the named kind at the bus address given
-    std::string portPath_;
+    UserChips userChips_;                // the kinds of the chip files
+    const ChipParams* chip_ = nullptr;   // chosen_, once a chip was named
+    ChipParams chosen_;                  // the named kind at the bus address given
     std::vector<std::string> portPaths_; // of each --port, in order
     std::optional<ByteRange> range_;
     DumpPages pages_;
