@@ -474,7 +474,7 @@ void TForm1::Exit1Click() {
         return;
     }
     dropAsked_ = true;
-    if (Link->IsOpen()) {
+    if (Connected()) {
         DisconnectBridge();
     }
     close();
@@ -538,6 +538,8 @@ void TForm1::SetConnectedButtons() {
     for (QAction* action : {Verify1, Erase1, Blank1}) {
         action->setEnabled(true);
     }
+    // An adapter reads a transaction at once: read commands in flight are the bridge's.
+    ReadAhead1->setEnabled(!ConnectedAdapter);
 }
 
 void TForm1::SetDisconnectedButtons() {
@@ -548,6 +550,7 @@ void TForm1::SetDisconnectedButtons() {
     for (QAction* action : {Verify1, Erase1, Blank1}) {
         action->setEnabled(false);
     }
+    ReadAhead1->setEnabled(true);
 }
 
 void TForm1::CreateLBar() {
@@ -678,6 +681,9 @@ void TForm1::ShowStatus() {
     if (const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
         bus && *bus != UsualBusAddress) {
         parts << msg::Tr(msg::StatusBusAddress).arg(HexDigits(*bus, 2));
+    }
+    if (ConnectedAdapter) {
+        parts << msg::Tr(msg::StatusAdapter).arg(ComboBox1->currentText());
     }
     StaticText1->setText(parts.join(msg::Tr(msg::StatusSeparator)));
     StaticText1->setToolTip(StaticText1->text());
