@@ -682,8 +682,11 @@ void TForm1::ShowStatus() {
         bus && *bus != UsualBusAddress) {
         parts << msg::Tr(msg::StatusBusAddress).arg(HexDigits(*bus, 2));
     }
-    if (ConnectedAdapter) {
-        parts << msg::Tr(msg::StatusAdapter).arg(ComboBox1->currentText());
+    // The adapter connected to, unless the page's home names it already.
+    if (const QString port = ComboBox1->currentText();
+        ConnectedAdapter && (!document.FileName.empty() || !document.ReadFrom ||
+                             QString::fromStdString(document.ReadFrom->Port) != port)) {
+        parts << msg::Tr(msg::StatusAdapter).arg(port);
     }
     StaticText1->setText(parts.join(msg::Tr(msg::StatusSeparator)));
     StaticText1->setToolTip(StaticText1->text());

@@ -128,6 +128,8 @@ TEST_F(AdapterWindow, ReadAndWriteWithVerifyEndAsOnTheBridge) {
         const PageDocument& document = f.Pages.ActiveDocument();
         ASSERT_TRUE(document.ReadFrom.has_value());
         EXPECT_EQ(document.ReadFrom->Port, AdapterPort.toStdString());
+        EXPECT_EQ(f.StaticText1->text(), Text(msg::StatusReadFrom).arg("AT24C02", AdapterPort))
+            << "the page's home names the adapter";
         EXPECT_FALSE(document.Modified());
         EXPECT_FALSE(adapter->IsOpen());
 

@@ -1,6 +1,6 @@
 // The window beside a fake Linux I2C adapter at /dev/i2c-7, to try the adapter's jobs by hand
 // (under a virtual display, say): not a test. The adapter's bus holds an AT24C02 with a pattern
-// at 0x50 and a blank AT24C02 at 0x52, in virtual time.
+// at 0x50 and a blank AT24C02 at 0x51, in virtual time.
 //   adapter_window_demo [--smbus] [--hold 0x50] [--stop-after-writes N]
 // --smbus: the adapter offers SMBus calls only; --hold: a kernel driver holds the address;
 // --stop-after-writes: no chip answers after N write messages (a write-protected chip).
