@@ -28,7 +28,7 @@ public:
         return bus_.Write(d, w, data);
     }
     BusResult Read(std::uint8_t d, WordAddress w, std::span<std::uint8_t> into,
-                   const ReadWatch& watch) override {
+                   const BusWatch& watch) override {
         return bus_.Read(d, w, into, watch);
     }
     BusResult Probe(std::uint8_t d) override { return bus_.Probe(d); }

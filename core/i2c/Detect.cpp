@@ -253,6 +253,9 @@ DetectResult DetectChip(I2cBus& bus, std::optional<std::uint8_t> address,
         case BusStatus::Sent:
         case BusStatus::Failed:
         case BusStatus::Cancelled:
+        case BusStatus::SendFailed:
+        case BusStatus::ReceiveFailed:
+        case BusStatus::TrailingReply:
             result.Status = DetectStatus::Failed;
             result.Failure = r;
             result.At = a;

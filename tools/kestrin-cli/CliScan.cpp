@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "CliMessages.h"
+#include "CliPortBus.h"
 #include "CliText.h"
 #include "i2c/BusScan.h"
 #include "i2c/Detect.h"
@@ -14,59 +15,10 @@ namespace kestrin::cli {
 
 namespace {
 
-constexpr int AddressDigits = 2;
-
-std::string Address(std::uint8_t a) {
-    return HexNumber(a, AddressDigits);
-}
-
-std::string OpenFailure(const std::string& path, const LinuxBusOpenError& error) {
-    const std::string reason = std::strerror(error.Errno);
-    switch (error.What) {
-    case LinuxBusOpenError::Kind::NoAccess:
-        return Fill(msg::I2cNoAccess, path, reason);
-    case LinuxBusOpenError::Kind::Missing:
-        return Fill(msg::I2cMissing, path, reason);
-    case LinuxBusOpenError::Kind::InUse:
-        return Fill(msg::I2cInUse, path);
-    case LinuxBusOpenError::Kind::NotAnI2c:
-        return Fill(msg::I2cNotAdapter, path, reason);
-    case LinuxBusOpenError::Kind::Failed:
-        break;
-    }
-    return Fill(msg::I2cOpenFailed, path, reason);
-}
-
-std::string HeldNote(const std::string& path, std::uint8_t a, const std::string& driver) {
-    const std::string client = I2cClientName(path, a).value_or(Address(a));
-    return driver.empty() ? Fill(msg::ScanHeldUnnamed, Address(a), client)
-                          : Fill(msg::ScanHeld, Address(a), driver, client, driver, client);
-}
-
-// The adapter for one command, or nothing after saying why it cannot be used.
-struct Adapter {
-    SystemI2cDev Kernel;
-    std::unique_ptr<LinuxI2cBus> Bus;
-};
-
-bool OpenAdapter(Adapter& adapter, const std::string& path, const CliEnvironment& environment,
-                 const std::function<void(const std::string&)>& fail) {
-    I2cDev& dev = environment.I2cDevices != nullptr ? *environment.I2cDevices : adapter.Kernel;
-    LinuxBusOptions options;
-    options.SysDir = environment.SysDir;
-    LinuxBusOpenError error;
-    adapter.Bus = LinuxI2cBus::Open(dev, path, environment.PauseClock, options, error);
-    if (adapter.Bus == nullptr) {
-        fail(OpenFailure(path, error));
-        return false;
-    }
-    return true;
-}
-
 std::string CannotProbeOrFailed(const std::string& path, const BusResult& r, std::uint8_t at) {
     return r.Status == BusStatus::Refused
                ? Fill(msg::I2cCannotProbe, path)
-               : Fill(msg::I2cFailed, path, Address(at), std::strerror(r.Errno));
+               : Fill(msg::I2cFailed, path, AddressText(at), std::strerror(r.Errno));
 }
 
 } // namespace
@@ -86,7 +38,7 @@ ExitStatus RunScan(const std::string& port, const std::string& path, std::ostrea
     }
     const ScanResult scan = ScanBus(*adapter.Bus, ScanAddresses());
     for (const std::uint8_t a : scan.Answering) {
-        out << Address(a) << '\n';
+        out << AddressText(a) << '\n';
     }
     for (const auto& [a, driver] : scan.Held) {
         fail(HeldNote(path, a, driver));
@@ -142,7 +94,7 @@ ExitStatus RunDetect(const std::string& port, const std::string& path,
     case DetectStatus::Proposed:
         break;
     case DetectStatus::NoChip:
-        fail(address ? Fill(msg::DetectNoChip, Address(*address), path)
+        fail(address ? Fill(msg::DetectNoChip, AddressText(*address), path)
                      : Fill(msg::DetectNoChipAtAll, path));
         return ExitStatus::LinkFailure;
     case DetectStatus::Held:
@@ -160,13 +112,13 @@ ExitStatus RunDetect(const std::string& port, const std::string& path,
     }
     const DetectProposal& proposal = detect.Proposal;
     if (proposal.Remaining.empty()) {
-        fail(Fill(msg::DetectNoFit, Address(detect.Seen.Examined), path));
+        fail(Fill(msg::DetectNoFit, AddressText(detect.Seen.Examined), path));
         return ExitStatus::LinkFailure;
     }
     for (const DetectedKind& k : proposal.Remaining) {
         out << k.Kind->ChipName;
         if (k.Address) {
-            out << ' ' << Address(*k.Address);
+            out << ' ' << AddressText(*k.Address);
         }
         out << '\n';
     }
@@ -175,7 +127,7 @@ ExitStatus RunDetect(const std::string& port, const std::string& path,
         fail(std::string(msg::DetectX24c01));
         return ExitStatus::Done;
     }
-    fail(Fill(msg::DetectSeen, Address(detect.Seen.Examined), proposal.Blocks,
+    fail(Fill(msg::DetectSeen, AddressText(detect.Seen.Examined), proposal.Blocks,
               proposal.Blocks == 1 ? "" : msg::DetectPlural, WidthText(proposal.Width),
               proposal.BlockLength ? Fill(msg::DetectBlock, *proposal.BlockLength)
                                    : std::string(msg::DetectBlockUntold)));
