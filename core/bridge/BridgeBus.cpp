@@ -426,9 +426,17 @@ BusStatus StepBack(BridgeLink& link, ReadControl* control, std::int32_t at) {
 
 // Bytes first .. first+length-1 of block b with the automatic read-ahead: one transaction, and
 // after lost commands another from the first byte not received.
-// The word address at byte at of a transaction that began at word.
-WordAddress Advanced(WordAddress word, std::int32_t at) {
-    return {word.Bytes, static_cast<std::uint16_t>(word.Value + at)};
+// Where byte at of a transaction that began at device and word is: further on in the word
+// address, or for a chip without one (the X24C01) in the device address that stands for it.
+struct Address {
+    std::uint8_t Device;
+    WordAddress Word;
+};
+Address Advanced(std::uint8_t device, WordAddress word, std::int32_t at) {
+    if (word.Bytes == 0) {
+        return {static_cast<std::uint8_t>((device + at) & 0x7F), word};
+    }
+    return {device, {word.Bytes, static_cast<std::uint16_t>(word.Value + at)}};
 }
 
 // The automatic read-ahead: one transaction, and after lost commands another from the first
@@ -440,7 +448,8 @@ BusStatus ReadAutomatic(BridgeLink& link, std::uint8_t device, WordAddress word,
         if (CancelRequested(control)) {
             return Stopped(control, at, BusStatus::Cancelled);
         }
-        if (!BeginRead(link, device, Advanced(word, at))) {
+        const Address from = Advanced(device, word, at);
+        if (!BeginRead(link, from.Device, from.Word)) {
             return Stopped(control, at, BusStatus::SendFailed);
         }
         WindowReader reader(link, at, length - at, sink, progress, control);

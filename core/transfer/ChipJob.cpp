@@ -229,7 +229,6 @@ private:
         std::vector<std::uint8_t> bytes;
         for (const ByteRange& range : ranges) {
             for (const BusPiece& piece : ReadPieces(chip_, range, abilities_)) {
-                Show(done_);
                 if (Cancelled(piece.First)) {
                     return false;
                 }
@@ -261,10 +260,10 @@ private:
         const Clock::Duration cycle = WriteCycleOf(chip_, job_.Mode);
         std::vector<std::uint8_t> data;
         for (const BusPiece& piece : pieces) {
-            Show(done_);
             if (Cancelled(piece.First)) {
                 return false;
             }
+            Show(done_);
             data.resize(static_cast<std::size_t>(piece.Count));
             for (std::int32_t k = 0; k < piece.Count; ++k) {
                 data[static_cast<std::size_t>(k)] = source(piece.First + k);
