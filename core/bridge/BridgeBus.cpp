@@ -482,8 +482,7 @@ BusStatus ReadFixed(BridgeLink& link, std::uint8_t device, WordAddress word, std
     if (!BeginRead(link, device, word)) {
         return Stopped(control, 0, BusStatus::SendFailed);
     }
-    const BusStatus block =
-        BlockReader(link, 0, length, readAhead, sink, progress, control).Run();
+    const BusStatus block = BlockReader(link, 0, length, readAhead, sink, progress, control).Run();
     if (block != BusStatus::Sent) {
         return block;
     }

@@ -33,8 +33,7 @@ public:
     // each one confirmed (the automatic read-ahead holds replies back until the count of the
     // replies shows that none was lost).
     [[nodiscard]] BusResult Read(std::uint8_t device, WordAddress word,
-                                 std::span<std::uint8_t> into,
-                                 const BusWatch& watch = {}) override;
+                                 std::span<std::uint8_t> into, const BusWatch& watch = {}) override;
     // The bridge cannot address a device without data: Refused.
     [[nodiscard]] BusResult Probe(std::uint8_t device) override;
     // Waits until the stop has left the wire, then cycle.

@@ -78,8 +78,7 @@ public:
                                   std::span<const std::uint8_t> data,
                                   const BusWatch& watch = {}) override;
     [[nodiscard]] BusResult Read(std::uint8_t device, WordAddress word,
-                                 std::span<std::uint8_t> into,
-                                 const BusWatch& watch = {}) override;
+                                 std::span<std::uint8_t> into, const BusWatch& watch = {}) override;
     [[nodiscard]] BusResult Probe(std::uint8_t device) override;
     [[nodiscard]] BusResult AwaitWriteCycle(std::uint8_t device, Clock::Duration cycle) override;
 

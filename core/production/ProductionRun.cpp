@@ -80,7 +80,6 @@ std::optional<char> LastByte(const std::string& fileName, off_t size) {
     return read ? std::optional<char>(last) : std::nullopt;
 }
 
-
 // The fields of a log row, RFC 4180 quoting undone.
 std::vector<std::string> RowFields(std::string_view row) {
     std::vector<std::string> fields(1);

@@ -31,9 +31,9 @@ struct Station {
 };
 
 enum class ChipResult : std::uint8_t {
-    Verified,    // written, read back and found equal
-    Unverified,  // written without a verify
-    Differs,     // written, but read back different
+    Verified,   // written, read back and found equal
+    Unverified, // written without a verify
+    Differs,    // written, but read back different
     // The transfer stopped: no reply, a frame not sent, a stray byte; on an adapter the chip
     // stopped acknowledging, the address is held, the adapter refused or failed.
     LinkFailure,

@@ -204,7 +204,9 @@ private:
         return watch;
     }
 
-    bool CancelRequested() const { return events_.Cancel != nullptr && events_.Cancel->Requested(); }
+    bool CancelRequested() const {
+        return events_.Cancel != nullptr && events_.Cancel->Requested();
+    }
 
     // A cancel asked for before a transaction ends the job there.
     bool Cancelled(std::int32_t at) {
@@ -245,8 +247,8 @@ private:
                 }
             }
         }
-        return ranges.empty() || Took(bus_.EndReads(), TargetOf(chip_, range_.First).Device,
-                                      ranges.back().Last);
+        return ranges.empty() ||
+               Took(bus_.EndReads(), TargetOf(chip_, range_.First).Device, ranges.back().Last);
     }
 
     // Writes the transactions, their bytes from source; false when the job ends with it.
@@ -351,7 +353,8 @@ private:
             outcome_.Checked = true;
             return;
         }
-        if (WriteAll(JobPhase::Write, transactions, [this](std::int32_t i) { return Expected(i); }) &&
+        if (WriteAll(JobPhase::Write, transactions,
+                     [this](std::int32_t i) { return Expected(i); }) &&
             job_.Check) {
             std::vector<ByteRange> written;
             for (const BusPiece& t : transactions) {

@@ -24,9 +24,9 @@ namespace kestrin {
 // verify, and a write's verify, that ran to its end, the differing bytes are marked on the page
 // (the marks before are cleared). After a read the caret is on the first hex digit of the first
 // byte of its range.
-[[nodiscard]] JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip,
-                                        PageDocument& document, const ChipJob& job,
-                                        const JobEvents& events, const std::string& port);
+[[nodiscard]] JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip, PageDocument& document,
+                                        const ChipJob& job, const JobEvents& events,
+                                        const std::string& port);
 
 // The bytes a read job that stopped, or one of some bytes, brought from the chip into the page:
 // none when it read the whole chip to its end, was refused, or stopped before its first byte.

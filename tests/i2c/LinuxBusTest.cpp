@@ -235,9 +235,9 @@ TEST(LinuxI2cBus, AcknowledgePollingEndsWithTheWriteCycle) {
         const ChipParams& chip = Kind("AT24C02");
         std::vector<std::uint8_t> image = Pattern(256);
         const Clock::Duration before = b.clock.Now();
-        ASSERT_EQ(RunRange(*b.bus, chip, JobKind::Write, WholeChip(chip), WriteMode::Page, image)
-                      .Result,
-                  TransferResult::Done);
+        ASSERT_EQ(
+            RunRange(*b.bus, chip, JobKind::Write, WholeChip(chip), WriteMode::Page, image).Result,
+            TransferResult::Done);
         const Clock::Duration took = b.clock.Now() - before;
         const int pages = 256 / chip.PageSize;
         EXPECT_GE(took, pages * std::chrono::microseconds(3000));

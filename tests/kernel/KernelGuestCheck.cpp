@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "chips/BusAddress.h"
-#include "transfer/ChipJob.h"
 #include "i2c/LinuxI2cBus.h"
+#include "transfer/ChipJob.h"
 
 namespace {
 

@@ -49,8 +49,9 @@ TEST(LineTiming, AWriteThenAnImmediateReadFromTheNextHost) {
     kestrin::testing::VirtualClock clock;
     BridgeLink reader(std::make_unique<PosixSerialPort>(), clock);
     ASSERT_EQ(reader.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-    ASSERT_EQ(kestrin::testing::RunLinkJob(reader, chip, pages.Page(1), JobOf(JobKind::Read)).Result,
-              TransferResult::Done);
+    ASSERT_EQ(
+        kestrin::testing::RunLinkJob(reader, chip, pages.Page(1), JobOf(JobKind::Read)).Result,
+        TransferResult::Done);
     EXPECT_EQ(kestrin::testing::PageImage(pages.Page(1), chip.ChipSize), image);
     EXPECT_EQ(sim.Memory(), image);
 }

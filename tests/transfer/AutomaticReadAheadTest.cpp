@@ -160,9 +160,11 @@ struct AutoRead {
         ChipJob job = JobOf(JobKind::Read);
         job.Range = range;
         JobEvents events;
-        events.BytesDone = [this, range](std::int32_t done) { taken.push_back(range.First + done); };
-        control = testing::RunLinkJob(b.link, chip, pages.ActivePage(), job, AutomaticReadAhead,
-                                      events);
+        events.BytesDone = [this, range](std::int32_t done) {
+            taken.push_back(range.First + done);
+        };
+        control =
+            testing::RunLinkJob(b.link, chip, pages.ActivePage(), job, AutomaticReadAhead, events);
         return control.Result;
     }
     TransferResult Read() { return Read(WholeChip(chip)); }

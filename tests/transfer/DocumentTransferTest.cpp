@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "InMemoryBridge.h"
-#include "bridge/BridgeBus.h"
 #include "PageImages.h"
 #include "TestFiles.h"
+#include "bridge/BridgeBus.h"
 #include "files/DocumentFiles.h"
 
 namespace kestrin {

@@ -139,8 +139,7 @@ TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {
     Connect({.HangUpAfter = 1 + 5 * 12 + 3});
     const std::vector<std::uint8_t> written = testing::RandomImage(8, 256);
     testing::FillPage(pages.Page(0), written);
-    EXPECT_EQ(Run(JobOf(JobKind::Write, WriteMode::Page, false)),
-              TransferResult::SendFailed);
+    EXPECT_EQ(Run(JobOf(JobKind::Write, WriteMode::Page, false)), TransferResult::SendFailed);
     EXPECT_TRUE(sim->Finished());
     const std::vector<std::uint8_t> memory = sim->Memory();
     EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 40, written.begin()));

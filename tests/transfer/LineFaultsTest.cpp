@@ -75,8 +75,8 @@ TEST_P(LineFaults, UnaskedBytesEndTheReadInAnErrorAtTheirPlace) {
         for (const std::int32_t ahead : {1, 2, 16}) {
             Connect(fault.faults, ahead);
             DumpPages pages = testing::BlankPages(128);
-            const JobOutcome control =
-                testing::RunLinkJob(*link, chip, pages.ActivePage(), JobOf(JobKind::Read), readAhead_);
+            const JobOutcome control = testing::RunLinkJob(*link, chip, pages.ActivePage(),
+                                                           JobOf(JobKind::Read), readAhead_);
             const TransferResult result = control.Result;
             const std::string what = std::string(fault.what) + ", read-ahead " +
                                      std::to_string(ahead) + ", latency " +

@@ -25,11 +25,11 @@
 
 #include "FakeSerialPort.h"
 #include "InMemoryBridge.h"
-#include "bridge/BridgeBus.h"
 #include "PageImages.h"
 #include "PtySimulator.h"
 #include "TestFiles.h"
 #include "VirtualClock.h"
+#include "bridge/BridgeBus.h"
 #include "bridge/PosixSerialPort.h"
 #include "files/FileIo.h"
 

@@ -235,8 +235,7 @@ TEST(StaleInput, IsDiscardedBeforeAReadAndFailsOneThatEndsWithBytesStillComing) 
         // Replies to commands of an earlier run, already waiting: dropped as the read begins.
         b.line.ToHost.assign({0x11, 0x22, 0x33});
         DumpPages read = testing::BlankPages(256);
-        EXPECT_EQ(b.Run(JobOf(JobKind::Read), {}, &read.ActivePage()).Result,
-                  TransferResult::Done);
+        EXPECT_EQ(b.Run(JobOf(JobKind::Read), {}, &read.ActivePage()).Result, TransferResult::Done);
         EXPECT_EQ(b.outcome.StoppedAt, 256);
         EXPECT_EQ(testing::PageImage(read.Page(0), 256), b.image);
     }

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "InMemoryBridge.h"
-#include "LinkJobs.h"
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "bridge/Frames.h"
 

@@ -199,9 +199,8 @@ ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
                   : msg::ReadLeavesChip));
     // A stop asked for while the transfer waited (for a reply that never came, say) gives the
     // exit status, whatever the wait ended in.
-    return outcome.Result == TransferResult::Cancelled || StopRequested()
-               ? StopStatus()
-               : ExitStatus::LinkFailure;
+    return outcome.Result == TransferResult::Cancelled || StopRequested() ? StopStatus()
+                                                                          : ExitStatus::LinkFailure;
 }
 
 std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules rules) {

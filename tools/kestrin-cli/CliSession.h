@@ -132,8 +132,8 @@ public:
     // summary, when given, is called after each phase that ended Done.
     JobEvents BarEvents(std::optional<ProgressBar>& bar,
                         const std::function<void(const JobOutcome&)>& summary);
-    // Runs the job on the active page (RunPageJob) with a progress bar for each phase; summary, when
-    // given, is called after each phase that ended Done (the bar of that phase finished).
+    // Runs the job on the active page (RunPageJob) with a progress bar for each phase; summary,
+    // when given, is called after each phase that ended Done (the bar of that phase finished).
     JobOutcome RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary = {});
     // Reports a job that did not end Done (what stopped where, why, and what that leaves
     // behind), closes the port and gives the exit status.
