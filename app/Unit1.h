@@ -72,6 +72,9 @@ public:
     explicit TForm1(Prompts& prompts, const std::optional<QString>& startChip = std::nullopt);
     ~TForm1() override;
 
+    // Uppercase hexadecimal digits of value, at least digits of them.
+    static QString HexDigits(std::uint64_t value, int digits);
+
     // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
     // holds keyboard edits, and changes nothing when the answer is Cancel. The choice is
     // remembered for the next run.
@@ -360,8 +363,6 @@ private:
     void FillBusAddressMenu();
     // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
-    // Uppercase hexadecimal digits of value, at least digits of them.
-    static QString HexDigits(std::uint64_t value, int digits);
     // An address of the current chip as every message and the status line write it.
     QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its
