@@ -154,10 +154,11 @@ TForm1::TForm1(Prompts& prompts, const std::optional<QString>& startChip)
     });
 }
 
-const CatalogueLine& TForm1::StartChip(const std::optional<QString>& named) const {
+const CatalogueLine& TForm1::StartChip(const std::optional<QString>& named) {
     if (const CatalogueLine* line = named ? UserKinds.Find(named->toStdString()) : nullptr) {
         return *line;
     }
+    UnknownStartChip = named;
     const std::string name = Remembered.Chip().toStdString();
     if (const CatalogueLine* line = name.empty() ? nullptr : UserKinds.Find(name)) {
         return *line;

@@ -181,6 +181,9 @@ public:
     ChipParams CurrentChip;
     // The kinds of the chip files, after the built-in ones in the Chip Select menu.
     UserChips UserKinds;
+    // The chip the window was built with (startChip) when no kind has that name: the remembered
+    // chip or the default took its place.
+    std::optional<QString> UnknownStartChip;
     DumpPages Pages;   // the three page documents: text, undo history, file, search
     CellEditor Editor; // EraseMode
     // The file of the page of the selected tab (UTF-8 path; empty when it has none).
@@ -439,9 +442,9 @@ private:
     // Before a save replaces fileName: asks when the file is longer than what is written;
     // true to go on.
     bool MayShortenFile(const std::string& fileName, std::optional<FileKind> kind);
-    // The first chip of a run: the one named when the menu has it, else the one remembered, else
-    // the default.
-    const CatalogueLine& StartChip(const std::optional<QString>& named) const;
+    // The first chip of a run: the one named when the menu has it (else UnknownStartChip keeps
+    // the name), else the one remembered, else the default.
+    const CatalogueLine& StartChip(const std::optional<QString>& named);
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
     // The warnings on what an opened file held besides the image, one box each.
