@@ -24,6 +24,12 @@ std::optional<unsigned> AdapterNumberOf(std::string_view name) {
     return n;
 }
 
+// What follows a path's last '/': the device's own name.
+std::string_view LeafOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::optional<std::string> FirstLine(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::string line;
@@ -47,17 +53,11 @@ std::string_view WithoutAdapterName(std::string_view portName) {
         return portName;
     }
     const std::string_view device = portName.substr(0, open);
-    const std::size_t slash = device.rfind('/');
-    const std::string_view leaf =
-        slash == std::string_view::npos ? device : device.substr(slash + 1);
-    return AdapterNumberOf(leaf) ? device : portName;
+    return AdapterNumberOf(LeafOf(device)) ? device : portName;
 }
 
 bool IsI2cDevice(std::string_view portName) {
-    const std::string_view device = WithoutAdapterName(portName);
-    const std::size_t slash = device.rfind('/');
-    return AdapterNumberOf(slash == std::string_view::npos ? device : device.substr(slash + 1))
-        .has_value();
+    return AdapterNumberOf(LeafOf(WithoutAdapterName(portName))).has_value();
 }
 
 std::optional<std::string> I2cAdapterName(const std::filesystem::path& sysDir,
