@@ -10,20 +10,6 @@ namespace {
 
 constexpr std::string_view NameOpen = " (";
 
-// N of "i2c-N", or nothing.
-std::optional<unsigned> AdapterNumberOf(std::string_view name) {
-    if (!name.starts_with(I2cDeviceStem)) {
-        return std::nullopt;
-    }
-    const std::string_view digits = name.substr(I2cDeviceStem.size());
-    unsigned n = 0;
-    const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || fault != std::errc{} || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return n;
-}
-
 // What follows a path's last '/': the device's own name.
 std::string_view LeafOf(std::string_view path) {
     const std::size_t slash = path.rfind('/');
@@ -46,6 +32,19 @@ std::optional<std::string> FirstLine(const std::filesystem::path& file) {
 }
 
 } // namespace
+
+std::optional<unsigned> AdapterNumberOf(std::string_view name) {
+    if (!name.starts_with(I2cDeviceStem)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(I2cDeviceStem.size());
+    unsigned n = 0;
+    const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || fault != std::errc{} || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return n;
+}
 
 std::string_view WithoutAdapterName(std::string_view portName) {
     const std::size_t open = portName.find(NameOpen);

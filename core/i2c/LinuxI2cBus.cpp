@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "i2c/I2cPorts.h"
 
 namespace kestrin {
 
 namespace {
-
-constexpr std::string_view AdapterStem = "i2c-";
 
 bool Has(unsigned long funcs, unsigned long wanted) {
     return (funcs & wanted) == wanted;
@@ -47,18 +46,7 @@ std::optional<unsigned> AdapterNumber(const std::string& adapterPath) {
     if (error) {
         path = adapterPath;
     }
-    const std::string name = path.filename().string();
-    if (!name.starts_with(AdapterStem)) {
-        return std::nullopt;
-    }
-    unsigned n = 0;
-    const char* begin = name.data() + AdapterStem.size();
-    const char* end = name.data() + name.size();
-    const auto [stop, fault] = std::from_chars(begin, end, n);
-    if (fault != std::errc{} || stop != end || begin == end) {
-        return std::nullopt;
-    }
-    return n;
+    return AdapterNumberOf(path.filename().string());
 }
 
 } // namespace
