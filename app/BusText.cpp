@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "Messages.h"
+#include "Unit1.h"
 
 namespace kestrin {
 
 QString BusAddressText(std::uint8_t address) {
     constexpr int ByteDigits = 2;
-    return QStringLiteral("0x%1").arg(
-        QString::number(address, 16).toUpper().rightJustified(ByteDigits, QLatin1Char('0')));
+    return QStringLiteral("0x") + TForm1::HexDigits(address, ByteDigits);
 }
 
 QString SystemReason(int error) {

@@ -109,6 +109,17 @@ TEST_F(AdapterWindow, ConnectChecksTheAdapterOpensAndMarksTheWindowConnectedToIt
     EXPECT_FALSE(f.Connected());
     EXPECT_TRUE(f.ReadAhead1->isEnabled());
     EXPECT_FALSE(f.StaticText1->text().contains(AdapterPort));
+
+    // Taken by another program between two jobs: the job says so and the window disconnects.
+    Connect(f, AdapterPort);
+    ASSERT_EQ(adapter->Open("/dev/i2c-7"), 42);
+    const std::string page = f.Pages.ActivePage().Text();
+    f.Button1->click();
+    ASSERT_EQ(prompts.Messages.size(), 1u);
+    EXPECT_EQ(prompts.Messages[0].Text, Text(msg::BusInUse).arg(AdapterPath));
+    EXPECT_FALSE(f.Connected());
+    EXPECT_EQ(f.LBar, nullptr);
+    EXPECT_EQ(f.Pages.ActivePage().Text(), page);
     EXPECT_TRUE(line.Frames().empty()) << "nothing went to a bridge";
 }
 
