@@ -211,6 +211,11 @@ std::optional<BusResult> LinuxI2cBus::Claim(std::uint8_t device) {
     return std::nullopt;
 }
 
+BusResult LinuxI2cBus::Whole(int r, std::int32_t count) const {
+    // One message or call moves all of its bytes or, failed, none that can be trusted.
+    return Outcome(r, r >= 0 ? count : 0);
+}
+
 BusResult LinuxI2cBus::Outcome(int r, std::int32_t done) const {
     BusResult result;
     result.Done = done;
@@ -279,7 +284,7 @@ BusResult LinuxI2cBus::WriteMessage(std::uint8_t device, WordAddress word,
         bytes.insert(bytes.end(), data.begin(), data.end());
         std::array<i2c_msg, 1> message{
             {{device, 0, static_cast<__u16>(bytes.size()), bytes.data()}}};
-        return Outcome(dev_.Transfer(fd_, message), count);
+        return Whole(dev_.Transfer(fd_, message), count);
     }
     case I2cWay::I2cBlock: {
         i2c_smbus_data block{};
@@ -289,22 +294,22 @@ BusResult LinuxI2cBus::WriteMessage(std::uint8_t device, WordAddress word,
         }
         std::copy(data.begin(), data.end(), block.block + at);
         block.block[0] = static_cast<std::uint8_t>(at - 1 + data.size());
-        return Outcome(
-            Smbus(I2C_SMBUS_WRITE, w == 2 ? high : low, I2C_SMBUS_I2C_BLOCK_DATA, &block), count);
+        return Whole(Smbus(I2C_SMBUS_WRITE, w == 2 ? high : low, I2C_SMBUS_I2C_BLOCK_DATA, &block),
+                     count);
     }
     case I2cWay::ByteData: {
         i2c_smbus_data one{};
         one.byte = data[0];
-        return Outcome(Smbus(I2C_SMBUS_WRITE, low, I2C_SMBUS_BYTE_DATA, &one), count);
+        return Whole(Smbus(I2C_SMBUS_WRITE, low, I2C_SMBUS_BYTE_DATA, &one), count);
     }
     case I2cWay::WordData: {
         i2c_smbus_data two{};
         two.word = static_cast<__u16>(low | data[0] << 8);
-        return Outcome(Smbus(I2C_SMBUS_WRITE, high, I2C_SMBUS_WORD_DATA, &two), count);
+        return Whole(Smbus(I2C_SMBUS_WRITE, high, I2C_SMBUS_WORD_DATA, &two), count);
     }
     case I2cWay::CurrentBytes:
         // The X24C01: the data byte itself follows its address.
-        return Outcome(Smbus(I2C_SMBUS_WRITE, data[0], I2C_SMBUS_BYTE, nullptr), count);
+        return Whole(Smbus(I2C_SMBUS_WRITE, data[0], I2C_SMBUS_BYTE, nullptr), count);
     }
     return Refusal(abilities_.WriteRefusal[w]);
 }
@@ -335,7 +340,7 @@ BusResult LinuxI2cBus::Read(std::uint8_t device, WordAddress word, std::span<std
         }};
         const std::span<i2c_msg> used =
             w == 0 ? std::span<i2c_msg>(messages).subspan(1) : std::span<i2c_msg>(messages);
-        BusResult r = Outcome(dev_.Transfer(fd_, used), count);
+        BusResult r = Whole(dev_.Transfer(fd_, used), count);
         if (Succeeded(r)) {
             progress(count);
         }

@@ -91,7 +91,10 @@ private:
                                    bool writing);
     // I2C_SLAVE for the device unless it is the one claimed last.
     std::optional<BusResult> Claim(std::uint8_t device);
+    // How a transaction ended: r is the ioctl's result, done the bytes moved before it ended.
     BusResult Outcome(int r, std::int32_t done) const;
+    // The outcome of one message or call of count bytes.
+    BusResult Whole(int r, std::int32_t count) const;
     BusResult WriteMessage(std::uint8_t device, WordAddress word,
                            std::span<const std::uint8_t> data);
     int Smbus(std::uint8_t readWrite, std::uint8_t command, int size, i2c_smbus_data* data);

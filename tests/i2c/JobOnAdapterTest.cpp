@@ -83,19 +83,21 @@ TEST(JobOnAdapter, NoChipAnswersEndsEveryJobBeforeItTouchesAByte) {
 // A read never takes a block that does not answer for a blank one: an AT24C08A read as an
 // AT24C16A stops where its blocks end, with the bytes before it.
 TEST(JobOnAdapter, ABlockThatDoesNotAnswerEndsTheReadThere) {
-    Adapter a(StubFuncs, {"AT24C08A"});
-    const std::vector<std::uint8_t> contents = testing::RandomImage(3, 1024);
-    a.on[0]->Load(contents);
-    const ChipParams& chip = Kind("AT24C16A");
-    std::vector<std::uint8_t> image(2048, 0x00);
-    const JobOutcome o = RunChipJob(*a.bus, chip, image, JobOf(JobKind::Read), {});
-    EXPECT_EQ(o.Result, TransferResult::NotAcknowledged);
-    EXPECT_EQ(o.Phase, JobPhase::Read);
-    EXPECT_EQ(o.Device, 0x54);
-    EXPECT_EQ(o.StoppedAt, 1024);
-    EXPECT_TRUE(std::equal(contents.begin(), contents.end(), image.begin()));
-    EXPECT_TRUE(
-        std::all_of(image.begin() + 1024, image.end(), [](std::uint8_t v) { return v == 0; }));
+    for (const unsigned long funcs : {PlainI2cFuncs, StubFuncs}) {
+        Adapter a(funcs, {"AT24C08A"});
+        const std::vector<std::uint8_t> contents = testing::RandomImage(3, 1024);
+        a.on[0]->Load(contents);
+        const ChipParams& chip = Kind("AT24C16A");
+        std::vector<std::uint8_t> image(2048, 0x00);
+        const JobOutcome o = RunChipJob(*a.bus, chip, image, JobOf(JobKind::Read), {});
+        EXPECT_EQ(o.Result, TransferResult::NotAcknowledged);
+        EXPECT_EQ(o.Phase, JobPhase::Read);
+        EXPECT_EQ(o.Device, 0x54);
+        EXPECT_EQ(o.StoppedAt, 1024) << funcs;
+        EXPECT_TRUE(std::equal(contents.begin(), contents.end(), image.begin()));
+        EXPECT_TRUE(
+            std::all_of(image.begin() + 1024, image.end(), [](std::uint8_t v) { return v == 0; }));
+    }
 }
 
 TEST(JobOnAdapter, AHeldAddressAndAKindTheAdapterCannotAddressSendNothing) {
