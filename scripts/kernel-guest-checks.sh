@@ -1,8 +1,15 @@
 # The checks run in the test kernel's guest (busybox sh), each printing "CHECK name ok" or
-# "CHECK name FAIL ...", then KERNEL-CHECKS-DONE. i2c-stub gives an SMBus adapter with eight
-# 256-byte devices at 0x50 to 0x57.
+# "CHECK name FAIL ..." on a line of its own, then "KERNEL-CHECKS-DONE N failed". i2c-stub gives
+# an SMBus adapter with eight 256-byte devices at 0x50 to 0x57. Job timings are printed as
+# "TIME kind chip N bytes T ms".
+failed=0
 ok() { echo "CHECK $1 ok"; }
-bad() { echo "CHECK $1 FAIL: $2"; }
+bad() {
+  failed=$((failed + 1))
+  echo "CHECK $1 FAIL: $(printf '%s' "$2" | tr '\n' ' ')"
+}
+# The console holds the firmware's last line until the first newline.
+echo
 
 n=
 for d in /sys/class/i2c-dev/i2c-*; do
@@ -82,4 +89,6 @@ esac
 got=$(kestrin-cli detect --port "$dev" 2>/tmp/note)
 [ "$got" = "AT24C16A 0x50" ] && grep -q "kernel driver at24 holds it" /tmp/note &&
   ok detect-beside-at24 || bad detect-beside-at24 "$got $(cat /tmp/note)"
-echo KERNEL-CHECKS-DONE
+
+
+echo "KERNEL-CHECKS-DONE $failed failed"
