@@ -73,14 +73,12 @@ std::optional<QString> CatalogueFor(Language language, const QStringList& folder
 }
 
 bool InstallLanguage(QTranslator& translator, Language language, const QStringList& folders) {
-    if (language == Language::Russian) {
-        return true;
-    }
     const std::optional<QString> catalogue = CatalogueFor(language, folders);
-    if (!catalogue || !translator.load(*catalogue)) {
-        return false;
+    if (!catalogue) {
+        // Russian needs none; for any other language it is missing.
+        return language == Language::Russian;
     }
-    return QCoreApplication::installTranslator(&translator);
+    return translator.load(*catalogue) && QCoreApplication::installTranslator(&translator);
 }
 
 } // namespace kestrin

@@ -76,20 +76,12 @@ QString ApplyStartOptions(TForm1& form, const StartOptions& options) {
     if (options.Port) {
         form.SetPortText(*options.Port);
     }
-    if (!options.Chip) {
-        return {};
-    }
-    // A kind of the Chip Select menu, the chip files' among them, in any letter case.
-    if (const CatalogueLine* line = form.UserKinds.Find(options.Chip->toStdString())) {
-        // A window built with the chip (TForm1's startChip) has its pages already.
-        if (line->Chip.ChipName != form.CurrentChip.ChipName) {
-            form.SelectChip(*line);
-        }
+    if (!form.UnknownStartChip) {
         return {};
     }
     // The window keeps the chip it started with: the remembered one, or the default.
     return QString::fromLatin1(UnknownChip)
-        .arg(*options.Chip, QString::fromLatin1(form.CurrentChip.ChipName));
+        .arg(*form.UnknownStartChip, QString::fromLatin1(form.CurrentChip.ChipName));
 }
 
 } // namespace kestrin

@@ -32,7 +32,8 @@ struct ParsedStart {
 // Reads the arguments, the program name first.
 ParsedStart ParseStartOptions(const QStringList& arguments);
 
-// Puts the options into the window. An unknown chip keeps the default chip; the returned text
+// Puts the port into the window; the chip goes to the window's constructor (TForm1's startChip),
+// which keeps the remembered chip or the default in place of an unknown one. The returned text
 // says so (empty when all was taken).
 QString ApplyStartOptions(TForm1& form, const StartOptions& options);
 

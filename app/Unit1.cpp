@@ -88,6 +88,12 @@ QString DroppedFile(const QMimeData* data) {
     return data->urls().front().toLocalFile();
 }
 
+// How much taller than they open the pages are in a client area by taller than it opens (by
+// below 0: lower); they shrink no further than LeastPageControlHeight.
+int PagesGrowth(int by) {
+    return std::max(by, LeastPageControlHeight - PageControlHeight);
+}
+
 QFrame* MakePanel(QWidget* parent, QRect geometry) {
     auto* panel = new QFrame(parent);
     panel->setGeometry(geometry);
@@ -148,10 +154,11 @@ TForm1::TForm1(Prompts& prompts, const std::optional<QString>& startChip)
     });
 }
 
-const CatalogueLine& TForm1::StartChip(const std::optional<QString>& named) const {
+const CatalogueLine& TForm1::StartChip(const std::optional<QString>& named) {
     if (const CatalogueLine* line = named ? UserKinds.Find(named->toStdString()) : nullptr) {
         return *line;
     }
+    UnknownStartChip = named;
     const std::string name = Remembered.Chip().toStdString();
     if (const CatalogueLine* line = name.empty() ? nullptr : UserKinds.Find(name)) {
         return *line;
@@ -599,10 +606,9 @@ void TForm1::FitWithin(const QRect& available, const QMargins& frame) {
     const QRect placed = FittedWindowGeometry(available, size(), frame);
     if (placed.height() < height()) {
         // A small screen: the pages give up their height, down to a few lines, and scroll.
-        const int shrink =
-            std::min(height() - placed.height(), PageControlHeight - LeastPageControlHeight);
-        centralWidget()->setMinimumHeight(ClientSize.height() - shrink);
-        setMinimumHeight(std::min(minimumHeight(), height() - shrink));
+        const int grown = PagesGrowth(placed.height() - height());
+        centralWidget()->setMinimumHeight(ClientSize.height() + grown);
+        setMinimumHeight(std::min(minimumHeight(), height() + grown));
     }
     setGeometry(placed);
     fittedFrame_ = frame;
@@ -629,8 +635,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
 }
 
 void TForm1::LayOutPages() {
-    const int grown = std::max(LeastPageControlHeight - PageControlHeight,
-                               centralWidget()->height() - ClientSize.height());
+    const int grown = PagesGrowth(centralWidget()->height() - ClientSize.height());
     Panel1->resize(Panel1->width(), Panel1Height + grown);
     PageControl1->resize(PageControl1->width(), PageControlHeight + grown);
     for (DumpPageView* view : RichEdits) {

@@ -72,6 +72,9 @@ public:
     explicit TForm1(Prompts& prompts, const std::optional<QString>& startChip = std::nullopt);
     ~TForm1() override;
 
+    // Uppercase hexadecimal digits of value, at least digits of them.
+    static QString HexDigits(std::uint64_t value, int digits);
+
     // Makes one catalogue entry the current chip and rebuilds the pages; asks first when a page
     // holds keyboard edits, and changes nothing when the answer is Cancel. The choice is
     // remembered for the next run.
@@ -178,6 +181,9 @@ public:
     ChipParams CurrentChip;
     // The kinds of the chip files, after the built-in ones in the Chip Select menu.
     UserChips UserKinds;
+    // The chip the window was built with (startChip) when no kind has that name: the remembered
+    // chip or the default took its place.
+    std::optional<QString> UnknownStartChip;
     DumpPages Pages;   // the three page documents: text, undo history, file, search
     CellEditor Editor; // EraseMode
     // The file of the page of the selected tab (UTF-8 path; empty when it has none).
@@ -360,8 +366,6 @@ private:
     void FillBusAddressMenu();
     // Undo or Redo on the selected page's journal: the caret stays, the bytes changed are shown.
     void StepJournal(std::optional<std::int32_t> (UndoJournal::*step)(PageText&));
-    // Uppercase hexadecimal digits of value, at least digits of them.
-    static QString HexDigits(std::uint64_t value, int digits);
     // An address of the current chip as every message and the status line write it.
     QString AddressOf(std::int32_t address) const;
     // The start of a chip operation: the cancellable progress window with the phase in its
@@ -438,9 +442,9 @@ private:
     // Before a save replaces fileName: asks when the file is longer than what is written;
     // true to go on.
     bool MayShortenFile(const std::string& fileName, std::optional<FileKind> kind);
-    // The first chip of a run: the one named when the menu has it, else the one remembered, else
-    // the default.
-    const CatalogueLine& StartChip(const std::optional<QString>& named) const;
+    // The first chip of a run: the one named when the menu has it (else UnknownStartChip keeps
+    // the name), else the one remembered, else the default.
+    const CatalogueLine& StartChip(const std::optional<QString>& named);
     // The error box of a file that could not be opened or saved.
     void ShowImageError(const ImageFileStatus& status);
     // The warnings on what an opened file held besides the image, one box each.

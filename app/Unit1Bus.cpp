@@ -25,8 +25,7 @@ namespace {
 constexpr int ByteDigits = 2;
 
 QString Address(std::uint8_t a) {
-    return QStringLiteral("0x%1").arg(
-        QString::number(a, 16).toUpper().rightJustified(ByteDigits, QLatin1Char('0')));
+    return QStringLiteral("0x") + TForm1::HexDigits(a, ByteDigits);
 }
 
 QString Reason(int error) {

@@ -11,6 +11,7 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "bridge/BridgeBus.h"
 #include "bridge/PosixSerialPort.h"
 #include "chips/BusAddress.h"
 #include "chips/SmallerChip.h"
@@ -217,11 +218,10 @@ JobEvents TForm1::TransferEvents() {
 }
 
 JobOutcome TForm1::RunJob(const ChipJob& job) {
-    ChipJob withReadAhead = job;
-    withReadAhead.ReadAhead = CheckedReadAhead();
+    BridgeBus bus(*Link, CheckedReadAhead());
     // Port names are file names here: UTF-8.
-    return RunDocumentJob(*Link, CurrentChip, Pages.ActiveDocument(), withReadAhead,
-                          TransferEvents(), ComboBox1->currentText().toStdString());
+    return RunDocumentJob(bus, CurrentChip, Pages.ActiveDocument(), job, TransferEvents(),
+                          ComboBox1->currentText().toStdString());
 }
 
 void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, const QString& note) {
@@ -248,6 +248,11 @@ void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, con
         break;
     case TransferResult::ReceiveFailed:
     case TransferResult::TrailingReply:
+    case TransferResult::NoChip:
+    case TransferResult::NotAcknowledged:
+    case TransferResult::Held:
+    case TransferResult::Refused:
+    case TransferResult::BusFailed:
         Ui.Message(this, withNote(failed(msg::ReceiveFailed)), msg::Tr(msg::CaptionError));
         break;
     }

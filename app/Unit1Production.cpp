@@ -14,6 +14,7 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
+#include "bridge/BridgeBus.h"
 #include "dump/PageEdit.h"
 
 namespace kestrin {
@@ -161,7 +162,6 @@ ProductionSettings TForm1::ProductionSettingsOf(const ProductionChoices& choices
     ProductionSettings settings;
     settings.Stamp = choices.Stamp;
     settings.Job = MenuWriteJob();
-    settings.Job.ReadAhead = CheckedReadAhead();
     settings.Serials = choices.Serials;
     settings.LogFile = choices.LogFile;
     // A start typed in (or remembered) never repeats a number the chosen log records.
@@ -195,7 +195,8 @@ bool TForm1::StartProductionRun(ProductionDialog& box) {
 
 RoundOutcome TForm1::WriteProductionRound(ProductionDialog& box) {
     BeginTransfer(msg::WritePhase);
-    Station station{ComboBox1->currentText().toStdString(), Link.get(), TransferEvents()};
+    BridgeBus bus(*Link, CheckedReadAhead());
+    Station station{ComboBox1->currentText().toStdString(), &bus, TransferEvents()};
     // Remembered as soon as the number is taken, before the chip is written: a program ended
     // during the write still goes on after it.
     return box.Run()->Round(std::span<Station>(&station, 1), [this, &box] {

@@ -18,6 +18,9 @@
 namespace kestrin {
 namespace {
 
+// The context of the box's texts in the catalogue.
+constexpr char Context[] = "AboutBox";
+
 constexpr std::string_view Caption = "About Kestrin";
 constexpr std::string_view Label1Text =
     QT_TRANSLATE_NOOP("AboutBox", "Бесплатная программа для чтения/записи");
@@ -53,7 +56,7 @@ QString Text(std::string_view text) {
 // A text of the box as the user reads it (its English when the catalogue is loaded); the texts
 // are literals, so their data ends in a zero.
 QString Translated(std::string_view text) {
-    return QCoreApplication::translate("AboutBox", text.data());
+    return QCoreApplication::translate(Context, text.data());
 }
 
 enum class LabelLook { Plain, Link, UnderlinedLink };

@@ -19,6 +19,7 @@
 
 #include "DumpPageView.h"
 #include "FakePrompts.h"
+#include "LinkJobs.h"
 #include "PtySimulator.h"
 #include "Unit1.h"
 #include "bridge/PosixSerialPort.h"
@@ -163,14 +164,10 @@ void WindowReadBesideEngineRead(benchmark::State& state) {
             BuildBlankPages(pages, chip.ChipSize, {});
             QElapsedTimer engine;
             engine.start();
-            form.Link->DiscardStaleInput();
-            const ByteRange whole[] = {WholeChip(form.CurrentChip)};
-            const TransferResult result = ReadRanges(
-                *form.Link, form.CurrentChip, whole, AutomaticReadAhead,
-                [&pages](std::int32_t i, std::uint8_t v) {
-                    WritePageByte(pages.ActivePage(), i, v);
-                },
-                [](std::int32_t /*i*/) {}, nullptr);
+            const TransferResult result =
+                testing::RunLinkJob(*form.Link, form.CurrentChip, pages.ActivePage(),
+                                    JobOf(JobKind::Read), AutomaticReadAhead)
+                    .Result;
             engineSeconds.push_back(static_cast<double>(engine.nsecsElapsed()) * 1e-9);
             if (result != TransferResult::Done || prompts.Messages.empty() ||
                 prompts.Messages.back().Caption != QStringLiteral("OK")) {

@@ -7,8 +7,8 @@
 #include "DataSheets.h"
 #include "FakeI2cAdapter.h"
 #include "VirtualClock.h"
-#include "i2c/ChipOnBus.h"
 #include "i2c/LinuxI2cBus.h"
+#include "transfer/ChipJob.h"
 
 namespace {
 
@@ -24,11 +24,12 @@ class FixedPauseBus final : public I2cBus {
 public:
     FixedPauseBus(I2cBus& bus, Clock& clock) : bus_(bus), clock_(clock) {}
     BusAbilities Abilities() const override { return bus_.Abilities(); }
-    BusResult Write(std::uint8_t d, WordAddress w, std::span<const std::uint8_t> data) override {
-        return bus_.Write(d, w, data);
+    BusResult Write(std::uint8_t d, WordAddress w, std::span<const std::uint8_t> data,
+                    const BusWatch& watch) override {
+        return bus_.Write(d, w, data, watch);
     }
     BusResult Read(std::uint8_t d, WordAddress w, std::span<std::uint8_t> into,
-                   const ReadWatch& watch) override {
+                   const BusWatch& watch) override {
         return bus_.Read(d, w, into, watch);
     }
     BusResult Probe(std::uint8_t d) override { return bus_.Probe(d); }
@@ -36,6 +37,8 @@ public:
         clock_.Sleep(cycle);
         return BusResult{};
     }
+    void BeginRun() override { bus_.BeginRun(); }
+    BusResult EndReads() override { return bus_.EndReads(); }
 
 private:
     I2cBus& bus_;
@@ -66,8 +69,9 @@ Timed WriteChip(bool polling) {
         image[i] = static_cast<std::uint8_t>(i * 13 + (i >> 8));
     }
     const Clock::Duration start = clock.Now();
-    const BusResult r = WriteChipRange(bus, chip, WholeChip(chip), WriteMode::Page, image);
-    return {clock.Now() - start, Succeeded(r) && model.Memory() == image};
+    const JobOutcome written =
+        RunChipJob(bus, chip, image, JobOf(JobKind::Write, WriteMode::Page, false), {});
+    return {clock.Now() - start, written.Result == TransferResult::Done && model.Memory() == image};
 }
 
 } // namespace

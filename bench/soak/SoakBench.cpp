@@ -16,9 +16,10 @@
 #include <random>
 #include <string>
 
+#include "LinkJobs.h"
 #include "PtySimulator.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/ChipTransfer.h"
+#include "dump/DumpPages.h"
 
 namespace {
 
@@ -73,8 +74,11 @@ Soak Run(const char* chipName, int trips) {
             WritePageByte(pages.Page(0), static_cast<std::int32_t>(i), image[i]);
         }
         const bool done =
-            WriteChip(link, chip, pages.Page(0), WriteMode::Page, {}) == TransferResult::Done &&
-            ReadChip(link, chip, pages.Page(1), {}) == TransferResult::Done;
+            testing::RunLinkJob(link, chip, pages.Page(0),
+                                JobOf(JobKind::Write, WriteMode::Page, false))
+                    .Result == TransferResult::Done &&
+            testing::RunLinkJob(link, chip, pages.Page(1), JobOf(JobKind::Read)).Result ==
+                TransferResult::Done;
         ++soak.Trips;
         if (!done) {
             ++soak.FailedTransfers;

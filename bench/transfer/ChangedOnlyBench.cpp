@@ -9,9 +9,10 @@
 #include <optional>
 
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PtySimulator.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/ChipJob.h"
+#include "dump/DumpPages.h"
 
 namespace {
 
@@ -34,11 +35,12 @@ struct Timed {
     JobOutcome Outcome;
 };
 
-// Runs the job against a fresh simulated chip holding image, the page holding image with one
-// byte changed; nothing when the link could not be set up or the job failed.
-std::optional<Timed> TimeJob(const ChipJob& job) {
+// Runs the job with readAhead read commands in flight against a fresh simulated chip holding
+// image, the page holding image with one byte changed; nothing when the link could not be set up
+// or the job failed.
+std::optional<Timed> TimeJob(const ChipJob& job, std::int32_t readAhead) {
     // A fixed number is chosen so that the bridge never overruns; the automatic one finds out.
-    const bool overrunsAllowed = job.ReadAhead == AutomaticReadAhead;
+    const bool overrunsAllowed = readAhead == AutomaticReadAhead;
     const ChipParams chip = FindChip("AT24C512")->Chip;
     sim::PtySimulator sim(chip, Settings());
     BridgeLink link(std::make_unique<PosixSerialPort>(), TheSystemClock());
@@ -51,7 +53,7 @@ std::optional<Timed> TimeJob(const ChipJob& job) {
     WritePageByte(pages.ActivePage(), ChangedByte, 0x42);
     const auto start = std::chrono::steady_clock::now();
     Timed timed;
-    timed.Outcome = RunChipJob(link, chip, pages.ActivePage(), job, {});
+    timed.Outcome = testing::RunLinkJob(link, chip, pages.ActivePage(), job, readAhead);
     timed.Elapsed = std::chrono::steady_clock::now() - start;
     if (timed.Outcome.Result != TransferResult::Done || (!overrunsAllowed && sim.Overruns() != 0)) {
         return std::nullopt;
@@ -82,19 +84,16 @@ int main() {
             std::printf("AT24C512, one byte changed, USB adapter latency 1 ms, read-ahead %d\n",
                         readAhead);
         }
-        ChipJob read = JobOf(JobKind::Read);
-        read.ReadAhead = readAhead;
-        const std::optional<Timed> readTime = TimeJob(read);
+        const std::optional<Timed> readTime = TimeJob(JobOf(JobKind::Read), readAhead);
         Print("read of the chip", readTime, std::nullopt);
 
         ChipJob changed = JobOf(JobKind::Write, WriteMode::Page, true);
-        changed.ReadAhead = readAhead;
         changed.ChangedOnly = true;
-        Print("changed-only write (read, 1 page, read-back)", TimeJob(changed), readTime);
+        Print("changed-only write (read, 1 page, read-back)", TimeJob(changed, readAhead),
+              readTime);
 
-        ChipJob full = JobOf(JobKind::Write, WriteMode::Page, true);
-        full.ReadAhead = readAhead;
-        Print("full page write with its verify", TimeJob(full), readTime);
+        Print("full page write with its verify",
+              TimeJob(JobOf(JobKind::Write, WriteMode::Page, true), readAhead), readTime);
     }
     return 0;
 }

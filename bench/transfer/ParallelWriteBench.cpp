@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PtySimulator.h"
+#include "bridge/BridgeBus.h"
 #include "bridge/PosixSerialPort.h"
 #include "production/ProductionRun.h"
 
@@ -21,6 +22,7 @@ using namespace kestrin;
 using Seconds = std::chrono::duration<double>;
 
 constexpr int Rounds = 2; // of each kind, the faster one counts
+constexpr std::int32_t ReadAhead = 16;
 
 const ChipParams& Chip() {
     static const ChipParams chip = FindChip("AT24C32")->Chip;
@@ -42,7 +44,6 @@ ProductionSettings Settings() {
     settings.Stamp.Serial = SerialStamp{0x10, 4, SerialFormat::LittleEndian};
     settings.Stamp.Checksum = ChecksumStamp{last - 3, ChecksumKind::Crc32, {0, last - 4}, false};
     settings.Job = JobOf(JobKind::Write, WriteMode::Page, true);
-    settings.Job.ReadAhead = 16;
     return settings;
 }
 
@@ -58,6 +59,7 @@ struct Timed {
 std::optional<Timed> TimeRound(int count) {
     std::vector<std::unique_ptr<sim::PtySimulator>> sims;
     std::vector<std::unique_ptr<BridgeLink>> links;
+    std::vector<std::unique_ptr<BridgeBus>> buses;
     std::vector<Station> stations;
     for (int i = 0; i < count; ++i) {
         sim::SimSettings settings;
@@ -74,7 +76,8 @@ std::optional<Timed> TimeRound(int count) {
             std::printf("cannot connect to %s\n", sims.back()->PortPath().c_str());
             return std::nullopt;
         }
-        stations.push_back(Station{sims.back()->PortPath(), links.back().get(), {}});
+        buses.push_back(std::make_unique<BridgeBus>(*links.back(), ReadAhead));
+        stations.push_back(Station{sims.back()->PortPath(), buses.back().get(), {}});
     }
     ProductionStart started = ProductionRun::Start(Chip(), Image(), Settings(), TheSystemClock());
     if (!started.Run) {

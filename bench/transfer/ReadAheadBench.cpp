@@ -17,10 +17,11 @@
 #include <string_view>
 
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PtySimulator.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/ChipTransfer.h"
+#include "dump/DumpPages.h"
 
 namespace {
 
@@ -76,12 +77,11 @@ std::optional<Seconds> TimeRead(std::chrono::milliseconds latency, int readAhead
         return std::nullopt;
     }
     link.DiscardStaleInput();
-    const ByteRange whole[] = {WholeChip(chip)};
+    ChipJob read = JobOf(JobKind::Read);
+    read.Range = WholeChip(chip);
     const auto start = std::chrono::steady_clock::now();
-    const TransferResult result = ReadRanges(
-        link, chip, whole, readAhead,
-        [&pages](std::int32_t i, std::uint8_t v) { WritePageByte(pages.ActivePage(), i, v); },
-        [](std::int32_t /*i*/) {}, nullptr);
+    const TransferResult result =
+        testing::RunLinkJob(link, chip, pages.ActivePage(), read, readAhead).Result;
     const Seconds elapsed = std::chrono::steady_clock::now() - start;
     if (result != TransferResult::Done ||
         (readAhead != AutomaticReadAhead && sim.Overruns() != 0)) {

@@ -3,12 +3,14 @@
 #include <cstdio>
 
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PtySimulator.h"
 #include "RawRoundTrip.h"
 #include "WireDrainedPort.h"
+#include "bridge/BridgeBus.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/ChipTransfer.h"
+#include "dump/DumpPages.h"
 
 namespace {
 
@@ -47,11 +49,17 @@ struct Setup {
     bool ok = false;
 };
 
+// The chip job of the whole chip over the bridge on the set-up link.
+TransferResult RunWhole(Setup& s, JobKind kind, std::int32_t readAhead = StrictReadAhead) {
+    return testing::RunLinkJob(s.link, s.chip, s.pages.ActivePage(),
+                               JobOf(kind, WriteMode::Page, false), readAhead)
+        .Result;
+}
+
 Seconds TimeRead(bool lineTiming, std::int32_t readAhead = StrictReadAhead) {
     Setup s(lineTiming);
-    s.link.SetReadAhead(readAhead);
     const auto start = std::chrono::steady_clock::now();
-    if (!s.ok || ReadChip(s.link, s.chip, s.pages.ActivePage(), {}) != TransferResult::Done) {
+    if (!s.ok || RunWhole(s, JobKind::Read, readAhead) != TransferResult::Done) {
         std::printf("read failed\n");
     }
     return std::chrono::steady_clock::now() - start;
@@ -60,8 +68,7 @@ Seconds TimeRead(bool lineTiming, std::int32_t readAhead = StrictReadAhead) {
 Seconds TimeVerify() {
     Setup s(true);
     const auto start = std::chrono::steady_clock::now();
-    if (!s.ok ||
-        VerifyChip(s.link, s.chip, s.pages.ActivePage(), {}).Result != TransferResult::Done) {
+    if (!s.ok || RunWhole(s, JobKind::Verify) != TransferResult::Done) {
         std::printf("verify failed\n");
     }
     return std::chrono::steady_clock::now() - start;
@@ -77,8 +84,7 @@ struct WriteTimes {
 WriteTimes TimePageWrite() {
     Setup s(true, true);
     const auto start = std::chrono::steady_clock::now();
-    if (!s.ok || WriteChip(s.link, s.chip, s.pages.ActivePage(), WriteMode::Page, {}) !=
-                     TransferResult::Done) {
+    if (!s.ok || RunWhole(s, JobKind::Write) != TransferResult::Done) {
         std::printf("write failed\n");
     }
     const Seconds program = std::chrono::steady_clock::now() - start;

@@ -16,11 +16,13 @@
 #include <random>
 
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PtySimulator.h"
 #include "SpawnProgram.h"
+#include "bridge/BridgeBus.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/ChipTransfer.h"
+#include "dump/DumpPages.h"
 
 namespace {
 
@@ -127,9 +129,9 @@ void QuietAfterRead(const fs::path& folder) {
         if (link.ConnectBridge(sim.PortPath()) != ConnectResult::Connected) {
             return;
         }
-        link.SetReadAhead(16);
         const auto start = std::chrono::steady_clock::now();
-        const TransferResult result = ReadChip(link, chip, pages.ActivePage(), {});
+        const TransferResult result =
+            testing::RunLinkJob(link, chip, pages.ActivePage(), JobOf(JobKind::Read), 16).Result;
         const auto readDone = std::chrono::steady_clock::now();
         // The same wait alone, on a line now idle.
         const bool quiet = link.LineQuiet(link.ReadQuietTime());

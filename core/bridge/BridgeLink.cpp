@@ -212,10 +212,6 @@ void BridgeLink::DropReplies() {
     ReplyHead = 0;
 }
 
-void BridgeLink::SetReadAhead(std::int32_t n) {
-    ReadAheadCount = std::clamp(n, StrictReadAhead, MaxReadAhead);
-}
-
 void BridgeLink::DiscardStaleInput() {
     DropReplies();
     if (!IsOpen()) {

@@ -59,7 +59,7 @@ inline constexpr std::int32_t StrictReadAhead = 1;
 inline constexpr std::int32_t MaxReadAhead = 256;
 // A read-ahead that finds the bridge's depth by itself: a read starts with one command in
 // flight and doubles the number while every reply comes back whole, and goes on with half after
-// the bridge lost commands (ReadRanges).
+// the bridge lost commands (BridgeBus).
 inline constexpr std::int32_t AutomaticReadAhead = 0;
 
 // What the automatic read-ahead has learned of the bridge behind the open port, kept from one
@@ -129,11 +129,6 @@ public:
     void DropReplies();
     bool RepliesWaiting() const { return ReplyHead < Replies.size(); }
 
-    // Read commands a read may send before the reply to the first of them has come; kept
-    // between 1 and MaxReadAhead.
-    void SetReadAhead(std::int32_t n);
-    std::int32_t ReadAhead() const { return ReadAheadCount; }
-
     // The automatic read-ahead's knowledge of this port's bridge: reset at each connect.
     ReadAheadDepth& LearnedDepth() { return Depth; }
 
@@ -197,7 +192,6 @@ private:
     // Reply bytes collected and not yet taken: Replies[ReplyHead ..].
     std::vector<std::uint8_t> Replies;
     std::size_t ReplyHead = 0;
-    std::int32_t ReadAheadCount = StrictReadAhead;
     std::filesystem::path SysRoot;
     Clock::Duration WireByteTime;
     Clock::Duration WireFree{};

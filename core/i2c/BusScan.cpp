@@ -52,6 +52,9 @@ ScanResult ScanBus(I2cBus& bus, std::span<const std::uint8_t> addresses) {
         case BusStatus::Refused:
         case BusStatus::Failed:
         case BusStatus::Cancelled:
+        case BusStatus::SendFailed:
+        case BusStatus::ReceiveFailed:
+        case BusStatus::TrailingReply:
             result.Stopped = r;
             result.StoppedAt = address;
             return result;

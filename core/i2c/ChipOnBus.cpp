@@ -68,39 +68,4 @@ Clock::Duration WriteCycleOf(const ChipParams& chip, WriteMode mode) {
                                    : Clock::Duration(chip.ByteCycle);
 }
 
-BusResult ReadChipRange(I2cBus& bus, const ChipParams& chip, ByteRange range,
-                        std::span<std::uint8_t> into) {
-    BusResult last;
-    for (const BusPiece& piece : ReadPieces(chip, range, bus.Abilities())) {
-        const auto at = static_cast<std::size_t>(piece.First - range.First);
-        last = bus.Read(piece.Target.Device, piece.Target.Word,
-                        into.subspan(at, static_cast<std::size_t>(piece.Count)));
-        if (!Succeeded(last)) {
-            last.Done += piece.First - range.First;
-            return last;
-        }
-    }
-    last.Done = range.Count();
-    return last;
-}
-
-BusResult WriteChipRange(I2cBus& bus, const ChipParams& chip, ByteRange range, WriteMode mode,
-                         std::span<const std::uint8_t> data) {
-    BusResult last;
-    for (const BusPiece& piece : WritePieces(chip, range, mode, bus.Abilities())) {
-        const auto at = static_cast<std::size_t>(piece.First - range.First);
-        last = bus.Write(piece.Target.Device, piece.Target.Word,
-                         data.subspan(at, static_cast<std::size_t>(piece.Count)));
-        if (Succeeded(last)) {
-            last = bus.AwaitWriteCycle(piece.Target.Device, WriteCycleOf(chip, mode));
-        }
-        if (!Succeeded(last)) {
-            last.Done = piece.First - range.First;
-            return last;
-        }
-    }
-    last.Done = range.Count();
-    return last;
-}
-
 } // namespace kestrin

@@ -1,6 +1,5 @@
-// A chip's bytes as I2C transactions: which device address and word address each byte has,
-// how a range is cut into transactions a bus can carry, and the reads and writes over any
-// `I2cBus`.
+// A chip's bytes as I2C transactions: which device address and word address each byte has, and
+// how a range is cut into transactions a bus can carry (the chip job, ChipJob.h, runs them).
 //
 // A read is cut at the chip's blocks and at the bus's longest read; a write at the chip's pages
 // (page mode) or into single bytes, and at the bus's longest write, never across a page. Each
@@ -44,14 +43,5 @@ std::optional<BusRefusal> ChipRefusal(const ChipParams& chip, const BusAbilities
 
 // The write cycle a write transaction of the mode is followed by.
 Clock::Duration WriteCycleOf(const ChipParams& chip, WriteMode mode);
-
-// Reads the range into into (range.Count() bytes). Done counts the bytes read, from the
-// range's first.
-[[nodiscard]] BusResult ReadChipRange(I2cBus& bus, const ChipParams& chip, ByteRange range,
-                                      std::span<std::uint8_t> into);
-// Writes data (range.Count() bytes) into the range, each transaction followed by the chip's
-// write cycle. Done counts the bytes whose transactions completed.
-[[nodiscard]] BusResult WriteChipRange(I2cBus& bus, const ChipParams& chip, ByteRange range,
-                                       WriteMode mode, std::span<const std::uint8_t> data);
 
 } // namespace kestrin

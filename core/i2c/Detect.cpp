@@ -45,8 +45,15 @@ bool Answers(const DetectSightings& seen, std::uint8_t a) {
     return std::binary_search(seen.Answering.begin(), seen.Answering.end(), a);
 }
 
+// The driver's name where a driver holds the address.
+const std::string* HolderOf(const DetectSightings& seen, std::uint8_t a) {
+    const auto held =
+        std::ranges::lower_bound(seen.Held, a, {}, [](const auto& h) { return h.first; });
+    return held != seen.Held.end() && held->first == a ? &held->second : nullptr;
+}
+
 bool AnswersOrHeld(const DetectSightings& seen, std::uint8_t a) {
-    return Answers(seen, a) || std::binary_search(seen.Held.begin(), seen.Held.end(), a);
+    return Answers(seen, a) || HolderOf(seen, a) != nullptr;
 }
 
 // An X24C01's footprint. Held addresses count, so that no word address goes where one may be.
@@ -234,7 +241,6 @@ DetectResult DetectChip(I2cBus& bus, std::optional<std::uint8_t> address,
         result.Status = DetectStatus::CannotProbe;
         return result;
     }
-    std::vector<std::pair<std::uint8_t, BusResult>> held;
     for (const std::uint8_t a : DetectAddresses()) {
         const BusResult r = bus.Probe(a);
         switch (r.Status) {
@@ -244,8 +250,7 @@ DetectResult DetectChip(I2cBus& bus, std::optional<std::uint8_t> address,
         case BusStatus::NotAcknowledged:
             break;
         case BusStatus::Held:
-            held.emplace_back(a, r);
-            result.Seen.Held.push_back(a);
+            result.Seen.Held.emplace_back(a, r.Holder);
             break;
         case BusStatus::Refused:
             result.Status = DetectStatus::CannotProbe;
@@ -253,28 +258,29 @@ DetectResult DetectChip(I2cBus& bus, std::optional<std::uint8_t> address,
         case BusStatus::Sent:
         case BusStatus::Failed:
         case BusStatus::Cancelled:
+        case BusStatus::SendFailed:
+        case BusStatus::ReceiveFailed:
+        case BusStatus::TrailingReply:
             result.Status = DetectStatus::Failed;
             result.Failure = r;
             result.At = a;
             return result;
         }
     }
-    const auto heldAt = [&held](std::uint8_t a) {
-        return std::find_if(held.begin(), held.end(), [a](const auto& h) { return h.first == a; });
-    };
     std::optional<std::uint8_t> examined = address;
     if (!examined) {
         const auto lowest = std::find_if(result.Seen.Answering.begin(), result.Seen.Answering.end(),
                                          [](std::uint8_t a) { return a <= EepromHighest; });
         if (lowest != result.Seen.Answering.end()) {
             examined = *lowest;
-        } else if (!held.empty() && held.front().first <= EepromHighest) {
-            examined = held.front().first;
+        } else if (!result.Seen.Held.empty() && result.Seen.Held.front().first <= EepromHighest) {
+            examined = result.Seen.Held.front().first;
         }
     }
-    if (examined && heldAt(*examined) != held.end()) {
+    if (const std::string* holder = examined ? HolderOf(result.Seen, *examined) : nullptr) {
         result.Status = DetectStatus::Held;
-        result.Failure = heldAt(*examined)->second;
+        result.Failure.Status = BusStatus::Held;
+        result.Failure.Holder = *holder;
         result.At = *examined;
         return result;
     }

@@ -25,6 +25,11 @@ enum class BusStatus {
     Refused,         // the adapter cannot carry this transaction (BusResult::Why)
     Failed,          // the adapter or its driver reported an error (BusResult::Errno)
     Cancelled,       // the read's watch asked it to stop; the bus transaction was ended
+    // The bridge's serial line: a frame was not written, no reply came to a read command, or a
+    // byte came that no read command asked for (the replies may be shifted).
+    SendFailed,
+    ReceiveFailed,
+    TrailingReply,
 };
 
 // Why an adapter cannot carry a transaction.
@@ -70,8 +75,9 @@ struct BusAbilities {
     BusRefusal ReadRefusal[3] = {BusRefusal::None, BusRefusal::None, BusRefusal::None};
 };
 
-// Looked at by a read between bytes: the progress of the bytes arrived, and whether to stop.
-struct ReadWatch {
+// Looked at by a transaction between bytes: how many of its bytes are done, and (by a read)
+// whether to stop.
+struct BusWatch {
     std::function<void(std::int32_t done)> Progress; // may be empty
     std::function<bool()> StopRequested;             // may be empty
 };
@@ -85,19 +91,27 @@ public:
     // Start, the device's write address, the word address, the data, stop. Without data (the
     // address alone) only where the bus sends a message of its own for it.
     [[nodiscard]] virtual BusResult Write(std::uint8_t device, WordAddress word,
-                                          std::span<const std::uint8_t> data) = 0;
+                                          std::span<const std::uint8_t> data,
+                                          const BusWatch& watch = {}) = 0;
     // Without a word address: start, the device's read address, the reads. With one: start, the
     // write address, the word address, a repeated start, the read address, the reads. Every byte
     // read is acknowledged but the last; a stop ends it.
     [[nodiscard]] virtual BusResult Read(std::uint8_t device, WordAddress word,
                                          std::span<std::uint8_t> into,
-                                         const ReadWatch& watch = {}) = 0;
+                                         const BusWatch& watch = {}) = 0;
     // Whether a device answers at the address, with reads only (a one-byte read).
     [[nodiscard]] virtual BusResult Probe(std::uint8_t device) = 0;
     // After a write: waits out the chip's self-timed write cycle. A bus that can probe addresses
     // the device until it answers, at most WriteCycleLimit(cycle); another pauses for cycle and
     // ends Sent.
     [[nodiscard]] virtual BusResult AwaitWriteCycle(std::uint8_t device, Clock::Duration cycle) = 0;
+
+    // Before a run of transactions (a phase of a job): a bus whose line may still carry answers
+    // to an earlier run drops them.
+    virtual void BeginRun() {}
+    // After the last read of a run: whether the line stayed quiet behind it (a bus that carries
+    // no stray bytes: always).
+    [[nodiscard]] virtual BusResult EndReads() { return {}; }
 };
 
 // How long a chip may stay silent after a write before it is taken as gone.

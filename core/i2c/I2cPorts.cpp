@@ -10,18 +10,10 @@ namespace {
 
 constexpr std::string_view NameOpen = " (";
 
-// N of "i2c-N", or nothing.
-std::optional<unsigned> AdapterNumberOf(std::string_view name) {
-    if (!name.starts_with(I2cDeviceStem)) {
-        return std::nullopt;
-    }
-    const std::string_view digits = name.substr(I2cDeviceStem.size());
-    unsigned n = 0;
-    const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
-    if (digits.empty() || fault != std::errc{} || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return n;
+// What follows a path's last '/': the device's own name.
+std::string_view LeafOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
 std::optional<std::string> FirstLine(const std::filesystem::path& file) {
@@ -41,23 +33,30 @@ std::optional<std::string> FirstLine(const std::filesystem::path& file) {
 
 } // namespace
 
+std::optional<unsigned> AdapterNumberOf(std::string_view name) {
+    if (!name.starts_with(I2cDeviceStem)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = name.substr(I2cDeviceStem.size());
+    unsigned n = 0;
+    const auto [end, fault] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+    if (digits.empty() || fault != std::errc{} || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return n;
+}
+
 std::string_view WithoutAdapterName(std::string_view portName) {
     const std::size_t open = portName.find(NameOpen);
     if (open == std::string_view::npos || !portName.ends_with(')')) {
         return portName;
     }
     const std::string_view device = portName.substr(0, open);
-    const std::size_t slash = device.rfind('/');
-    const std::string_view leaf =
-        slash == std::string_view::npos ? device : device.substr(slash + 1);
-    return AdapterNumberOf(leaf) ? device : portName;
+    return AdapterNumberOf(LeafOf(device)) ? device : portName;
 }
 
 bool IsI2cDevice(std::string_view portName) {
-    const std::string_view device = WithoutAdapterName(portName);
-    const std::size_t slash = device.rfind('/');
-    return AdapterNumberOf(slash == std::string_view::npos ? device : device.substr(slash + 1))
-        .has_value();
+    return AdapterNumberOf(LeafOf(WithoutAdapterName(portName))).has_value();
 }
 
 std::optional<std::string> I2cAdapterName(const std::filesystem::path& sysDir,

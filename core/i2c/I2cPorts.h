@@ -12,6 +12,9 @@ namespace kestrin {
 
 inline constexpr std::string_view I2cDeviceStem = "i2c-";
 
+// N of the device name "i2c-N", or nothing.
+std::optional<unsigned> AdapterNumberOf(std::string_view name);
+
 // True when the port name stands for an i2c-dev adapter: "i2c-N" or a path ending in it, with or
 // without the adapter's name after it in parentheses as the port list shows it.
 bool IsI2cDevice(std::string_view portName);

@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
+
+#include "i2c/I2cPorts.h"
 
 namespace kestrin {
 
 namespace {
-
-constexpr std::string_view AdapterStem = "i2c-";
 
 bool Has(unsigned long funcs, unsigned long wanted) {
     return (funcs & wanted) == wanted;
@@ -47,18 +46,7 @@ std::optional<unsigned> AdapterNumber(const std::string& adapterPath) {
     if (error) {
         path = adapterPath;
     }
-    const std::string name = path.filename().string();
-    if (!name.starts_with(AdapterStem)) {
-        return std::nullopt;
-    }
-    unsigned n = 0;
-    const char* begin = name.data() + AdapterStem.size();
-    const char* end = name.data() + name.size();
-    const auto [stop, fault] = std::from_chars(begin, end, n);
-    if (fault != std::errc{} || stop != end || begin == end) {
-        return std::nullopt;
-    }
-    return n;
+    return AdapterNumberOf(path.filename().string());
 }
 
 } // namespace
@@ -149,7 +137,7 @@ std::unique_ptr<LinuxI2cBus> LinuxI2cBus::Open(I2cDev& dev, const std::string& p
 LinuxI2cBus::LinuxI2cBus(I2cDev& dev, int fd, std::string path, Clock& clock,
                          LinuxBusOptions options, unsigned long funcs)
     : dev_(dev), fd_(fd), path_(std::move(path)), clock_(clock), options_(std::move(options)),
-      funcs_(funcs), plan_(PlanFor(funcs)) {}
+      funcs_(funcs), plan_(PlanFor(funcs)), abilities_(AbilitiesOfPlan()) {}
 
 LinuxI2cBus::~LinuxI2cBus() {
     dev_.Close(fd_);
@@ -176,7 +164,7 @@ std::int32_t LinuxI2cBus::Limit(I2cWay way) const {
     return options_.MessageLimit > 0 ? std::min(limit, options_.MessageLimit) : limit;
 }
 
-BusAbilities LinuxI2cBus::Abilities() const {
+BusAbilities LinuxI2cBus::AbilitiesOfPlan() const {
     BusAbilities a;
     a.HearsAcknowledge = true;
     a.CanProbe = plan_.Probe != I2cWay::None;
@@ -243,12 +231,11 @@ int LinuxI2cBus::Smbus(std::uint8_t readWrite, std::uint8_t command, int size,
 
 std::optional<BusResult> LinuxI2cBus::Admit(std::uint8_t device, std::size_t wordBytes,
                                             std::size_t bytes, bool writing) {
-    const BusAbilities abilities = Abilities();
     const std::int32_t most =
-        writing ? abilities.MaxWrite[wordBytes] : abilities.MaxRead[wordBytes];
+        writing ? abilities_.MaxWrite[wordBytes] : abilities_.MaxRead[wordBytes];
     if (most == 0) {
-        return Refusal(writing ? abilities.WriteRefusal[wordBytes]
-                               : abilities.ReadRefusal[wordBytes]);
+        return Refusal(writing ? abilities_.WriteRefusal[wordBytes]
+                               : abilities_.ReadRefusal[wordBytes]);
     }
     if (static_cast<std::int64_t>(bytes) > most) {
         return Refusal(BusRefusal::TooLong);
@@ -257,7 +244,16 @@ std::optional<BusResult> LinuxI2cBus::Admit(std::uint8_t device, std::size_t wor
 }
 
 BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
-                             std::span<const std::uint8_t> data) {
+                             std::span<const std::uint8_t> data, const BusWatch& watch) {
+    BusResult r = WriteMessage(device, word, data);
+    if (Succeeded(r) && watch.Progress) {
+        watch.Progress(r.Done);
+    }
+    return r;
+}
+
+BusResult LinuxI2cBus::WriteMessage(std::uint8_t device, WordAddress word,
+                                    std::span<const std::uint8_t> data) {
     const std::size_t w = std::min<std::size_t>(word.Bytes, 2);
     // An address without data is a message of its own; an SMBus call would send a data byte.
     if (data.empty() && plan_.Write[w] != I2cWay::Combined) {
@@ -310,11 +306,11 @@ BusResult LinuxI2cBus::Write(std::uint8_t device, WordAddress word,
         // The X24C01: the data byte itself follows its address.
         return Outcome(Smbus(I2C_SMBUS_WRITE, data[0], I2C_SMBUS_BYTE, nullptr), count);
     }
-    return Refusal(Abilities().WriteRefusal[w]);
+    return Refusal(abilities_.WriteRefusal[w]);
 }
 
 BusResult LinuxI2cBus::Read(std::uint8_t device, WordAddress word, std::span<std::uint8_t> into,
-                            const ReadWatch& watch) {
+                            const BusWatch& watch) {
     const std::size_t w = std::min<std::size_t>(word.Bytes, 2);
     if (const std::optional<BusResult> refused = Admit(device, w, into.size(), false)) {
         return *refused;
@@ -395,7 +391,7 @@ BusResult LinuxI2cBus::Read(std::uint8_t device, WordAddress word, std::span<std
         return Outcome(0, count);
     }
     }
-    return Refusal(Abilities().ReadRefusal[w]);
+    return Refusal(abilities_.ReadRefusal[w]);
 }
 
 BusResult LinuxI2cBus::Probe(std::uint8_t device) {

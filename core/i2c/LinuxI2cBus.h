@@ -73,12 +73,12 @@ public:
     unsigned long Funcs() const { return funcs_; }
     const I2cPlan& Plan() const { return plan_; }
 
-    BusAbilities Abilities() const override;
+    BusAbilities Abilities() const override { return abilities_; }
     [[nodiscard]] BusResult Write(std::uint8_t device, WordAddress word,
-                                  std::span<const std::uint8_t> data) override;
+                                  std::span<const std::uint8_t> data,
+                                  const BusWatch& watch = {}) override;
     [[nodiscard]] BusResult Read(std::uint8_t device, WordAddress word,
-                                 std::span<std::uint8_t> into,
-                                 const ReadWatch& watch = {}) override;
+                                 std::span<std::uint8_t> into, const BusWatch& watch = {}) override;
     [[nodiscard]] BusResult Probe(std::uint8_t device) override;
     [[nodiscard]] BusResult AwaitWriteCycle(std::uint8_t device, Clock::Duration cycle) override;
 
@@ -92,8 +92,11 @@ private:
     // I2C_SLAVE for the device unless it is the one claimed last.
     std::optional<BusResult> Claim(std::uint8_t device);
     BusResult Outcome(int r, std::int32_t done) const;
+    BusResult WriteMessage(std::uint8_t device, WordAddress word,
+                           std::span<const std::uint8_t> data);
     int Smbus(std::uint8_t readWrite, std::uint8_t command, int size, i2c_smbus_data* data);
     std::int32_t Limit(I2cWay way) const;
+    BusAbilities AbilitiesOfPlan() const;
 
     I2cDev& dev_;
     int fd_;
@@ -102,6 +105,7 @@ private:
     LinuxBusOptions options_;
     unsigned long funcs_;
     I2cPlan plan_;
+    BusAbilities abilities_; // of the plan, worked out once
     std::optional<std::uint8_t> claimed_;
 };
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include "dump/DumpPages.h"
 #include "files/FileIo.h"
 
 namespace kestrin {
@@ -37,6 +38,7 @@ constexpr ResultName ResultWords[] = {
     {ChipResult::Verified, "OK"},         {ChipResult::Unverified, "UNVERIFIED"},
     {ChipResult::Differs, "DIFFERS"},     {ChipResult::LinkFailure, "LINK FAILURE"},
     {ChipResult::Cancelled, "CANCELLED"}, {ChipResult::NoBridge, "NO BRIDGE"},
+    {ChipResult::NoChip, "NO CHIP"},
 };
 
 std::string Field(std::string_view text) {
@@ -78,7 +80,6 @@ std::optional<char> LastByte(const std::string& fileName, off_t size) {
     return read ? std::optional<char>(last) : std::nullopt;
 }
 
-
 // The fields of a log row, RFC 4180 quoting undone.
 std::vector<std::string> RowFields(std::string_view row) {
     std::vector<std::string> fields(1);
@@ -99,40 +100,21 @@ std::vector<std::string> RowFields(std::string_view row) {
     return fields;
 }
 
-// A page holding the image.
-PageText PageOfImage(const std::vector<std::uint8_t>& image) {
-    DumpPages pages;
-    BuildBlankPages(pages, static_cast<std::int32_t>(image.size()), {});
-    PageText& page = pages.ActivePage();
-    for (std::size_t i = 0; i < image.size(); ++i) {
-        if (image[i] != BlankByte) {
-            WritePageByte(page, static_cast<std::int32_t>(i), image[i]);
-        }
-    }
-    return std::move(page);
-}
-
-// The page of the image with the bytes in which stamped differs from it.
-PageText StampedPage(const PageText& imagePage, const std::vector<std::uint8_t>& image,
-                     const std::vector<std::uint8_t>& stamped) {
-    PageText page = imagePage;
-    for (std::size_t i = 0; i < stamped.size(); ++i) {
-        if (stamped[i] != image[i]) {
-            WritePageByte(page, static_cast<std::int32_t>(i), stamped[i]);
-        }
-    }
-    return page;
-}
-
 ChipResult ResultOf(const JobOutcome& job) {
     switch (job.Result) {
     case TransferResult::Done:
         break;
     case TransferResult::Cancelled:
         return ChipResult::Cancelled;
+    case TransferResult::NoChip:
+        return ChipResult::NoChip;
     case TransferResult::SendFailed:
     case TransferResult::ReceiveFailed:
     case TransferResult::TrailingReply:
+    case TransferResult::NotAcknowledged:
+    case TransferResult::Held:
+    case TransferResult::Refused:
+    case TransferResult::BusFailed:
         return ChipResult::LinkFailure;
     }
     if (!job.Checked) {
@@ -309,7 +291,6 @@ ProductionRun::ProductionRun(const ChipParams& chip, std::vector<std::uint8_t> i
     : chip_(chip), image_(std::move(image)), settings_(std::move(settings)),
       serials_(std::move(serials)), clock_(clock) {
     image_.resize(static_cast<std::size_t>(chip_.ChipSize), BlankByte);
-    imagePage_ = PageOfImage(image_);
 }
 
 RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::function<void()>& taken) {
@@ -321,7 +302,7 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::functi
     std::vector<std::optional<std::uint64_t>> numbers(stations.size());
     if (serials_) {
         const auto wanted = static_cast<std::size_t>(std::count_if(
-            stations.begin(), stations.end(), [](const Station& s) { return s.Link != nullptr; }));
+            stations.begin(), stations.end(), [](const Station& s) { return s.Bus != nullptr; }));
         const std::vector<std::uint64_t> coming = serials_->Coming(wanted);
         if (coming.size() < wanted) {
             round.Refused.Kind = RunRefusal::SerialsRunOut;
@@ -339,7 +320,7 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::functi
         }
         auto next = coming.begin();
         for (std::size_t k = 0; k < stations.size(); ++k) {
-            if (stations[k].Link != nullptr) {
+            if (stations[k].Bus != nullptr) {
                 numbers[k] = *next++;
             }
         }
@@ -353,7 +334,7 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::functi
         ChipReport& report = round.Chips[k];
         report.Port = stations[k].Port;
         report.Serial = numbers[k];
-        if (stations[k].Link == nullptr) {
+        if (stations[k].Bus == nullptr) {
             report.Result = ChipResult::NoBridge;
             report.Time = UtcNow();
             return;
@@ -362,9 +343,8 @@ RoundOutcome ProductionRun::Round(std::span<Station> stations, const std::functi
         ApplyStamps(settings_.Stamp, numbers[k], image);
         report.Crc32 = Crc32Of(std::span(image).subspan(static_cast<std::size_t>(written.First),
                                                         static_cast<std::size_t>(written.Count())));
-        PageText page = StampedPage(imagePage_, image_, image);
         const Clock::Duration start = clock_.Now();
-        report.Job = RunChipJob(*stations[k].Link, chip_, page, settings_.Job, stations[k].Events);
+        report.Job = RunChipJob(*stations[k].Bus, chip_, image, settings_.Job, stations[k].Events);
         report.Seconds = std::chrono::duration<double>(clock_.Now() - start).count();
         report.Time = UtcNow();
         report.Result = ResultOf(report.Job);

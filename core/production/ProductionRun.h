@@ -23,24 +23,27 @@
 
 namespace kestrin {
 
-// One bridge of a round, with a chip on its bus.
+// One bridge (or adapter) of a round, with a chip on its bus.
 struct Station {
-    std::string Port;           // as the user named it: for the log and the result line
-    BridgeLink* Link = nullptr; // connected; none: the bridge could not be reached
-    JobEvents Events;           // its progress and cancel; with several stations, on their threads
+    std::string Port;      // as the user named it: for the log and the result line
+    I2cBus* Bus = nullptr; // ready for the job; none: the bridge or adapter could not be reached
+    JobEvents Events;      // its progress and cancel; with several stations, on their threads
 };
 
 enum class ChipResult : std::uint8_t {
-    Verified,    // written, read back and found equal
-    Unverified,  // written without a verify
-    Differs,     // written, but read back different
-    LinkFailure, // the transfer stopped (no reply, a frame not sent, a stray byte)
-    Cancelled,   // stopped on request
-    NoBridge,    // the station had no bridge: nothing was sent
+    Verified,   // written, read back and found equal
+    Unverified, // written without a verify
+    Differs,    // written, but read back different
+    // The transfer stopped: no reply, a frame not sent, a stray byte; on an adapter the chip
+    // stopped acknowledging, the address is held, the adapter refused or failed.
+    LinkFailure,
+    Cancelled, // stopped on request
+    NoBridge,  // the station had no bridge: nothing was sent
+    NoChip,    // on an adapter, nothing answered at the chip's address: nothing was written
 };
 
 // The log's word for the result: "OK", "UNVERIFIED", "DIFFERS", "LINK FAILURE", "CANCELLED",
-// "NO BRIDGE".
+// "NO BRIDGE", "NO CHIP".
 [[nodiscard]] std::string_view ResultWord(ChipResult result);
 
 struct ChipReport {
@@ -164,7 +167,6 @@ private:
 
     ChipParams chip_;
     std::vector<std::uint8_t> image_;
-    PageText imagePage_; // the image as a page, built once: each chip's page is a copy of it
     ProductionSettings settings_;
     std::optional<SerialNumbers> serials_;
     Clock& clock_;

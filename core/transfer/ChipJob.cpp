@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "dump/PageEdit.h"
+#include "dump/DumpPages.h"
+#include "i2c/ChipOnBus.h"
 
 namespace kestrin {
 
@@ -30,17 +31,53 @@ std::int32_t ByteCount(const std::vector<ByteRange>& ranges) {
     return count;
 }
 
+ByteRange RangeOf(const BusPiece& piece) {
+    return {piece.First, piece.First + piece.Count - 1};
+}
+
+TransferResult ResultOf(BusStatus status) {
+    switch (status) {
+    case BusStatus::Acknowledged:
+    case BusStatus::Sent:
+        return TransferResult::Done;
+    case BusStatus::NotAcknowledged:
+        return TransferResult::NotAcknowledged;
+    case BusStatus::Held:
+        return TransferResult::Held;
+    case BusStatus::Refused:
+        return TransferResult::Refused;
+    case BusStatus::Failed:
+        return TransferResult::BusFailed;
+    case BusStatus::Cancelled:
+        return TransferResult::Cancelled;
+    case BusStatus::SendFailed:
+        return TransferResult::SendFailed;
+    case BusStatus::ReceiveFailed:
+        return TransferResult::ReceiveFailed;
+    case BusStatus::TrailingReply:
+        return TransferResult::TrailingReply;
+    }
+    return TransferResult::BusFailed;
+}
+
+// Where the bytes of a reading phase go: byte i of the chip, read as v.
+using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
+
 // One run of a job: its phases in order, each with its own progress count.
 class JobRun {
 public:
-    JobRun(BridgeLink& link, const ChipParams& chip, PageText& page, const ChipJob& job,
+    JobRun(I2cBus& bus, const ChipParams& chip, std::span<std::uint8_t> image, const ChipJob& job,
            const JobEvents& events)
-        : link_(link), chip_(chip), page_(page), job_(job), events_(events),
-          range_(JobRange(chip, job)), control_{events.Cancel, 0} {}
+        : bus_(bus), abilities_(bus.Abilities()), chip_(chip), image_(image), job_(job),
+          events_(events), range_(JobRange(chip, job)) {}
 
     JobOutcome Run() {
         if (job_.Range && FitOf(chip_, *job_.Range) != RangeFit::Fits) {
             outcome_.RangeRefused = true;
+            return std::move(outcome_);
+        }
+        outcome_.Phase = FirstPhase();
+        if (!Admitted() || !Present()) {
             return std::move(outcome_);
         }
         switch (job_.Job) {
@@ -48,7 +85,7 @@ public:
             Read();
             break;
         case JobKind::Verify:
-            Compare(JobPhase::Verify, {range_}, FromPage());
+            Compare(JobPhase::Verify, {range_}, [this](std::int32_t i) { return Expected(i); });
             break;
         case JobKind::Write:
             Write();
@@ -57,7 +94,7 @@ public:
             Erase();
             break;
         case JobKind::BlankCheck:
-            Compare(JobPhase::BlankCheck, {range_}, Blank());
+            Compare(JobPhase::BlankCheck, {range_}, Blank);
             break;
         }
         if (outcome_.Result == TransferResult::Done) {
@@ -67,35 +104,118 @@ public:
     }
 
 private:
-    // Starts a phase of bytes bytes: the caller's display first, then the line cleared of
-    // bytes a bridge still sends for an earlier run.
+    JobPhase FirstPhase() const {
+        switch (job_.Job) {
+        case JobKind::Read:
+            return JobPhase::Read;
+        case JobKind::Verify:
+            return JobPhase::Verify;
+        case JobKind::Write:
+            return job_.ChangedOnly ? JobPhase::Read : JobPhase::Write;
+        case JobKind::Erase:
+            return JobPhase::Erase;
+        case JobKind::BlankCheck:
+            return JobPhase::BlankCheck;
+        }
+        return JobPhase::Read;
+    }
+
+    bool Writes() const { return job_.Job == JobKind::Write || job_.Job == JobKind::Erase; }
+
+    // Records how a bus transaction at device ended; false when the job ends with it, stopped at
+    // byte at.
+    bool Took(const BusResult& r, std::uint8_t device, std::int32_t at) {
+        if (Succeeded(r)) {
+            return true;
+        }
+        outcome_.Result = ResultOf(r.Status);
+        outcome_.StoppedAt = at;
+        outcome_.Device = device;
+        outcome_.Bus = r;
+        return false;
+    }
+
+    // The bus can carry the kind's transactions.
+    bool Admitted() {
+        if (const std::optional<BusRefusal> why = ChipRefusal(chip_, abilities_, Writes())) {
+            BusResult refused;
+            refused.Status = BusStatus::Refused;
+            refused.Why = *why;
+            return Took(refused, TargetOf(chip_, range_.First).Device, range_.First);
+        }
+        return true;
+    }
+
+    // On a bus that hears acknowledges, the chip answers where the job begins: a read never
+    // takes the bytes of a chip that is not there for blank ones, and a write never goes to an
+    // address nobody listens on.
+    bool Present() {
+        if (!abilities_.CanProbe) {
+            return true;
+        }
+        const std::uint8_t device = TargetOf(chip_, range_.First).Device;
+        BusResult r = bus_.Probe(device);
+        if (r.Status == BusStatus::Refused) {
+            return true; // the first transaction tells
+        }
+        if (!Took(r, device, range_.First)) {
+            if (r.Status == BusStatus::NotAcknowledged) {
+                outcome_.Result = TransferResult::NoChip;
+            }
+            return false;
+        }
+        return true;
+    }
+
+    // Starts a phase of bytes bytes: the caller's display first, then the bus cleared of what
+    // an earlier run left on it.
     void Begin(JobPhase phase, std::int32_t bytes) {
         outcome_.Phase = phase;
+        outcome_.Began = true;
         done_ = 0;
+        shown_ = -1;
         total_ = std::max(bytes, 1);
         if (events_.PhaseBegins) {
             events_.PhaseBegins(phase, bytes);
         }
-        link_.DiscardStaleInput();
+        bus_.BeginRun();
     }
 
-    ByteProgress Progress() {
-        return [this](std::int32_t /*i*/) {
-            if (events_.Progress) {
-                events_.Progress(static_cast<int>(static_cast<std::int64_t>(done_) * 100 / total_));
-            }
-            if (events_.BytesDone) {
-                events_.BytesDone(done_);
-            }
-            ++done_;
-        };
+    // Tells the caller that done of the phase's bytes are done (once for each count, never the
+    // whole phase: its end tells that).
+    void Show(std::int32_t done) {
+        if (done == shown_ || done >= total_) {
+            return;
+        }
+        shown_ = done;
+        if (events_.Progress) {
+            events_.Progress(static_cast<int>(static_cast<std::int64_t>(done) * 100 / total_));
+        }
+        if (events_.BytesDone) {
+            events_.BytesDone(done);
+        }
     }
 
-    // Records how the phase ended; false when the job ends with it.
-    bool Ended(TransferResult result) {
-        outcome_.Result = result;
-        outcome_.StoppedAt = control_.StoppedAt;
-        return result == TransferResult::Done;
+    // The watch of a transaction whose first byte is the phase's done_-th.
+    BusWatch Watch() {
+        BusWatch watch;
+        watch.Progress = [this, base = done_](std::int32_t done) { Show(base + done); };
+        watch.StopRequested = [this] { return CancelRequested(); };
+        return watch;
+    }
+
+    bool CancelRequested() const {
+        return events_.Cancel != nullptr && events_.Cancel->Requested();
+    }
+
+    // A cancel asked for before a transaction ends the job there.
+    bool Cancelled(std::int32_t at) {
+        if (!CancelRequested()) {
+            return false;
+        }
+        outcome_.Result = TransferResult::Cancelled;
+        outcome_.StoppedAt = at;
+        return true;
     }
 
     // Tells the caller that the phase ended Done.
@@ -105,86 +225,115 @@ private:
         }
     }
 
+    // Reads the ranges, transaction by transaction, into sink; then the bus makes sure nothing
+    // came that no read asked for. False when the job ends with it.
+    bool ReadAll(const std::vector<ByteRange>& ranges, const ByteSink& sink) {
+        std::vector<std::uint8_t> bytes;
+        for (const ByteRange& range : ranges) {
+            for (const BusPiece& piece : ReadPieces(chip_, range, abilities_)) {
+                if (Cancelled(piece.First)) {
+                    return false;
+                }
+                bytes.resize(static_cast<std::size_t>(piece.Count));
+                const BusResult r =
+                    bus_.Read(piece.Target.Device, piece.Target.Word, bytes, Watch());
+                const std::int32_t read = Succeeded(r) ? piece.Count : r.Done;
+                for (std::int32_t k = 0; k < read; ++k) {
+                    sink(piece.First + k, bytes[static_cast<std::size_t>(k)]);
+                }
+                done_ += read;
+                if (!Took(r, piece.Target.Device, piece.First + read)) {
+                    return false;
+                }
+            }
+        }
+        return ranges.empty() ||
+               Took(bus_.EndReads(), TargetOf(chip_, range_.First).Device, ranges.back().Last);
+    }
+
+    // Writes the transactions, their bytes from source; false when the job ends with it.
+    bool WriteAll(JobPhase phase, const std::vector<BusPiece>& pieces,
+                  const std::function<std::uint8_t(std::int32_t)>& source) {
+        std::int32_t bytes = 0;
+        for (const BusPiece& piece : pieces) {
+            bytes += piece.Count;
+        }
+        Begin(phase, bytes);
+        const Clock::Duration cycle = WriteCycleOf(chip_, job_.Mode);
+        std::vector<std::uint8_t> data;
+        for (const BusPiece& piece : pieces) {
+            if (Cancelled(piece.First)) {
+                return false;
+            }
+            Show(done_);
+            data.resize(static_cast<std::size_t>(piece.Count));
+            for (std::int32_t k = 0; k < piece.Count; ++k) {
+                data[static_cast<std::size_t>(k)] = source(piece.First + k);
+            }
+            const std::uint8_t device = piece.Target.Device;
+            if (!Took(bus_.Write(device, piece.Target.Word, data, Watch()), device, piece.First) ||
+                !Took(bus_.AwaitWriteCycle(device, cycle), device, piece.First)) {
+                return false;
+            }
+            done_ += piece.Count;
+            ++outcome_.Written;
+        }
+        PhaseDone();
+        return true;
+    }
+
     void Read() {
         Begin(JobPhase::Read, range_.Count());
-        page_.ClearMarks();
-        const ByteRange ranges[] = {range_};
-        if (Ended(ReadRanges(
-                link_, chip_, ranges, job_.ReadAhead,
-                [this](std::int32_t i, std::uint8_t v) { WritePageByte(page_, i, v); }, Progress(),
-                &control_))) {
+        if (ReadAll({range_}, [this](std::int32_t i, std::uint8_t v) {
+                if (i < static_cast<std::int32_t>(image_.size())) {
+                    image_[static_cast<std::size_t>(i)] = v;
+                }
+            })) {
             PhaseDone();
         }
     }
 
-    // The page's bytes, taken from its text once per job without moving its caret: the page
-    // cannot change while the job runs.
-    ByteSource FromPage() {
-        if (image_.empty()) {
-            image_ = PageBytes(std::as_const(page_), chip_.ChipSize);
-        }
-        return [this](std::int32_t i) { return image_[static_cast<std::size_t>(i)]; };
+    std::uint8_t Expected(std::int32_t i) const {
+        return i < static_cast<std::int32_t>(image_.size()) ? image_[static_cast<std::size_t>(i)]
+                                                            : BlankByte;
     }
 
-    static ByteSource Blank() {
-        return [](std::int32_t /*i*/) { return BlankByte; };
-    }
+    static std::uint8_t Blank(std::int32_t /*i*/) { return BlankByte; }
 
-    // Reads the ranges and compares them with expected: the page (Verify) or FF (BlankCheck).
-    void Compare(JobPhase phase, const std::vector<ByteRange>& ranges, const ByteSource& expected) {
+    // Reads the ranges and compares them with expected: the image (Verify) or FF (BlankCheck).
+    void Compare(JobPhase phase, const std::vector<ByteRange>& ranges,
+                 const std::function<std::uint8_t(std::int32_t)>& expected) {
         Begin(phase, ByteCount(ranges));
         outcome_.Differences.clear();
-        const TransferResult result = ReadRanges(
-            link_, chip_, ranges, job_.ReadAhead,
-            [&](std::int32_t i, std::uint8_t v) {
-                const std::uint8_t e = expected(i);
-                if (e != v) {
-                    outcome_.Differences.push_back({i, e, v});
-                }
-            },
-            Progress(), &control_);
-        outcome_.Checked = Ended(result);
+        outcome_.Checked = ReadAll(ranges, [&](std::int32_t i, std::uint8_t v) {
+            const std::uint8_t e = expected(i);
+            if (e != v) {
+                outcome_.Differences.push_back({i, e, v});
+            }
+        });
         if (outcome_.Checked) {
             PhaseDone();
         }
     }
 
-    // Writes the transactions, their bytes from source; false when the job ends with it.
-    bool WriteAll(JobPhase phase, const std::vector<ByteRange>& transactions,
-                  const ByteSource& source) {
-        Begin(phase, ByteCount(transactions));
-        const bool done = Ended(
-            WriteRanges(link_, chip_, transactions, job_.Mode, source, Progress(), &control_));
-        outcome_.Written = static_cast<std::int32_t>(
-            std::count_if(transactions.begin(), transactions.end(), [&](const ByteRange& t) {
-                return done || t.End() <= outcome_.StoppedAt;
-            }));
-        if (done) {
-            PhaseDone();
-        }
-        return done;
+    std::vector<BusPiece> Transactions() const {
+        return WritePieces(chip_, range_, job_.Mode, abilities_);
     }
 
-    // The transactions of the range whose bytes on the chip differ from the page, found by
+    // The transactions of the range whose bytes on the chip differ from the image, found by
     // reading the range first; false when that read ended the job.
-    bool ChangedTransactions(std::vector<ByteRange>& changed) {
+    bool ChangedTransactions(std::vector<BusPiece>& changed) {
         Begin(JobPhase::Read, range_.Count());
         std::vector<std::uint8_t> onChip(static_cast<std::size_t>(range_.Count()));
-        const ByteRange ranges[] = {range_};
-        const TransferResult result = ReadRanges(
-            link_, chip_, ranges, job_.ReadAhead,
-            [&](std::int32_t i, std::uint8_t v) {
+        if (!ReadAll({range_}, [&](std::int32_t i, std::uint8_t v) {
                 onChip[static_cast<std::size_t>(i - range_.First)] = v;
-            },
-            Progress(), &control_);
-        if (!Ended(result)) {
+            })) {
             return false;
         }
         PhaseDone();
-        const ByteSource fromPage = FromPage();
-        for (const ByteRange& t : WriteTransactions(chip_, ranges, job_.Mode)) {
-            for (std::int32_t i = t.First; i <= t.Last; ++i) {
-                if (fromPage(i) != onChip[static_cast<std::size_t>(i - range_.First)]) {
+        for (const BusPiece& t : Transactions()) {
+            for (std::int32_t i = t.First; i < t.First + t.Count; ++i) {
+                if (Expected(i) != onChip[static_cast<std::size_t>(i - range_.First)]) {
                     changed.push_back(t);
                     break;
                 }
@@ -194,42 +343,45 @@ private:
     }
 
     void Write() {
-        const ByteRange ranges[] = {range_};
-        std::vector<ByteRange> transactions;
+        std::vector<BusPiece> transactions;
         if (!job_.ChangedOnly) {
-            transactions = WriteTransactions(chip_, ranges, job_.Mode);
+            transactions = Transactions();
         } else if (!ChangedTransactions(transactions)) {
             return;
         } else if (transactions.empty()) {
-            // The read found the chip equal to the page throughout the range.
+            // The read found the chip equal to the image throughout the range.
             outcome_.Checked = true;
             return;
         }
-        if (WriteAll(JobPhase::Write, transactions, FromPage()) && job_.Check) {
-            Compare(JobPhase::Verify, Joined(transactions), FromPage());
+        if (WriteAll(JobPhase::Write, transactions,
+                     [this](std::int32_t i) { return Expected(i); }) &&
+            job_.Check) {
+            std::vector<ByteRange> written;
+            for (const BusPiece& t : transactions) {
+                written.push_back(RangeOf(t));
+            }
+            Compare(JobPhase::Verify, Joined(written),
+                    [this](std::int32_t i) { return Expected(i); });
         }
     }
 
     void Erase() {
-        const ByteRange ranges[] = {range_};
-        if (WriteAll(JobPhase::Erase, WriteTransactions(chip_, ranges, job_.Mode),
-                     [](std::int32_t /*i*/) { return BlankByte; }) &&
-            job_.Check) {
-            Compare(JobPhase::BlankCheck, {range_}, Blank());
+        if (WriteAll(JobPhase::Erase, Transactions(), Blank) && job_.Check) {
+            Compare(JobPhase::BlankCheck, {range_}, Blank);
         }
     }
 
-    BridgeLink& link_;
+    I2cBus& bus_;
+    BusAbilities abilities_;
     const ChipParams& chip_;
-    PageText& page_;
+    std::span<std::uint8_t> image_;
     const ChipJob& job_;
     const JobEvents& events_;
     ByteRange range_;
-    TransferControl control_;
     JobOutcome outcome_;
-    std::vector<std::uint8_t> image_; // the page's bytes, once FromPage took them
-    std::int32_t done_ = 0;           // bytes of the phase taken up
-    std::int32_t total_ = 1;          // bytes of the phase
+    std::int32_t done_ = 0;   // bytes of the phase taken up
+    std::int32_t total_ = 1;  // bytes of the phase
+    std::int32_t shown_ = -1; // the count last told to the caller
 };
 
 } // namespace
@@ -238,9 +390,9 @@ ByteRange JobRange(const ChipParams& chip, const ChipJob& job) {
     return job.Range.value_or(WholeChip(chip));
 }
 
-JobOutcome RunChipJob(BridgeLink& link, const ChipParams& chip, PageText& page, const ChipJob& job,
-                      const JobEvents& events) {
-    return JobRun(link, chip, page, job, events).Run();
+JobOutcome RunChipJob(I2cBus& bus, const ChipParams& chip, std::span<std::uint8_t> image,
+                      const ChipJob& job, const JobEvents& events) {
+    return JobRun(bus, chip, image, job, events).Run();
 }
 
 } // namespace kestrin

@@ -1,21 +1,12 @@
-// Reading a whole chip into a dump page, writing a dump page into a chip, and comparing a chip
-// with a page.
-//
-// The engines drive the bridge frame by frame through the link and move bytes one at a time
-// between the bus and the page they are given. They touch no window: the caller shows the
-// progress and the outcome, and closes the link after a failure.
+// What the chip job's transfers share: how one ended, the write modes, a cancel request, the
+// ranges of bytes they work on and the differences a comparison finds.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <span>
-#include <vector>
 
-#include "bridge/BridgeLink.h"
 #include "chips/ChipCatalogue.h"
-#include "dump/DumpPages.h"
 
 namespace kestrin {
 
@@ -30,6 +21,12 @@ enum class TransferResult {
     // StoppedAt names the byte at hand when it showed.
     TrailingReply,
     Cancelled, // the caller asked it to stop; the link is as usable as before
+    // On a bus that hears acknowledges (JobOutcome::Device names the address):
+    NoChip,          // nothing answers at the chip's address; the job did nothing
+    NotAcknowledged, // the chip stopped acknowledging at StoppedAt
+    Held,            // a kernel driver holds the address (JobOutcome::Bus.Holder names it)
+    Refused,         // the adapter cannot carry the kind's transactions (JobOutcome::Bus.Why)
+    BusFailed,       // the adapter or its driver reported an error (JobOutcome::Bus.Errno)
 };
 
 enum class WriteMode {
@@ -37,8 +34,6 @@ enum class WriteMode {
     Byte, // one transaction per byte, then the kind's byte write cycle (ByteWriteDelay)
 };
 
-// Between the two word-address bytes of a two-address-byte chip.
-inline constexpr std::chrono::milliseconds WordAddressPause{1};
 // After each byte written in byte mode, unless a chip file gives its kind another pause.
 inline constexpr std::chrono::milliseconds ByteWriteDelay = StandardByteDelay;
 
@@ -56,16 +51,6 @@ public:
 private:
     static_assert(std::atomic<bool>::is_always_lock_free);
     std::atomic<bool> requested_{false};
-};
-
-// What a caller may pass to a transfer besides the progress: a way to cancel it, and where it
-// learns how far the transfer got.
-struct TransferControl {
-    const CancelFlag* Cancel = nullptr; // none: the transfer runs to its end or a failure
-    // On return: the first byte the transfer did not complete, ChipSize when it is Done. A read
-    // or verify has every byte before it; a write has sent every transaction before it up to
-    // its stop (a cancelled write finishes the page or byte it is in).
-    std::int32_t StoppedAt = 0;
 };
 
 // A run of bytes of the chip, First to Last, both included.
@@ -90,51 +75,6 @@ enum class RangeFit {
 };
 [[nodiscard]] RangeFit FitOf(const ChipParams& chip, ByteRange range);
 
-// The engines beneath the public transfers and the chip job (ChipJob.h). Each works on ranges
-// that are ascending, apart and within the chip, and reports each byte it is about to take up.
-using ByteProgress = std::function<void(std::int32_t i)>;
-// Receives byte i of the chip.
-using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
-// Gives the byte to write into byte i of the chip, asked just before it is sent.
-using ByteSource = std::function<std::uint8_t(std::int32_t i)>;
-
-// Reads the ranges, each block of each range from its first byte on, with up to readAhead read
-// commands in flight (AutomaticReadAhead: as many as the link has learned the bridge holds, see
-// ReadAheadDepth), then waits for the line to stay quiet once. StoppedAt: the first byte not
-// read, the last range's End() when Done.
-[[nodiscard]] TransferResult ReadRanges(BridgeLink& link, const ChipParams& chip,
-                                        std::span<const ByteRange> ranges, std::int32_t readAhead,
-                                        const ByteSink& sink, const ByteProgress& progress,
-                                        TransferControl* control);
-
-// The write transactions that write the ranges: in page mode the ranges cut at the chip's page
-// boundaries (a transaction never rolls over inside a page), in byte mode one per byte.
-[[nodiscard]] std::vector<ByteRange>
-WriteTransactions(const ChipParams& chip, std::span<const ByteRange> ranges, WriteMode mode);
-
-// Writes the ranges as WriteTransactions cuts them, each followed by its write-cycle pause.
-// StoppedAt: the first byte of the transaction not sent, the last range's End() when Done.
-[[nodiscard]] TransferResult WriteRanges(BridgeLink& link, const ChipParams& chip,
-                                         std::span<const ByteRange> ranges, WriteMode mode,
-                                         const ByteSource& source, const ByteProgress& progress,
-                                         TransferControl* control);
-
-// The whole-chip transfers below keep up to the link's read-ahead of read commands in flight;
-// the chip job takes its read-ahead as an option instead.
-
-// Reads the chip block by block into page: every byte is written into the page as it arrives.
-// Each block but the X24C01's starts by setting the chip's address counter to its start. The
-// marks of the page are cleared first.
-[[nodiscard]] TransferResult ReadChip(BridgeLink& link, const ChipParams& chip, PageText& page,
-                                      const TransferProgress& progress,
-                                      TransferControl* control = nullptr);
-
-// Writes page into the chip in ascending order, each byte taken from the page just before it is
-// sent. Nothing is read back (VerifyChip does that).
-[[nodiscard]] TransferResult WriteChip(BridgeLink& link, const ChipParams& chip, PageText& page,
-                                       WriteMode mode, const TransferProgress& progress,
-                                       TransferControl* control = nullptr);
-
 // One byte where the chip differs from what it was compared with.
 struct ByteDifference {
     std::int32_t Address = 0;
@@ -142,34 +82,5 @@ struct ByteDifference {
     std::uint8_t Read = 0;     // the chip's
     friend bool operator==(const ByteDifference&, const ByteDifference&) = default;
 };
-
-struct CompareResult {
-    TransferResult Result = TransferResult::Done;
-    std::vector<ByteDifference> Differences; // ascending; of the bytes read when not Done
-};
-
-// Reads the chip as ReadChip does and compares each byte with the page, which keeps its text,
-// its caret and its selection.
-[[nodiscard]] CompareResult VerifyChip(BridgeLink& link, const ChipParams& chip, PageText& page,
-                                       const TransferProgress& progress,
-                                       TransferControl* control = nullptr);
-
-// Reads the chip as ReadChip does and compares each byte with expected (ChipSize bytes).
-[[nodiscard]] CompareResult CompareChip(BridgeLink& link, const ChipParams& chip,
-                                        const std::vector<std::uint8_t>& expected,
-                                        const TransferProgress& progress,
-                                        TransferControl* control = nullptr);
-
-// Writes FF into every byte of the chip, as WriteChip writes an all-FF page; no page of the
-// caller's is touched.
-[[nodiscard]] TransferResult EraseChip(BridgeLink& link, const ChipParams& chip, WriteMode mode,
-                                       const TransferProgress& progress,
-                                       TransferControl* control = nullptr);
-
-// Reads the chip as ReadChip does and compares it with all FF: the differences are the bytes
-// that are not blank.
-[[nodiscard]] CompareResult BlankCheck(BridgeLink& link, const ChipParams& chip,
-                                       const TransferProgress& progress,
-                                       TransferControl* control = nullptr);
 
 } // namespace kestrin

@@ -1,18 +1,40 @@
 #include "transfer/DocumentTransfer.h"
 
+#include <utility>
+
 #include "dump/DumpPages.h"
 
 namespace kestrin {
 
-JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip, PageDocument& document,
+JobOutcome RunPageJob(I2cBus& bus, const ChipParams& chip, PageText& page, const ChipJob& job,
+                      const JobEvents& events) {
+    const bool reads = job.Job == JobKind::Read;
+    // The page cannot change while the job runs: its bytes are taken once.
+    std::vector<std::uint8_t> image =
+        reads ? std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize))
+              : PageBytes(std::as_const(page), chip.ChipSize);
+    JobOutcome outcome = RunChipJob(bus, chip, image, job, events);
+    if (reads && outcome.Began) {
+        page.ClearMarks();
+        const ByteRange range = JobRange(chip, job);
+        const std::int32_t end =
+            outcome.Result == TransferResult::Done ? range.End() : outcome.StoppedAt;
+        for (std::int32_t i = range.First; i < end; ++i) {
+            WritePageByte(page, i, image[static_cast<std::size_t>(i)]);
+        }
+    }
+    return outcome;
+}
+
+JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip, PageDocument& document,
                           const ChipJob& job, const JobEvents& events, const std::string& port) {
-    JobOutcome outcome = RunChipJob(link, chip, document.Text, job, events);
+    JobOutcome outcome = RunPageJob(bus, chip, document.Text, job, events);
     const ByteRange range = JobRange(chip, job);
     const bool wholeChip = range == WholeChip(chip);
     const bool done = outcome.Result == TransferResult::Done && !outcome.RangeRefused;
     switch (job.Job) {
     case JobKind::Read:
-        if (outcome.RangeRefused) {
+        if (!outcome.Began) {
             break;
         }
         if (done && wholeChip) {

@@ -14,13 +14,19 @@
 
 namespace kestrin {
 
-// RunChipJob on the document's page, whose chip sits behind the bridge on port. After a verify,
-// and a write's verify, that ran to its end, the differing bytes are marked on the page (the
-// marks before are cleared). After a read the caret is on the first hex digit of the first byte
-// of its range.
-[[nodiscard]] JobOutcome RunDocumentJob(BridgeLink& link, const ChipParams& chip,
-                                        PageDocument& document, const ChipJob& job,
-                                        const JobEvents& events, const std::string& port);
+// RunChipJob on a page: a read that began clears the page's marks and writes the bytes it
+// brought into the page (nothing else of it changes); the other jobs take the page's bytes
+// once, without moving its caret.
+[[nodiscard]] JobOutcome RunPageJob(I2cBus& bus, const ChipParams& chip, PageText& page,
+                                    const ChipJob& job, const JobEvents& events);
+
+// RunPageJob on the document's page, whose chip sits behind bus on port. After a
+// verify, and a write's verify, that ran to its end, the differing bytes are marked on the page
+// (the marks before are cleared). After a read the caret is on the first hex digit of the first
+// byte of its range.
+[[nodiscard]] JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip, PageDocument& document,
+                                        const ChipJob& job, const JobEvents& events,
+                                        const std::string& port);
 
 // The bytes a read job that stopped, or one of some bytes, brought from the chip into the page:
 // none when it read the whole chip to its end, was refused, or stopped before its first byte.

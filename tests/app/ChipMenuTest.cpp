@@ -397,25 +397,17 @@ TEST_F(ChipMenu, ReadAheadChoiceIsWhatReadsUseAndIsRemembered) {
     std::vector<std::vector<std::uint8_t>> frames[2];
     for (const int pick : {1, 3}) {
         choices[pick]->trigger();
-        // The page starts unlike the chip in every byte, so the bytes arrived so far are the
-        // ones that match it; the read commands sent beyond them are in flight.
-        std::vector<std::uint8_t> unlike = image;
-        for (std::uint8_t& b : unlike) {
-            b = static_cast<std::uint8_t>(~b);
-        }
-        kestrin::testing::FillPage(f.Pages.Page(1), unlike);
-        int sent = 0;
+        // Each read command is answered as it comes; the replies the host has not collected
+        // yet, and the command at hand, are in flight.
         int mostInFlight = 0;
         auto answer = line.Peer;
         line.Peer = [&, answer](std::span<const std::uint8_t> bytes) {
             if (bytes[0] == CMD_READ_ACK || bytes[0] == CMD_READ_NACK) {
-                ++sent;
-                int arrived = 0;
-                while (arrived < 256 && ReadPageByte(f.Pages.Page(1), arrived).Value ==
-                                            image[static_cast<std::size_t>(arrived)]) {
-                    ++arrived;
+                std::size_t waiting = line.ToHost.size();
+                for (const auto& [at, later] : line.Scheduled) {
+                    waiting += later.size();
                 }
-                mostInFlight = std::max(mostInFlight, sent - arrived);
+                mostInFlight = std::max(mostInFlight, 1 + static_cast<int>(waiting));
             }
             answer(bytes);
         };

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -129,8 +130,8 @@ TEST_F(ChipSelectMenu, KindsOfTheUsersChipFileFollowTheBuiltInOnes) {
         out << "[24LC32A]\nlike = AT24C32\n[M24C02]\nlike = AT24C02\npage = 16\n"
                "[BAD]\nsize = 3000\naddress-bytes = 2\n[BAD2]\nlike = AT24C03\n";
     }
+    const auto removeFile = qScopeGuard([&file] { QFile::remove(file); });
     TForm1& f = StartForm();
-    QFile::remove(file);
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text,
               QString::fromUtf8("В файле типов микросхем %1 не приняты записи:\n"
@@ -151,9 +152,11 @@ TEST_F(ChipSelectMenu, KindsOfTheUsersChipFileFollowTheBuiltInOnes) {
 
     StartOptions options; // --chip knows the file's kinds too
     options.Chip = QStringLiteral("24lc32a");
-    EXPECT_EQ(ApplyStartOptions(f, options), QString());
-    EXPECT_EQ(f.CurrentChip.ChipName, "24LC32A");
-    EXPECT_EQ(f.CurrentChip.ChipSize, 4096);
+    form.reset();
+    form = std::make_unique<TForm1>(prompts, options.Chip);
+    EXPECT_EQ(ApplyStartOptions(*form, options), QString());
+    EXPECT_EQ(form->CurrentChip.ChipName, "24LC32A");
+    EXPECT_EQ(form->CurrentChip.ChipSize, 4096);
 }
 
 } // namespace

@@ -286,7 +286,10 @@ TEST_F(PageDocuments, ChipAndPageWriteAreRemembered) {
     // --chip wins, and is remembered in turn; forgetting the settings starts afresh.
     StartOptions options;
     options.Chip = QStringLiteral("AT24C04");
-    EXPECT_EQ(ApplyStartOptions(f, options), QString());
+    form.reset();
+    form = std::make_unique<TForm1>(prompts, options.Chip);
+    EXPECT_EQ(ApplyStartOptions(*form, options), QString());
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("AT24C04"));
     form.reset();
     EXPECT_EQ(StartForm().Edit1->text(), QStringLiteral("AT24C04"));
     form.reset();

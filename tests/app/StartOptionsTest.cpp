@@ -46,21 +46,24 @@ using StartWindow = AppFixture;
 
 TEST_F(StartWindow, PortAndChipFromTheCommandLine) {
     WriteBothPictures();
-    TForm1& f = StartForm();
     StartOptions options;
     options.Port = QStringLiteral("/tmp/tolvane");
     options.Chip = QStringLiteral("24e16/25E16");
-    EXPECT_EQ(ApplyStartOptions(f, options), QString());
-    EXPECT_EQ(f.ComboBox1->currentText(), QStringLiteral("/tmp/tolvane"));
-    EXPECT_EQ(f.Edit1->text(), QStringLiteral("24E16/25E16"));
-    EXPECT_EQ(f.CurrentChip.ChipSize, 2048);
+    form = std::make_unique<TForm1>(prompts, options.Chip);
+    EXPECT_EQ(ApplyStartOptions(*form, options), QString());
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("/tmp/tolvane"));
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("24E16/25E16"));
+    EXPECT_EQ(form->CurrentChip.ChipSize, 2048);
 
     StartOptions unknown;
     unknown.Chip = QStringLiteral("AT24C03");
-    const QString warning = ApplyStartOptions(f, unknown);
+    form.reset();
+    form = std::make_unique<TForm1>(prompts, unknown.Chip);
+    const QString warning = ApplyStartOptions(*form, unknown);
     EXPECT_TRUE(warning.contains("AT24C03") && warning.contains("24E16/25E16"))
         << warning.toStdString();
-    EXPECT_EQ(f.Edit1->text(), QStringLiteral("24E16/25E16")) << "an unknown chip changes nothing";
+    EXPECT_EQ(form->Edit1->text(), QStringLiteral("24E16/25E16"))
+        << "an unknown chip leaves the remembered one";
     EXPECT_TRUE(prompts.Messages.empty());
 }
 

@@ -209,14 +209,6 @@ TEST_F(BridgeLinkTest, TakeReplyHandsOutTheCollectedBytesInOrder) {
     }
 }
 
-TEST_F(BridgeLinkTest, ReadAheadStaysBetweenOneAndItsMost) {
-    EXPECT_EQ(link.ReadAhead(), StrictReadAhead);
-    for (const auto& [asked, kept] : {std::pair{16, 16}, {0, 1}, {-3, 1}, {100000, MaxReadAhead}}) {
-        link.SetReadAhead(asked);
-        EXPECT_EQ(link.ReadAhead(), kept) << asked;
-    }
-}
-
 TEST_F(BridgeLinkTest, FailedReadOrCountIsAFailedReceive) {
     ASSERT_EQ(Connect(), ConnectResult::Connected);
     line.ToHost = {0x41};

@@ -4,6 +4,7 @@
 #include "CliTestSupport.h"
 #include "DataSheets.h"
 #include "FakeI2cAdapter.h"
+#include "PageImages.h"
 
 namespace kestrin::cli::testing {
 namespace {
@@ -13,6 +14,15 @@ struct ScanRun {
     std::string Out;
     std::string Err;
 };
+
+// A sysfs tree under sys where the kernel driver is bound to the client ("7-0054").
+void BindDriver(const std::filesystem::path& sys, const std::string& client,
+                const std::string& driver) {
+    const std::filesystem::path device = sys / "bus/i2c/devices" / client;
+    std::filesystem::create_directories(device);
+    std::filesystem::create_directories(sys / "bus/i2c/drivers" / driver);
+    std::filesystem::create_symlink("../../../../bus/i2c/drivers/" + driver, device / "driver");
+}
 
 ScanRun Scan(const std::string& port, I2cDev& adapter, const std::filesystem::path& sys = "/sys") {
     kestrin::testing::VirtualClock clock;
@@ -28,10 +38,7 @@ ScanRun Scan(const std::string& port, I2cDev& adapter, const std::filesystem::pa
 
 TEST(CliScan, PrintsTheAnsweringAddressesAndNamesAHoldingDriver) {
     const TempFolder sys;
-    const std::filesystem::path client = sys.Path() / "bus/i2c/devices/7-0054";
-    std::filesystem::create_directories(client);
-    std::filesystem::create_directories(sys.Path() / "bus/i2c/drivers/ee1004");
-    std::filesystem::create_symlink("../../../../bus/i2c/drivers/ee1004", client / "driver");
+    BindDriver(sys.Path(), "7-0054", "ee1004");
 
     kestrin::testing::VirtualClock clock;
     kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::StubFuncs);
@@ -75,12 +82,14 @@ TEST(CliScan, ABridgeCannotScanAndAMissingAdapterIsALinkFailure) {
 namespace kestrin::cli::testing {
 namespace {
 
-ScanRun Detect(std::vector<std::string> args, I2cDev& adapter) {
+ScanRun Detect(std::vector<std::string> args, I2cDev& adapter,
+               const std::filesystem::path& sys = "/sys") {
     kestrin::testing::VirtualClock clock;
     std::ostringstream out;
     std::ostringstream err;
     CliEnvironment environment{clock, false};
     environment.I2cDevices = &adapter;
+    environment.SysDir = sys;
     args.insert(args.begin(), "detect");
     const ExitStatus status = RunCli(args, out, err, environment);
     return {status, out.str(), err.str()};
@@ -127,6 +136,27 @@ TEST(CliDetect, ProposesTheKindOrTheKindsThatRemain) {
     EXPECT_NE(bridge.Err.find("only a Linux I2C adapter (/dev/i2c-N) can detect a chip"),
               std::string::npos)
         << bridge.Err;
+}
+
+// A driver bound at one block of the chip: the chip is proposed whole, and the note names the
+// driver the probe met there.
+TEST(CliDetect, NamesTheDriverHoldingABlockOfTheChip) {
+    const TempFolder sys;
+    BindDriver(sys.Path(), "7-0053", "at24");
+
+    kestrin::testing::VirtualClock clock;
+    kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::StubFuncs);
+    adapter.AddChip(sim::DataSheetOf(FindChip("AT24C16A")->Chip))
+        .Load(kestrin::testing::RandomImage(5, 2048));
+    adapter.Hold(0x53);
+    const ScanRun run = Detect({"--port", "i2c-7"}, adapter, sys.Path());
+    EXPECT_EQ(run.Status, ExitStatus::Done);
+    EXPECT_EQ(run.Out, "AT24C16A 0x50\n");
+    EXPECT_EQ(run.Err, "kestrin-cli: 0x53 not probed: the kernel driver at24 holds it (unbind it "
+                       "with 'echo 7-0053 > /sys/bus/i2c/drivers/at24/unbind' as root, or use "
+                       "its file /sys/bus/i2c/devices/7-0053/eeprom)\n"
+                       "kestrin-cli: the chip at 0x50 answers on 8 addresses; one word-address "
+                       "byte; 256 bytes a block\n");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "CliProgress.h"
 #include "CliTestSupport.h"
 #include "KestrinVersion.h"
+#include "bridge/BridgeLink.h"
 
 namespace kestrin::cli {
 namespace {

@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "VirtualClock.h"
 #include "i2c/ChipOnBus.h"
+#include "transfer/ChipJob.h"
 
 namespace kestrin {
 namespace {
@@ -34,6 +35,22 @@ std::vector<std::uint8_t> Pattern(std::size_t size) {
         bytes[i] = static_cast<std::uint8_t>(i * 7 + i / 256 + 3);
     }
     return bytes;
+}
+
+// A job of the range (no check after a write) over the bus; image holds the chip's bytes.
+JobOutcome RunRange(I2cBus& bus, const ChipParams& chip, JobKind kind, ByteRange range,
+                    WriteMode mode, std::vector<std::uint8_t>& image) {
+    ChipJob job = JobOf(kind, mode, false);
+    job.Range = range;
+    return RunChipJob(bus, chip, image, job, {});
+}
+
+// The image of a chip of size bytes with bytes in the range and the rest FF.
+std::vector<std::uint8_t> ImageWith(std::int32_t size, ByteRange range,
+                                    const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(size), 0xFF);
+    std::copy(bytes.begin(), bytes.end(), image.begin() + range.First);
+    return image;
 }
 
 // An adapter with one chip of the kind on it and the bus open over it.
@@ -139,15 +156,16 @@ TEST(LinuxI2cBus, KindsRoundTripOnEachAdapter) {
             const std::vector<std::uint8_t> image =
                 Pattern(static_cast<std::size_t>(range.Count()));
             const WriteMode mode = chip.PageWriteAllowed ? WriteMode::Page : WriteMode::Byte;
-            const BusResult written = WriteChipRange(*b.bus, chip, range, mode, image);
-            ASSERT_EQ(written.Status, BusStatus::Acknowledged) << a.adapter << ", " << kind;
+            std::vector<std::uint8_t> whole = ImageWith(chip.ChipSize, range, image);
+            const JobOutcome written = RunRange(*b.bus, chip, JobKind::Write, range, mode, whole);
+            ASSERT_EQ(written.Result, TransferResult::Done) << a.adapter << ", " << kind;
             const std::vector<std::uint8_t> stored(b.chip.Memory().begin() + first,
                                                    b.chip.Memory().end());
             EXPECT_EQ(stored, image) << a.adapter << ", " << kind;
-            std::vector<std::uint8_t> back(image.size());
-            const BusResult read = ReadChipRange(*b.bus, chip, range, back);
-            ASSERT_EQ(read.Status, BusStatus::Acknowledged) << a.adapter << ", " << kind;
-            EXPECT_EQ(back, image) << a.adapter << ", " << kind;
+            std::vector<std::uint8_t> back(whole.size(), 0xFF);
+            const JobOutcome read = RunRange(*b.bus, chip, JobKind::Read, range, mode, back);
+            ASSERT_EQ(read.Result, TransferResult::Done) << a.adapter << ", " << kind;
+            EXPECT_EQ(back, whole) << a.adapter << ", " << kind;
             for (const auto& call : b.adapter.Calls()) {
                 for (const auto& m : call.Messages) {
                     if (a.limit != 0) {
@@ -215,10 +233,11 @@ TEST(LinuxI2cBus, AcknowledgePollingEndsWithTheWriteCycle) {
         Bench b(funcs, "AT24C02");
         b.chip.SetWriteCycle(std::chrono::microseconds(3000));
         const ChipParams& chip = Kind("AT24C02");
-        const std::vector<std::uint8_t> image = Pattern(256);
+        std::vector<std::uint8_t> image = Pattern(256);
         const Clock::Duration before = b.clock.Now();
-        ASSERT_TRUE(
-            Succeeded(WriteChipRange(*b.bus, chip, WholeChip(chip), WriteMode::Page, image)));
+        ASSERT_EQ(
+            RunRange(*b.bus, chip, JobKind::Write, WholeChip(chip), WriteMode::Page, image).Result,
+            TransferResult::Done);
         const Clock::Duration took = b.clock.Now() - before;
         const int pages = 256 / chip.PageSize;
         EXPECT_GE(took, pages * std::chrono::microseconds(3000));
@@ -271,11 +290,15 @@ TEST(LinuxI2cBus, AChipThatStopsAcknowledgingEndsTheWriteWhereItStopped) {
         Bench b(funcs, "AT24C02");
         b.adapter.StopAnsweringAfterWrites(3);
         const ChipParams& chip = Kind("AT24C02");
-        const BusResult r =
-            WriteChipRange(*b.bus, chip, WholeChip(chip), WriteMode::Page, Pattern(256));
-        EXPECT_EQ(r.Status, BusStatus::NotAcknowledged);
+        std::vector<std::uint8_t> image = Pattern(256);
+        const JobOutcome r =
+            RunRange(*b.bus, chip, JobKind::Write, WholeChip(chip), WriteMode::Page, image);
+        EXPECT_EQ(r.Result, TransferResult::NotAcknowledged);
+        EXPECT_EQ(r.Phase, JobPhase::Write);
+        EXPECT_EQ(r.Device, 0x50);
         // The third page was taken, but its write cycle never ended with an acknowledge.
-        EXPECT_EQ(r.Done, 2 * chip.PageSize);
+        EXPECT_EQ(r.StoppedAt, 2 * chip.PageSize);
+        EXPECT_EQ(r.Written, 2);
         std::array<std::uint8_t, 1> one{};
         EXPECT_EQ(b.bus->Read(0x50, {1, 0}, one).Status, BusStatus::NotAcknowledged);
     }

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "chips/BusAddress.h"
-#include "i2c/ChipOnBus.h"
 #include "i2c/LinuxI2cBus.h"
+#include "transfer/ChipJob.h"
 
 namespace {
 
@@ -61,6 +61,10 @@ const char* StatusName(BusStatus status) {
         return "failed";
     case BusStatus::Cancelled:
         return "cancelled";
+    case BusStatus::SendFailed:
+    case BusStatus::ReceiveFailed:
+    case BusStatus::TrailingReply:
+        break;
     }
     return "?";
 }
@@ -154,24 +158,33 @@ int main(int argc, char** argv) {
     }
     const ChipParams chip = ChipAt(address);
     const auto first = static_cast<std::int32_t>(Number(argv[4]));
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(chip.ChipSize));
+    // A job of the range, its outcome as the bus's.
+    const auto run = [&](JobKind kind, std::int32_t count) {
+        ChipJob job = JobOf(kind, WriteMode::Page, false);
+        job.Range = ByteRange{first, first + count - 1};
+        const JobOutcome outcome = RunChipJob(*bus, chip, image, job, {});
+        BusResult r = outcome.Bus;
+        if (outcome.Result == TransferResult::Done) {
+            r.Status = BusStatus::Acknowledged;
+        }
+        return r;
+    };
     if (command == "read") {
         const auto count = static_cast<std::int32_t>(Number(argv[5]));
-        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-        const BusResult r = ReadChipRange(*bus, chip, {first, first + count - 1}, bytes);
-        if (!Succeeded(r)) {
+        if (const BusResult r = run(JobKind::Read, count); !Succeeded(r)) {
             return Report(r);
         }
-        for (const std::uint8_t b : bytes) {
-            std::printf("0x%02x\n", b);
+        for (std::int32_t i = first; i < first + count; ++i) {
+            std::printf("0x%02x\n", image[static_cast<std::size_t>(i)]);
         }
         return 0;
     }
     if (command == "write") {
         std::ifstream in(argv[5], std::ios::binary);
         const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-        const auto count = static_cast<std::int32_t>(bytes.size());
-        return Report(
-            WriteChipRange(*bus, chip, {first, first + count - 1}, WriteMode::Page, bytes));
+        std::copy(bytes.begin(), bytes.end(), image.begin() + first);
+        return Report(run(JobKind::Write, static_cast<std::int32_t>(bytes.size())));
     }
     return 2;
 }

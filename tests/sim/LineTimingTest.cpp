@@ -7,13 +7,14 @@
 
 #include <thread>
 
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "VirtualClock.h"
 #include "WireDrainedPort.h"
 #include "bridge/BridgeLink.h"
 #include "bridge/Frames.h"
 #include "bridge/PosixSerialPort.h"
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 namespace kestrin::sim {
 namespace {
@@ -34,7 +35,9 @@ TEST(LineTiming, AWriteThenAnImmediateReadFromTheNextHost) {
         kestrin::testing::VirtualClock clock;
         BridgeLink writer(std::make_unique<PosixSerialPort>(), clock);
         ASSERT_EQ(writer.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-        ASSERT_EQ(WriteChip(writer, chip, pages.Page(0), WriteMode::Page, {}),
+        ASSERT_EQ(kestrin::testing::RunLinkJob(writer, chip, pages.Page(0),
+                                               JobOf(JobKind::Write, WriteMode::Page, false))
+                      .Result,
                   TransferResult::Done);
         writer.DisconnectBridge();
     }
@@ -46,7 +49,9 @@ TEST(LineTiming, AWriteThenAnImmediateReadFromTheNextHost) {
     kestrin::testing::VirtualClock clock;
     BridgeLink reader(std::make_unique<PosixSerialPort>(), clock);
     ASSERT_EQ(reader.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-    ASSERT_EQ(ReadChip(reader, chip, pages.Page(1), {}), TransferResult::Done);
+    ASSERT_EQ(
+        kestrin::testing::RunLinkJob(reader, chip, pages.Page(1), JobOf(JobKind::Read)).Result,
+        TransferResult::Done);
     EXPECT_EQ(kestrin::testing::PageImage(pages.Page(1), chip.ChipSize), image);
     EXPECT_EQ(sim.Memory(), image);
 }
@@ -70,7 +75,10 @@ TEST(LineTiming, ADrainingHostsPausesKeepEveryPageOutOfTheWriteCycle) {
         BridgeLink link(std::make_unique<WireDrainedPort>(std::make_unique<PosixSerialPort>(), sim),
                         TheSystemClock());
         ASSERT_EQ(link.ConnectBridge(sim.PortPath()), ConnectResult::Connected);
-        ASSERT_EQ(WriteChip(link, chip, pages.Page(0), WriteMode::Page, {}), TransferResult::Done);
+        ASSERT_EQ(kestrin::testing::RunLinkJob(link, chip, pages.Page(0),
+                                               JobOf(JobKind::Write, WriteMode::Page, false))
+                      .Result,
+                  TransferResult::Done);
         EXPECT_EQ(sim.Memory(), image);
     }
 }

@@ -1,7 +1,7 @@
 // The automatic read-ahead in virtual time: it grows while the bridge keeps up, finds how many
 // commands a bridge that loses them can hold, goes on after a loss without a byte out of place,
 // and still ends a read in an error at the right byte wherever a read is not to be trusted.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "InMemoryBridge.h"
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "TestFiles.h"
 #include "UsbAdapter.h"
@@ -156,11 +157,15 @@ struct AutoRead {
     }
 
     TransferResult Read(ByteRange range) {
-        const ByteRange ranges[] = {range};
-        return ReadRanges(
-            b.link, chip, ranges, AutomaticReadAhead,
-            [this](std::int32_t i, std::uint8_t v) { WritePageByte(pages.ActivePage(), i, v); },
-            [this](std::int32_t i) { taken.push_back(i); }, &control);
+        ChipJob job = JobOf(JobKind::Read);
+        job.Range = range;
+        JobEvents events;
+        events.BytesDone = [this, range](std::int32_t done) {
+            taken.push_back(range.First + done);
+        };
+        control =
+            testing::RunLinkJob(b.link, chip, pages.ActivePage(), job, AutomaticReadAhead, events);
+        return control.Result;
     }
     TransferResult Read() { return Read(WholeChip(chip)); }
     std::vector<std::uint8_t> Page() { return testing::PageImage(pages.Page(0), chip.ChipSize); }
@@ -170,7 +175,7 @@ struct AutoRead {
     DumpPages pages;
     std::vector<std::uint8_t> image;
     std::vector<std::int32_t> taken; // the bytes in the order the read took them up
-    TransferControl control;
+    JobOutcome control;
 };
 
 // Behind every depth and latency: the image exact, each byte taken up once and in order, the

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "InMemoryBridge.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "bridge/Frames.h"
 
@@ -227,7 +228,7 @@ TEST_P(EachChipJob, ModeCheckRangeAndFault) {
     ChipJob job = JobOf(c.job, c.mode, c.check);
     job.Range = c.range;
     job.ChangedOnly = c.changedOnly;
-    job.ReadAhead = c.mode == P ? 16 : StrictReadAhead;
+    const std::int32_t readAhead = c.mode == P ? 16 : StrictReadAhead;
     CancelFlag cancel;
     JobEvents events;
     events.Cancel = &cancel;
@@ -239,7 +240,8 @@ TEST_P(EachChipJob, ModeCheckRangeAndFault) {
             cancel.Request();
         }
     };
-    const JobOutcome o = RunChipJob(b.link, chip, pages.ActivePage(), job, events);
+    const JobOutcome o =
+        testing::RunLinkJob(b.link, chip, pages.ActivePage(), job, readAhead, events);
     const ByteRange range = JobRange(chip, job);
 
     EXPECT_EQ(o.Result, c.result) << c.what;
@@ -309,7 +311,7 @@ TEST(ChipJob, RangesOutsideTheChipOrReversedAreRefused) {
             DumpPages pages = testing::BlankPages(chip.ChipSize);
             ChipJob job = JobOf(kind);
             job.Range = r.range;
-            const JobOutcome o = RunChipJob(b.link, chip, pages.ActivePage(), job, {});
+            const JobOutcome o = testing::RunLinkJob(b.link, chip, pages.ActivePage(), job);
             EXPECT_TRUE(o.RangeRefused) << r.range.First << ":" << r.range.Last;
             EXPECT_TRUE(b.line.Frames().empty()) << r.range.First << ":" << r.range.Last;
         }
@@ -358,8 +360,7 @@ TEST(ChipJob, ChangedOnlySendsNoPageOutsideTheDifferences) {
         b.line.Events.clear();
         ChipJob job = JobOf(JobKind::Write, mode, true);
         job.ChangedOnly = true;
-        job.ReadAhead = 16;
-        const JobOutcome o = RunChipJob(b.link, chip, pages.ActivePage(), job, {});
+        const JobOutcome o = testing::RunLinkJob(b.link, chip, pages.ActivePage(), job, 16);
         ASSERT_EQ(o.Result, Done);
 
         std::vector<ByteRange> expected;
@@ -394,7 +395,7 @@ TEST(ChipJob, ARangeWriteSplitsAtThePageBoundaries) {
     b.line.Events.clear();
     ChipJob job = JobOf(JobKind::Write, P, false);
     job.Range = AcrossBlocks;
-    ASSERT_EQ(RunChipJob(b.link, chip, pages.ActivePage(), job, {}).Result, Done);
+    ASSERT_EQ(testing::RunLinkJob(b.link, chip, pages.ActivePage(), job).Result, Done);
     const std::vector<ByteRange> expected = {{0x0F5, 0x0FF}, {0x100, 0x10F}, {0x110, 0x11A}};
     EXPECT_EQ(WrittenOnLine(b.line.Frames()), expected);
 }

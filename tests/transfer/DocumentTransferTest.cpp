@@ -8,6 +8,7 @@
 #include "InMemoryBridge.h"
 #include "PageImages.h"
 #include "TestFiles.h"
+#include "bridge/BridgeBus.h"
 #include "files/DocumentFiles.h"
 
 namespace kestrin {
@@ -60,7 +61,8 @@ TEST(DocumentTransfer, TheSavedPointMovesOnlyWhenPageAndChipMatch) {
         const bool read = c.op == Op::Read || c.op == Op::ReadCancelled;
         const ChipJob job = JobOf(read ? JobKind::Read : JobKind::Write, WriteMode::Page,
                                   c.op != Op::WriteUnverified);
-        const JobOutcome outcome = RunDocumentJob(b.link, chip, doc, job, events, "COM1");
+        BridgeBus bus(b.link, StrictReadAhead);
+        const JobOutcome outcome = RunDocumentJob(bus, chip, doc, job, events, "COM1");
         EXPECT_EQ(outcome.Result, cancelled ? TransferResult::Cancelled : TransferResult::Done)
             << c.what;
         if (!read) {
@@ -149,7 +151,8 @@ TEST(DocumentTransfer, ThePageHomeDecidesWhatKeepsIt) {
             }
         };
         const auto run = [&](ChipJob job) {
-            return RunDocumentJob(b.link, chip, doc, job, events, "COM1");
+            BridgeBus bus(b.link, StrictReadAhead);
+            return RunDocumentJob(bus, chip, doc, job, events, "COM1");
         };
         ChipJob job = JobOf(JobKind::Read);
         switch (c.op) {

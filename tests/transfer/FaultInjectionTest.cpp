@@ -1,8 +1,9 @@
 // The engines' failure paths against the simulator's injected faults, on a pseudo-terminal.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "PtySimulator.h"
 #include "bridge/PosixSerialPort.h"
@@ -25,16 +26,21 @@ protected:
         ASSERT_TRUE(sim->Start()) << sim->Error();
         link = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), TheSystemClock());
         ASSERT_EQ(link->ConnectBridge(sim->PortPath()), ConnectResult::Connected);
-        link->SetReadAhead(readAhead);
+        readAhead_ = readAhead;
+    }
+
+    // The job on the page of tab 0, over the bridge with the read-ahead connected with.
+    TransferResult Run(const ChipJob& job) {
+        outcome_ = testing::RunLinkJob(*link, chip, pages.ActivePage(), job, readAhead_);
+        return outcome_.Result;
     }
 
     // Reads the chip into a page of zeros; the page must hold the chip's bytes before the one
     // the failure names, and nothing else.
     TransferResult ReadIntoZeros(std::int32_t& stoppedAt) {
         testing::FillPage(pages.Page(0), std::vector<std::uint8_t>(256, 0x00));
-        TransferControl control;
-        const TransferResult result = ReadChip(*link, chip, pages.ActivePage(), {}, &control);
-        stoppedAt = control.StoppedAt;
+        const TransferResult result = Run(JobOf(JobKind::Read));
+        stoppedAt = outcome_.StoppedAt;
         if (result != TransferResult::TrailingReply) {
             const std::vector<std::uint8_t> page = testing::PageImage(pages.Page(0), 256);
             for (std::int32_t i = 0; i < 256; ++i) {
@@ -50,13 +56,15 @@ protected:
     DumpPages pages = testing::BlankPages(256);
     std::unique_ptr<sim::PtySimulator> sim;
     std::unique_ptr<BridgeLink> link;
+    std::int32_t readAhead_ = StrictReadAhead;
+    JobOutcome outcome_;
 };
 
 TEST_F(FaultInjection, NoReplyToByte10IsAReceiveFailureWithBytes0To9InThePage) {
     Connect({.StopAnsweringAfter = 10});
     const std::vector<std::uint8_t> before(256, 0x00);
     testing::FillPage(pages.Page(0), before);
-    EXPECT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::ReceiveFailed);
+    EXPECT_EQ(Run(JobOf(JobKind::Read)), TransferResult::ReceiveFailed);
     const std::vector<std::uint8_t> page = testing::PageImage(pages.Page(0), 256);
     EXPECT_TRUE(std::equal(page.begin(), page.begin() + 10, image.begin()));
     EXPECT_TRUE(std::equal(page.begin() + 10, page.end(), before.begin() + 10));
@@ -64,7 +72,7 @@ TEST_F(FaultInjection, NoReplyToByte10IsAReceiveFailureWithBytes0To9InThePage) {
 
 TEST_F(FaultInjection, LateReplyIsAReceiveFailure) {
     Connect({.AnswerLateAfter = 3});
-    EXPECT_EQ(ReadChip(*link, chip, pages.ActivePage(), {}), TransferResult::ReceiveFailed);
+    EXPECT_EQ(Run(JobOf(JobKind::Read)), TransferResult::ReceiveFailed);
     EXPECT_EQ(ReadPageByte(pages.ActivePage(), 2).Value, image[2]);
     EXPECT_EQ(ReadPageByte(pages.ActivePage(), 3).Value, 0xFF); // untouched
 }
@@ -131,8 +139,7 @@ TEST_F(FaultInjection, HangUpDuringPage5IsASendFailureWithPages0To4Written) {
     Connect({.HangUpAfter = 1 + 5 * 12 + 3});
     const std::vector<std::uint8_t> written = testing::RandomImage(8, 256);
     testing::FillPage(pages.Page(0), written);
-    EXPECT_EQ(WriteChip(*link, chip, pages.ActivePage(), WriteMode::Page, {}),
-              TransferResult::SendFailed);
+    EXPECT_EQ(Run(JobOf(JobKind::Write, WriteMode::Page, false)), TransferResult::SendFailed);
     EXPECT_TRUE(sim->Finished());
     const std::vector<std::uint8_t> memory = sim->Memory();
     EXPECT_TRUE(std::equal(memory.begin(), memory.begin() + 40, written.begin()));

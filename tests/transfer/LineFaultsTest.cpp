@@ -1,6 +1,6 @@
 // Bytes nobody asked for, behind a USB adapter's latency timer, on a pseudo-terminal: every one
 // ends the read in an error naming where it showed, never in a wrong image.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "PtySimulator.h"
 #include "TestFiles.h"
@@ -46,8 +47,7 @@ protected:
         link = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), TheSystemClock(),
                                             folder.Path());
         ASSERT_EQ(link->ConnectBridge(sim->PortPath()), ConnectResult::Connected);
-        link->SetReadAhead(readAhead);
-        link->DiscardStaleInput();
+        readAhead_ = readAhead;
     }
 
     ChipParams chip = FindChip("AT24C01A")->Chip;
@@ -55,6 +55,7 @@ protected:
     testing::TempFolder folder;
     std::unique_ptr<sim::PtySimulator> sim;
     std::unique_ptr<BridgeLink> link;
+    std::int32_t readAhead_ = StrictReadAhead;
 };
 
 // One command at a time, the unasked byte shows with the reply it came beside, or before the
@@ -74,8 +75,9 @@ TEST_P(LineFaults, UnaskedBytesEndTheReadInAnErrorAtTheirPlace) {
         for (const std::int32_t ahead : {1, 2, 16}) {
             Connect(fault.faults, ahead);
             DumpPages pages = testing::BlankPages(128);
-            TransferControl control;
-            const TransferResult result = ReadChip(*link, chip, pages.ActivePage(), {}, &control);
+            const JobOutcome control = testing::RunLinkJob(*link, chip, pages.ActivePage(),
+                                                           JobOf(JobKind::Read), readAhead_);
+            const TransferResult result = control.Result;
             const std::string what = std::string(fault.what) + ", read-ahead " +
                                      std::to_string(ahead) + ", latency " +
                                      std::to_string(GetParam()) + " ms";

@@ -29,6 +29,7 @@
 #include "PtySimulator.h"
 #include "TestFiles.h"
 #include "VirtualClock.h"
+#include "bridge/BridgeBus.h"
 #include "bridge/PosixSerialPort.h"
 #include "files/FileIo.h"
 
@@ -173,11 +174,12 @@ struct MemoryStation {
         bridge.Chip().Load(std::vector<std::uint8_t>(256, 0xFF));
         line.Events.clear();
     }
-    Station AsStation() { return Station{name, &link, {}}; }
+    Station AsStation() { return Station{name, &bus, {}}; }
 
     FakeLine line;
     InMemoryBridge bridge;
     BridgeLink link;
+    BridgeBus bus{link, StrictReadAhead};
     std::string name;
 };
 
@@ -321,7 +323,7 @@ TEST(ProductionRun, AFailedChipKeepsItsNumberAndTheNextChipGetsTheNext) {
             first.Events.Cancel = &cancel;
         }
         if (c.failure == Failure::NoBridge) {
-            first.Link = nullptr;
+            first.Bus = nullptr;
         }
         Station stations[] = {first};
         const RoundOutcome round = run->Round(stations);
@@ -885,7 +887,8 @@ protected:
             if (failure == Failure::LinkClosed) {
                 links.back()->DisconnectBridge();
             }
-            stations.push_back(Station{sims.back()->PortPath(), links.back().get(), {}});
+            buses.push_back(std::make_unique<BridgeBus>(*links.back(), StrictReadAhead));
+            stations.push_back(Station{sims.back()->PortPath(), buses.back().get(), {}});
         }
     }
 
@@ -937,6 +940,7 @@ protected:
     std::string log = folder.File("run.csv");
     std::vector<std::unique_ptr<sim::PtySimulator>> sims;
     std::vector<std::unique_ptr<BridgeLink>> links;
+    std::vector<std::unique_ptr<BridgeBus>> buses;
     std::vector<Station> stations;
     std::unique_ptr<ProductionRun> run;
 };

@@ -2,12 +2,13 @@
 // both write modes, read back strictly and with read-ahead: against the simulated chip in virtual
 // time (its write cycle timed on the same clock as the engines' pauses), and against the simulator
 // on a pseudo-terminal.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
 #include "FakeSerialPort.h"
 #include "InMemoryBridge.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "PtySimulator.h"
 #include "VirtualClock.h"
@@ -66,10 +67,12 @@ RoundTrip WriteThenRead(BridgeLink& link, const ChipParams& chip, WriteMode mode
                                         chip.ChipSize);
     testing::FillPage(pages.Page(0), trip.written);
     pages.SetTabIndex(0);
-    trip.writeResult = WriteChip(link, chip, pages.ActivePage(), mode, {});
+    trip.writeResult =
+        testing::RunLinkJob(link, chip, pages.ActivePage(), JobOf(JobKind::Write, mode, false))
+            .Result;
     pages.SetTabIndex(1);
-    link.SetReadAhead(readAhead);
-    trip.readResult = ReadChip(link, chip, pages.ActivePage(), {});
+    trip.readResult =
+        testing::RunLinkJob(link, chip, pages.ActivePage(), JobOf(JobKind::Read), readAhead).Result;
     trip.read = testing::PageImage(pages.Page(1), chip.ChipSize);
     return trip;
 }

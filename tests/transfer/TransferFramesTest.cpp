@@ -1,6 +1,6 @@
 // The frames, pauses and page effects of the read and write engines, exactly, on a recording
 // link with the simulated chip behind it, in virtual time.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "InMemoryBridge.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "bridge/Frames.h"
 
@@ -136,13 +137,13 @@ public:
         bridge.Chip().Load(image);
     }
 
-    TransferResult Read() {
-        return ReadChip(
-            link, chip, pages.ActivePage(), [this](int p) { progress.push_back(p); }, &control);
-    }
-    TransferResult Write(WriteMode mode) {
-        return WriteChip(link, chip, pages.ActivePage(), mode,
-                         [this](int p) { progress.push_back(p); });
+    TransferResult Read() { return Run(JobOf(JobKind::Read)); }
+    TransferResult Write(WriteMode mode) { return Run(JobOf(JobKind::Write, mode, false)); }
+    TransferResult Run(const ChipJob& job) {
+        JobEvents events;
+        events.Progress = [this](int p) { progress.push_back(p); };
+        outcome = testing::RunLinkJob(link, chip, pages.ActivePage(), job, readAhead, events);
+        return outcome.Result;
     }
     Script Events() const { return Render(line.Events); }
     // Puts the test image into the active page.
@@ -157,7 +158,8 @@ public:
     ChipParams chip;
     DumpPages pages;
     std::vector<int> progress;
-    TransferControl control;
+    std::int32_t readAhead = StrictReadAhead;
+    JobOutcome outcome;
 };
 
 Script ReadBlock(const Script& address, int length) {
@@ -544,7 +546,8 @@ TEST(Failures, ReadWithoutReplyToByte10KeepsBytes0To9) {
     testing::FillPage(r.pages.Page(0), before);
     const Clock::Duration start = r.clock.Now();
     EXPECT_EQ(r.Read(), TransferResult::ReceiveFailed);
-    EXPECT_EQ(r.clock.Now() - start, std::chrono::seconds(1)); // one reply's worth of polls
+    // The quiet line awaited as the job begins, then one reply's worth of polls.
+    EXPECT_EQ(r.clock.Now() - start, QuietTime + std::chrono::seconds(1));
     const std::vector<std::uint8_t> page = testing::PageImage(r.pages.Page(0), 256);
     for (int i = 0; i < 256; ++i) {
         EXPECT_EQ(page[static_cast<std::size_t>(i)], i < 10 ? ChipPattern(i) : 0x00) << i;
@@ -564,7 +567,7 @@ TEST(Failures, FailedReadFrameIsASendFailure) {
 TEST(Failures, ExtraByteWithAReplyFailsTheReadAtThatReply) {
     Recorded r("AT24C02", {.ExtraByteAfter = 5});
     EXPECT_EQ(r.Read(), TransferResult::TrailingReply);
-    EXPECT_EQ(r.control.StoppedAt, 4);
+    EXPECT_EQ(r.outcome.StoppedAt, 4);
     EXPECT_EQ(r.progress.size(), 4u); // the reply in doubt never reaches the page
 }
 
@@ -576,7 +579,7 @@ TEST(ReadAhead, SameFramesAndBytesWithAtMostThatManyCommandsInFlight) {
         ASSERT_EQ(strict.Read(), TransferResult::Done);
         for (const int ahead : {4, 64}) {
             Recorded r(name);
-            r.link.SetReadAhead(ahead);
+            r.readAhead = ahead;
             int sent = 0;
             int mostInFlight = 0;
             r.line.Peer = [&, answer = r.line.Peer](std::span<const std::uint8_t> frame) {
@@ -674,7 +677,7 @@ TEST(ReadAhead, FaultsEndTheReadAsWithoutIt) {
     for (const FaultCase& c : cases) {
         for (const int ahead : {1, 16}) {
             Recorded r("AT24C02", c.faults);
-            r.link.SetReadAhead(ahead);
+            r.readAhead = ahead;
             testing::FillPage(r.pages.Page(0), before);
             if (c.failWrite) {
                 r.line.Writes = 0;
@@ -692,7 +695,7 @@ TEST(ReadAhead, FaultsEndTheReadAsWithoutIt) {
             const bool strict = ahead == 1;
             const TransferResult result = r.Read();
             EXPECT_EQ(result, strict ? c.strict : c.ahead) << c.what << ", read-ahead " << ahead;
-            const std::int32_t at = r.control.StoppedAt;
+            const std::int32_t at = r.outcome.StoppedAt;
             EXPECT_EQ(at, strict ? c.strictAt : c.aheadAt) << c.what << ", read-ahead " << ahead;
             if (result == TransferResult::TrailingReply) {
                 continue; // the bytes read may be shifted

@@ -1,11 +1,13 @@
 // Verify, cancel, where a transfer stopped, and replies that do not belong to the transfer: on a
 // recording link with the simulated chip behind it, in virtual time.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
 #include "InMemoryBridge.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
+#include "bridge/Frames.h"
 
 namespace kestrin {
 namespace {
@@ -38,11 +40,23 @@ public:
 
     PageText& Page() { return pages.ActivePage(); }
 
+    // Runs the job on page (the active one when none), with the cancel flag and the progress
+    // given; the outcome is kept.
+    const JobOutcome& Run(const ChipJob& job, const TransferProgress& progress = {},
+                          PageText* page = nullptr) {
+        JobEvents events;
+        events.Cancel = &cancel;
+        events.Progress = progress;
+        outcome = testing::RunLinkJob(link, chip, page != nullptr ? *page : Page(), job,
+                                      StrictReadAhead, events);
+        return outcome;
+    }
+
     ChipParams chip;
     DumpPages pages;
     std::vector<std::uint8_t> image;
     CancelFlag cancel;
-    TransferControl control{&cancel, -1};
+    JobOutcome outcome;
     std::int32_t reported = 0;
 };
 
@@ -69,10 +83,10 @@ TEST(Verify, ComparesEveryByteAndLeavesThePageAsItWas) {
         b.Page().SetSelStart(100);
         b.Page().SetSelLength(5);
         const std::string text = b.Page().Text();
-        const CompareResult compared = VerifyChip(b.link, b.chip, b.Page(), {}, &b.control);
+        const JobOutcome compared = b.Run(JobOf(JobKind::Verify));
         EXPECT_EQ(compared.Result, TransferResult::Done) << c.what;
         EXPECT_EQ(compared.Differences, expected) << c.what;
-        EXPECT_EQ(b.control.StoppedAt, 512) << c.what;
+        EXPECT_EQ(b.outcome.StoppedAt, 512) << c.what;
         EXPECT_EQ(b.Page().Text(), text) << c.what;
         EXPECT_EQ(b.Page().SelStart(), 100) << c.what;
         EXPECT_EQ(b.Page().SelLength(), 5) << c.what;
@@ -83,7 +97,7 @@ TEST(Verify, ComparesEveryByteAndLeavesThePageAsItWas) {
 TEST(Verify, AbsentChipReadsAllFF) {
     // The bus holds another kind, which does not answer at the addresses of this one.
     Bench b("AT24C02", "SDA2516");
-    const CompareResult compared = VerifyChip(b.link, b.chip, b.Page(), {});
+    const JobOutcome compared = b.Run(JobOf(JobKind::Verify));
     ASSERT_EQ(compared.Result, TransferResult::Done);
     const auto notFF =
         std::count_if(b.image.begin(), b.image.end(), [](std::uint8_t v) { return v != 0xFF; });
@@ -97,20 +111,20 @@ TEST(Verify, AbsentChipReadsAllFF) {
 // Cancels, then checks that the link still works: a full read gives the chip's image.
 void ExpectLinkStillUsable(Bench& b) {
     EXPECT_TRUE(b.link.IsOpen());
+    b.cancel.Reset();
     DumpPages other = testing::BlankPages(b.chip.ChipSize);
-    ASSERT_EQ(ReadChip(b.link, b.chip, other.ActivePage(), {}), TransferResult::Done);
+    ASSERT_EQ(b.Run(JobOf(JobKind::Read), {}, &other.ActivePage()).Result, TransferResult::Done);
     EXPECT_EQ(testing::PageImage(other.Page(0), b.chip.ChipSize), b.bridge.Chip().Memory());
 }
 
 TEST(Cancel, BeforeTheStartSendsNothing) {
     Bench b("AT24C02");
     b.cancel.Request();
-    EXPECT_EQ(ReadChip(b.link, b.chip, b.Page(), {}, &b.control), TransferResult::Cancelled);
-    EXPECT_EQ(b.control.StoppedAt, 0);
-    EXPECT_EQ(WriteChip(b.link, b.chip, b.Page(), WriteMode::Page, {}, &b.control),
+    EXPECT_EQ(b.Run(JobOf(JobKind::Read)).Result, TransferResult::Cancelled);
+    EXPECT_EQ(b.outcome.StoppedAt, 0);
+    EXPECT_EQ(b.Run(JobOf(JobKind::Write, WriteMode::Page, false)).Result,
               TransferResult::Cancelled);
-    EXPECT_EQ(VerifyChip(b.link, b.chip, b.Page(), {}, &b.control).Result,
-              TransferResult::Cancelled);
+    EXPECT_EQ(b.Run(JobOf(JobKind::Verify)).Result, TransferResult::Cancelled);
     EXPECT_TRUE(b.line.Events.empty());
     ExpectLinkStillUsable(b);
 }
@@ -131,9 +145,9 @@ TEST(Cancel, WriteFinishesThePageOrByteItIsIn) {
         const std::vector<std::uint8_t> before(256, 0x00);
         b.bridge.Chip().Load(before);
         const TransferResult result =
-            WriteChip(b.link, b.chip, b.Page(), c.mode, b.CancelAt(c.at), &b.control);
+            b.Run(JobOf(JobKind::Write, c.mode, false), b.CancelAt(c.at)).Result;
         EXPECT_EQ(result, c.at == 255 ? TransferResult::Done : TransferResult::Cancelled) << c.at;
-        EXPECT_EQ(b.control.StoppedAt, c.stoppedAt) << c.at;
+        EXPECT_EQ(b.outcome.StoppedAt, c.stoppedAt) << c.at;
         const Frames frames = b.line.Frames();
         EXPECT_EQ(std::count(frames.begin(), frames.end(), std::vector<std::uint8_t>{0x21}),
                   c.stops)
@@ -161,15 +175,14 @@ TEST(Cancel, ReadAndVerifyEndTheirSequentialReadAndKeepWhatWasRead) {
         TransferResult result = TransferResult::Done;
         if (verify) {
             testing::FillPage(b.pages.Page(0), b.image);
-            const CompareResult compared =
-                VerifyChip(b.link, b.chip, b.Page(), b.CancelAt(299), &b.control);
+            const JobOutcome& compared = b.Run(JobOf(JobKind::Verify), b.CancelAt(299));
             result = compared.Result;
             differences = compared.Differences;
         } else {
-            result = ReadChip(b.link, b.chip, b.Page(), b.CancelAt(299), &b.control);
+            result = b.Run(JobOf(JobKind::Read), b.CancelAt(299)).Result;
         }
         EXPECT_EQ(result, TransferResult::Cancelled) << verify;
-        EXPECT_EQ(b.control.StoppedAt, 300) << verify;
+        EXPECT_EQ(b.outcome.StoppedAt, 300) << verify;
         // The last byte read was acknowledged: one more without, then the stop.
         const Frames frames = b.line.Frames();
         ASSERT_GE(frames.size(), 3u);
@@ -210,40 +223,39 @@ TEST(StoppedAt, IsTheFirstByteNotCompleteAfterAFailure) {
         b.line.Writes = 0;
         b.line.FailWriteNumber = c.failingWrite;
         const TransferResult result =
-            c.write ? WriteChip(b.link, b.chip, b.Page(), *c.write, {}, &b.control)
-                    : ReadChip(b.link, b.chip, b.Page(), {}, &b.control);
+            b.Run(c.write ? JobOf(JobKind::Write, *c.write, false) : JobOf(JobKind::Read)).Result;
         EXPECT_EQ(result, TransferResult::SendFailed) << c.what;
-        EXPECT_EQ(b.control.StoppedAt, c.stoppedAt) << c.what;
+        EXPECT_EQ(b.outcome.StoppedAt, c.stoppedAt) << c.what;
     }
 }
 
 TEST(StaleInput, IsDiscardedBeforeAReadAndFailsOneThatEndsWithBytesStillComing) {
-    for (const bool discard : {true, false}) {
+    {
         Bench b("AT24C02");
-        // Replies to commands of an earlier run, already waiting.
+        // Replies to commands of an earlier run, already waiting: dropped as the read begins.
         b.line.ToHost.assign({0x11, 0x22, 0x33});
-        if (discard) {
-            b.link.DiscardStaleInput();
-        }
         DumpPages read = testing::BlankPages(256);
-        const TransferResult result = ReadChip(b.link, b.chip, read.ActivePage(), {}, &b.control);
-        // Kept, they are bytes no command of this read asked for: found before the first.
-        EXPECT_EQ(result, discard ? TransferResult::Done : TransferResult::TrailingReply);
-        EXPECT_EQ(b.control.StoppedAt, discard ? 256 : 0);
-        EXPECT_EQ(testing::PageImage(read.Page(0), 256) == b.image, discard);
+        EXPECT_EQ(b.Run(JobOf(JobKind::Read), {}, &read.ActivePage()).Result, TransferResult::Done);
+        EXPECT_EQ(b.outcome.StoppedAt, 256);
+        EXPECT_EQ(testing::PageImage(read.Page(0), 256), b.image);
     }
     // A bridge that goes on sending after the last reply.
     Bench b("AT24C02");
-    b.line.SendLater(b.clock.Now() + std::chrono::microseconds(10), {0x44});
-    EXPECT_EQ(ReadChip(b.link, b.chip, b.Page(), {}, &b.control), TransferResult::TrailingReply);
-    EXPECT_EQ(b.control.StoppedAt, 255);
+    b.line.Peer = [&b, answer = b.line.Peer](std::span<const std::uint8_t> frame) {
+        answer(frame);
+        if (frame[0] == CMD_READ_NACK) {
+            b.line.SendLater(b.clock.Now() + std::chrono::microseconds(10), {0x44});
+        }
+    };
+    EXPECT_EQ(b.Run(JobOf(JobKind::Read)).Result, TransferResult::TrailingReply);
+    EXPECT_EQ(b.outcome.StoppedAt, 255);
 }
 
 TEST(Erase, WritesFFInBothModesAndBlankCheckFindsWhatIsNot) {
     for (const WriteMode mode : {WriteMode::Page, WriteMode::Byte}) {
         Bench b("AT24C04");
         const std::string page = b.Page().Text();
-        const CompareResult before = BlankCheck(b.link, b.chip, {});
+        const JobOutcome before = b.Run(JobOf(JobKind::BlankCheck));
         ASSERT_EQ(before.Result, TransferResult::Done);
         ASSERT_FALSE(before.Differences.empty());
         const auto firstNotFF = static_cast<std::int32_t>(
@@ -253,11 +265,11 @@ TEST(Erase, WritesFFInBothModesAndBlankCheckFindsWhatIsNot) {
             before.Differences.front(),
             (ByteDifference{firstNotFF, 0xFF, b.image[static_cast<std::size_t>(firstNotFF)]}));
 
-        ASSERT_EQ(EraseChip(b.link, b.chip, mode, {}, &b.control), TransferResult::Done);
-        EXPECT_EQ(b.control.StoppedAt, 512);
+        ASSERT_EQ(b.Run(JobOf(JobKind::Erase, mode, false)).Result, TransferResult::Done);
+        EXPECT_EQ(b.outcome.StoppedAt, 512);
         EXPECT_EQ(b.bridge.Chip().Memory(), std::vector<std::uint8_t>(512, 0xFF));
         EXPECT_EQ(b.Page().Text(), page); // the page is not what is written
-        const CompareResult after = BlankCheck(b.link, b.chip, {});
+        const JobOutcome after = b.Run(JobOf(JobKind::BlankCheck));
         EXPECT_EQ(after.Result, TransferResult::Done);
         EXPECT_TRUE(after.Differences.empty());
     }

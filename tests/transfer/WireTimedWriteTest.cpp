@@ -2,12 +2,13 @@
 // time (as on a pseudo-terminal or a buffering USB adapter), to a chip that takes each byte once
 // it has crossed a 115200 8N2 wire and loses whatever comes during its write cycle. In virtual
 // time.
-#include "transfer/ChipTransfer.h"
+#include "transfer/ChipJob.h"
 
 #include <gtest/gtest.h>
 
 #include "InMemoryBridge.h"
 #include "LineClock.h"
+#include "LinkJobs.h"
 #include "PageImages.h"
 #include "bridge/Frames.h"
 
@@ -64,7 +65,10 @@ TEST(WireTimedWrite, EveryKindLandsWithNothingLostAndEachWriteCyclePausedOnTheWi
             testing::RandomImage(static_cast<std::uint32_t>(chip.ChipSize) + 3, chip.ChipSize);
         DumpPages pages = testing::BlankPages(chip.ChipSize);
         testing::FillPage(pages.Page(0), image);
-        ASSERT_EQ(WriteChip(b.link, chip, pages.ActivePage(), c.mode, {}), TransferResult::Done)
+        ASSERT_EQ(testing::RunLinkJob(b.link, chip, pages.ActivePage(),
+                                      JobOf(JobKind::Write, c.mode, false))
+                      .Result,
+                  TransferResult::Done)
             << Name(c);
         EXPECT_EQ(b.bridge.Chip().IgnoredAccesses(), 0u) << Name(c);
         EXPECT_EQ(b.bridge.Chip().Memory(), image) << Name(c);

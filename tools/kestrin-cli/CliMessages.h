@@ -337,6 +337,24 @@ inline constexpr std::string_view CauseReceiveFailed = "no reply came from the b
 inline constexpr std::string_view CauseTrailingReply =
     "the bridge sent more bytes than were asked for, so the bytes read cannot be trusted";
 inline constexpr std::string_view CauseInterrupted = "interrupted";
+// On a Linux I2C adapter, which hears whether the chip acknowledges: the address in hex.
+inline constexpr std::string_view CauseNoChip =
+    "no chip answers at {} (check the wiring, the power and the address)";
+inline constexpr std::string_view CauseStoppedWriting =
+    "the chip at {} stopped acknowledging (its write-protect pin may be high, or it is another "
+    "kind)";
+inline constexpr std::string_view CauseStoppedReading =
+    "the chip at {} stopped acknowledging (it may have been taken away, or it is another kind)";
+inline constexpr std::string_view CauseAdapterFailed = "the adapter failed at {}: {}";
+inline constexpr std::string_view CauseRefused = "the adapter cannot {}";
+inline constexpr std::string_view RefusedNoPlainI2c =
+    "carry this kind: it offers no combined I2C transfers";
+inline constexpr std::string_view RefusedTwoAddressBytes =
+    "address a chip with two word-address bytes: it offers SMBus byte-data calls alone";
+inline constexpr std::string_view RefusedNoWordAddress =
+    "address a chip without a word address with its SMBus calls";
+inline constexpr std::string_view RefusedTooLong = "carry a transfer this long";
+inline constexpr std::string_view RefusedCannotProbe = "address a chip without transferring data";
 inline constexpr std::string_view ReadLeavesNothing = "nothing was saved";
 inline constexpr std::string_view ReadLeavesChip = "nothing was written";
 inline constexpr std::string_view VerifyLeavesNothing = "nothing was compared";

@@ -1,10 +1,13 @@
 #include "CliOutcomeText.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "CliMessages.h"
+#include "CliPortBus.h"
 #include "CliText.h"
 #include "chips/BusAddress.h"
+#include "i2c/I2cPorts.h"
 
 namespace kestrin::cli {
 
@@ -47,20 +50,55 @@ std::string ReasonText(const PortFailure& failure) {
     return {};
 }
 
-std::string_view CauseText(TransferResult result) {
-    switch (result) {
+namespace {
+
+std::string_view RefusalText(BusRefusal why) {
+    switch (why) {
+    case BusRefusal::None:
+    case BusRefusal::NoPlainI2c:
+        break;
+    case BusRefusal::TwoAddressBytes:
+        return msg::RefusedTwoAddressBytes;
+    case BusRefusal::NoWordAddress:
+        return msg::RefusedNoWordAddress;
+    case BusRefusal::TooLong:
+        return msg::RefusedTooLong;
+    case BusRefusal::CannotProbe:
+        return msg::RefusedCannotProbe;
+    }
+    return msg::RefusedNoPlainI2c;
+}
+
+} // namespace
+
+std::string CauseText(const JobOutcome& outcome, const std::string& path) {
+    const std::string device = AddressText(outcome.Device);
+    switch (outcome.Result) {
     case TransferResult::Done:
         return {};
     case TransferResult::SendFailed:
-        return msg::CauseSendFailed;
+        return std::string(msg::CauseSendFailed);
     case TransferResult::ReceiveFailed:
-        return msg::CauseReceiveFailed;
+        return std::string(msg::CauseReceiveFailed);
     case TransferResult::TrailingReply:
-        return msg::CauseTrailingReply;
+        return std::string(msg::CauseTrailingReply);
     case TransferResult::Cancelled:
-        return msg::CauseInterrupted;
+        return std::string(msg::CauseInterrupted);
+    case TransferResult::NoChip:
+        return Fill(msg::CauseNoChip, device);
+    case TransferResult::NotAcknowledged:
+        return Fill(outcome.Phase == JobPhase::Write || outcome.Phase == JobPhase::Erase
+                        ? msg::CauseStoppedWriting
+                        : msg::CauseStoppedReading,
+                    device);
+    case TransferResult::Held:
+        return HeldNote(path, outcome.Device, outcome.Bus.Holder);
+    case TransferResult::Refused:
+        return Fill(msg::CauseRefused, RefusalText(outcome.Bus.Why));
+    case TransferResult::BusFailed:
+        return Fill(msg::CauseAdapterFailed, device, std::strerror(outcome.Bus.Errno));
     }
-    return msg::CauseSendFailed;
+    return std::string(msg::CauseSendFailed);
 }
 
 // "kestrin-cli COMMAND: <text> (see kestrin-cli COMMAND --help)", or without a command when
@@ -228,9 +266,11 @@ std::string ResultLine(const ChipReport& chip, const ChipJob& writeJob, bool col
     }
     case ChipResult::LinkFailure:
     case ChipResult::Cancelled:
+    case ChipResult::NoChip:
         rest += Fill(msg::WhyStopped, PhaseWhat(job.Phase), job.StoppedAt,
                      HexNumber(static_cast<std::uint32_t>(job.StoppedAt), AddressDigits),
-                     CauseText(job.Result), PhaseLeaves(writeJob, job.Phase));
+                     CauseText(job, std::string(WithoutAdapterName(chip.Port))),
+                     PhaseLeaves(writeJob, job.Phase));
         break;
     case ChipResult::NoBridge:
         rest += msg::WhyNoBridge;

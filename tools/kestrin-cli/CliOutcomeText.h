@@ -31,8 +31,9 @@ void ReportUsageError(std::ostream& err, std::string_view command, const std::st
 std::string BusAddressRefusal(const ChipParams& chip, std::uint8_t address);
 // Why a port could not be opened or configured; empty when the port gave no reason.
 std::string ReasonText(const PortFailure& failure);
-// Why a transfer stopped; empty for one that ended Done.
-std::string_view CauseText(TransferResult result);
+// Why a job stopped (on the adapter at path, where it concerns one); empty for one that ended
+// Done.
+std::string CauseText(const JobOutcome& outcome, const std::string& path);
 
 // What a write's transactions are called in its summary: pages or bytes, one or more.
 std::string_view TransactionsWord(WriteMode mode, std::int32_t count);

@@ -60,7 +60,7 @@ private:
 
     Session& s_;
     const bool batch_;
-    std::vector<std::unique_ptr<BridgeLink>> links_;
+    std::vector<PortBus> ports_; // of each station
     std::vector<Station> stations_;
     // One bridge: the progress bar of write; several: their jobs run on threads of their own.
     std::optional<ProgressBar> bar_;
@@ -121,7 +121,7 @@ ExitStatus ProductionSession::Run() {
 
 void ProductionSession::MakeStations() {
     const std::vector<std::string>& ports = s_.Options().Port;
-    links_.resize(ports.size());
+    ports_.resize(ports.size());
     stations_.resize(ports.size());
     for (std::size_t k = 0; k < ports.size(); ++k) {
         stations_[k].Port = ports[k];
@@ -136,12 +136,9 @@ void ProductionSession::MakeStations() {
 
 void ProductionSession::ConnectStations() {
     for (std::size_t k = 0; k < stations_.size(); ++k) {
-        if (stations_[k].Link == nullptr) {
-            links_[k] = std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(),
-                                                     s_.Environment().PauseClock);
-            if (s_.ConnectLink(*links_[k], s_.Options().Port[k], s_.PortPaths()[k])) {
-                stations_[k].Link = links_[k].get();
-            }
+        if (stations_[k].Bus == nullptr &&
+            s_.ConnectPort(ports_[k], s_.Options().Port[k], s_.PortPaths()[k])) {
+            stations_[k].Bus = ports_[k].Bus();
         }
     }
 }
@@ -169,18 +166,16 @@ void ProductionSession::TellChips(const RoundOutcome& outcome) {
 
 void ProductionSession::CloseLinksInDoubt(const RoundOutcome& outcome) {
     for (std::size_t k = 0; k < stations_.size() && k < outcome.Chips.size(); ++k) {
-        if (stations_[k].Link != nullptr && outcome.Chips[k].Job.LinkInDoubt()) {
-            stations_[k].Link->DisconnectBridge();
-            stations_[k].Link = nullptr;
+        if (stations_[k].Bus != nullptr && outcome.Chips[k].Job.LinkInDoubt()) {
+            ports_[k].Close();
+            stations_[k].Bus = nullptr;
         }
     }
 }
 
 void ProductionSession::CloseLinks() {
-    for (Station& station : stations_) {
-        if (station.Link != nullptr) {
-            station.Link->DisconnectBridge();
-        }
+    for (PortBus& port : ports_) {
+        port.Close();
     }
 }
 
@@ -255,6 +250,7 @@ ExitStatus ProductionSession::ChipStatus(const ChipReport& chip) const {
     case ChipResult::Cancelled:
         return s_.StopStatus();
     case ChipResult::NoBridge:
+    case ChipResult::NoChip:
         return ExitStatus::LinkFailure;
     }
     return ExitStatus::LinkFailure;

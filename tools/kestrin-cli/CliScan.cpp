@@ -1,9 +1,11 @@
 #include "CliScan.h"
 
 #include <cstring>
-#include <functional>
+#include <utility>
+#include <vector>
 
 #include "CliMessages.h"
+#include "CliPortBus.h"
 #include "CliText.h"
 #include "i2c/BusScan.h"
 #include "i2c/Detect.h"
@@ -14,89 +16,61 @@ namespace kestrin::cli {
 
 namespace {
 
-constexpr int AddressDigits = 2;
-
-std::string Address(std::uint8_t a) {
-    return HexNumber(a, AddressDigits);
+// A line on standard error, after the program's name.
+void Say(std::ostream& err, const std::string& message) {
+    err << msg::ProgramName << ": " << message << '\n';
 }
 
-std::string OpenFailure(const std::string& path, const LinuxBusOpenError& error) {
-    const std::string reason = std::strerror(error.Errno);
-    switch (error.What) {
-    case LinuxBusOpenError::Kind::NoAccess:
-        return Fill(msg::I2cNoAccess, path, reason);
-    case LinuxBusOpenError::Kind::Missing:
-        return Fill(msg::I2cMissing, path, reason);
-    case LinuxBusOpenError::Kind::InUse:
-        return Fill(msg::I2cInUse, path);
-    case LinuxBusOpenError::Kind::NotAnI2c:
-        return Fill(msg::I2cNotAdapter, path, reason);
-    case LinuxBusOpenError::Kind::Failed:
-        break;
+// The held addresses, one note each.
+void SayHeld(std::ostream& err, const std::string& path,
+             const std::vector<std::pair<std::uint8_t, std::string>>& held) {
+    for (const auto& [a, driver] : held) {
+        Say(err, HeldNote(path, a, driver));
     }
-    return Fill(msg::I2cOpenFailed, path, reason);
 }
 
-std::string HeldNote(const std::string& path, std::uint8_t a, const std::string& driver) {
-    const std::string client = I2cClientName(path, a).value_or(Address(a));
-    return driver.empty() ? Fill(msg::ScanHeldUnnamed, Address(a), client)
-                          : Fill(msg::ScanHeld, Address(a), driver, client, driver, client);
-}
-
-// The adapter for one command, or nothing after saying why it cannot be used.
-struct Adapter {
-    SystemI2cDev Kernel;
-    std::unique_ptr<LinuxI2cBus> Bus;
-};
-
-bool OpenAdapter(Adapter& adapter, const std::string& path, const CliEnvironment& environment,
-                 const std::function<void(const std::string&)>& fail) {
-    I2cDev& dev = environment.I2cDevices != nullptr ? *environment.I2cDevices : adapter.Kernel;
-    LinuxBusOptions options;
-    options.SysDir = environment.SysDir;
-    LinuxBusOpenError error;
-    adapter.Bus = LinuxI2cBus::Open(dev, path, environment.PauseClock, options, error);
-    if (adapter.Bus == nullptr) {
-        fail(OpenFailure(path, error));
-        return false;
+// Opens the adapter at path for a command on port; nothing, or the exit status after saying why
+// it cannot be used: the port is a bridge (onBridge says so) or the adapter does not open.
+std::optional<ExitStatus> OpenScanned(Adapter& adapter, const std::string& port,
+                                      const std::string& path, std::string_view onBridge,
+                                      std::ostream& err, const CliEnvironment& environment) {
+    if (!IsI2cDevice(port)) {
+        Say(err, Fill(onBridge, port));
+        return ExitStatus::UsageError;
     }
-    return true;
+    if (!OpenAdapter(adapter, path, environment,
+                     [&err](const std::string& message) { Say(err, message); })) {
+        return ExitStatus::LinkFailure;
+    }
+    return std::nullopt;
 }
 
 std::string CannotProbeOrFailed(const std::string& path, const BusResult& r, std::uint8_t at) {
     return r.Status == BusStatus::Refused
                ? Fill(msg::I2cCannotProbe, path)
-               : Fill(msg::I2cFailed, path, Address(at), std::strerror(r.Errno));
+               : Fill(msg::I2cFailed, path, AddressText(at), std::strerror(r.Errno));
 }
 
 } // namespace
 
 ExitStatus RunScan(const std::string& port, const std::string& path, std::ostream& out,
                    std::ostream& err, const CliEnvironment& environment) {
-    const auto fail = [&err](const std::string& message) {
-        err << msg::ProgramName << ": " << message << '\n';
-    };
-    if (!IsI2cDevice(port)) {
-        fail(Fill(msg::ScanOnBridge, port));
-        return ExitStatus::UsageError;
-    }
     Adapter adapter;
-    if (!OpenAdapter(adapter, path, environment, fail)) {
-        return ExitStatus::LinkFailure;
+    if (const std::optional<ExitStatus> refused =
+            OpenScanned(adapter, port, path, msg::ScanOnBridge, err, environment)) {
+        return *refused;
     }
     const ScanResult scan = ScanBus(*adapter.Bus, ScanAddresses());
     for (const std::uint8_t a : scan.Answering) {
-        out << Address(a) << '\n';
+        out << AddressText(a) << '\n';
     }
-    for (const auto& [a, driver] : scan.Held) {
-        fail(HeldNote(path, a, driver));
-    }
+    SayHeld(err, path, scan.Held);
     if (scan.Stopped) {
-        fail(CannotProbeOrFailed(path, *scan.Stopped, scan.StoppedAt.value_or(0)));
+        Say(err, CannotProbeOrFailed(path, *scan.Stopped, scan.StoppedAt.value_or(0)));
         return ExitStatus::LinkFailure;
     }
     if (scan.Answering.empty() && scan.Held.empty()) {
-        fail(Fill(msg::ScanNoneAnswer, path));
+        Say(err, Fill(msg::ScanNoneAnswer, path));
     }
     return ExitStatus::Done;
 }
@@ -126,62 +100,54 @@ std::string_view WidthText(WidthFinding width) {
 ExitStatus RunDetect(const std::string& port, const std::string& path,
                      std::optional<std::uint8_t> address, std::ostream& out, std::ostream& err,
                      const CliEnvironment& environment) {
-    const auto fail = [&err](const std::string& message) {
-        err << msg::ProgramName << ": " << message << '\n';
-    };
-    if (!IsI2cDevice(port)) {
-        fail(Fill(msg::DetectOnBridge, port));
-        return ExitStatus::UsageError;
-    }
     Adapter adapter;
-    if (!OpenAdapter(adapter, path, environment, fail)) {
-        return ExitStatus::LinkFailure;
+    if (const std::optional<ExitStatus> refused =
+            OpenScanned(adapter, port, path, msg::DetectOnBridge, err, environment)) {
+        return *refused;
     }
     const DetectResult detect = DetectChip(*adapter.Bus, address);
     switch (detect.Status) {
     case DetectStatus::Proposed:
         break;
     case DetectStatus::NoChip:
-        fail(address ? Fill(msg::DetectNoChip, Address(*address), path)
-                     : Fill(msg::DetectNoChipAtAll, path));
+        Say(err, address ? Fill(msg::DetectNoChip, AddressText(*address), path)
+                         : Fill(msg::DetectNoChipAtAll, path));
         return ExitStatus::LinkFailure;
     case DetectStatus::Held:
-        fail(HeldNote(path, detect.At, detect.Failure.Holder));
+        Say(err, HeldNote(path, detect.At, detect.Failure.Holder));
         return ExitStatus::LinkFailure;
     case DetectStatus::CannotProbe:
-        fail(Fill(msg::I2cCannotProbe, path));
+        Say(err, Fill(msg::I2cCannotProbe, path));
         return ExitStatus::LinkFailure;
     case DetectStatus::Failed:
-        fail(CannotProbeOrFailed(path, detect.Failure, detect.At));
+        Say(err, CannotProbeOrFailed(path, detect.Failure, detect.At));
         return ExitStatus::LinkFailure;
     }
-    for (const std::uint8_t a : detect.Seen.Held) {
-        fail(HeldNote(path, a, DriverHolding(environment.SysDir, path, a).value_or("")));
-    }
+    SayHeld(err, path, detect.Seen.Held);
     const DetectProposal& proposal = detect.Proposal;
     if (proposal.Remaining.empty()) {
-        fail(Fill(msg::DetectNoFit, Address(detect.Seen.Examined), path));
+        Say(err, Fill(msg::DetectNoFit, AddressText(detect.Seen.Examined), path));
         return ExitStatus::LinkFailure;
     }
     for (const DetectedKind& k : proposal.Remaining) {
         out << k.Kind->ChipName;
         if (k.Address) {
-            out << ' ' << Address(*k.Address);
+            out << ' ' << AddressText(*k.Address);
         }
         out << '\n';
     }
     if (proposal.Width == WidthFinding::NotRead &&
         proposal.Remaining.front().Kind->Group == KindGroup::X24C01) {
-        fail(std::string(msg::DetectX24c01));
+        Say(err, std::string(msg::DetectX24c01));
         return ExitStatus::Done;
     }
-    fail(Fill(msg::DetectSeen, Address(detect.Seen.Examined), proposal.Blocks,
-              proposal.Blocks == 1 ? "" : msg::DetectPlural, WidthText(proposal.Width),
-              proposal.BlockLength ? Fill(msg::DetectBlock, *proposal.BlockLength)
-                                   : std::string(msg::DetectBlockUntold)));
+    Say(err, Fill(msg::DetectSeen, AddressText(detect.Seen.Examined), proposal.Blocks,
+                  proposal.Blocks == 1 ? "" : msg::DetectPlural, WidthText(proposal.Width),
+                  proposal.BlockLength ? Fill(msg::DetectBlock, *proposal.BlockLength)
+                                       : std::string(msg::DetectBlockUntold)));
     if (proposal.Remaining.size() > 1) {
-        fail(Fill(proposal.ContentsSilent ? msg::DetectSilent : msg::DetectTwins,
-                  KindNames(proposal)));
+        Say(err, Fill(proposal.ContentsSilent ? msg::DetectSilent : msg::DetectTwins,
+                      KindNames(proposal)));
     }
     return ExitStatus::Done;
 }

@@ -13,6 +13,8 @@
 #include "bridge/PosixSerialPort.h"
 #include "chips/BusAddress.h"
 #include "files/FileIo.h"
+#include "i2c/I2cPorts.h"
+#include "transfer/DocumentTransfer.h"
 
 namespace kestrin::cli {
 
@@ -100,15 +102,26 @@ std::optional<ExitStatus> Session::Prepare() {
 ChipJob Session::WriteJob() const {
     ChipJob job = JobOf(JobKind::Write, Mode(), !options_.NoVerify);
     job.ChangedOnly = options_.ChangedOnly;
-    job.ReadAhead = ReadAhead();
     job.Range = range_;
     return job;
 }
 
 bool Session::Connect() {
-    link_ =
+    return ConnectPort(port_, Port(), PortPath());
+}
+
+bool Session::ConnectPort(PortBus& bus, const std::string& port, const std::string& path) {
+    if (IsI2cDevice(port)) {
+        return OpenAdapter(bus.AdapterToOpen(), path, environment_,
+                           [this](const std::string& message) { Fail(message); });
+    }
+    auto link =
         std::make_unique<BridgeLink>(std::make_unique<PosixSerialPort>(), environment_.PauseClock);
-    return ConnectLink(*link_, Port(), PortPath());
+    if (!ConnectLink(*link, port, path)) {
+        return false;
+    }
+    bus.UseBridge(std::move(link), ReadAhead());
+    return true;
 }
 
 bool Session::ConnectLink(BridgeLink& link, const std::string& port, const std::string& path) {
@@ -164,11 +177,10 @@ JobEvents Session::BarEvents(std::optional<ProgressBar>& bar,
 }
 
 JobOutcome Session::RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary) {
-    job.ReadAhead = ReadAhead();
     job.Range = range_;
     std::optional<ProgressBar> bar;
     const JobEvents events = BarEvents(bar, summary);
-    JobOutcome outcome = RunChipJob(*link_, *chip_, pages_.ActivePage(), job, events);
+    JobOutcome outcome = RunPageJob(Bus(), *chip_, pages_.ActivePage(), job, events);
     if (bar) {
         bar->Finish(false);
     }
@@ -176,20 +188,19 @@ JobOutcome Session::RunJob(ChipJob job, const std::function<void(const JobOutcom
 }
 
 ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
-    return Stopped(outcome.Result, PhaseWhat(outcome.Phase), outcome.StoppedAt,
-                   PhaseLeaves(job, outcome.Phase));
-}
-
-ExitStatus Session::Stopped(TransferResult result, std::string_view what, std::int32_t at,
-                            std::string_view leaves) {
-    link_->DisconnectBridge();
-    Fail(Fill(msg::TransferStopped, what, chip_->ChipName, Port(), PortPath(), at,
-              HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
-              CauseText(result), leaves));
+    port_.Close();
+    const std::int32_t at = outcome.StoppedAt;
+    Fail(Fill(msg::TransferStopped, PhaseWhat(outcome.Phase), chip_->ChipName, Port(), PortPath(),
+              at, HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
+              CauseText(outcome, PortPath()),
+              outcome.Began || job.Job == JobKind::Read || job.Job == JobKind::Verify ||
+                      job.Job == JobKind::BlankCheck
+                  ? PhaseLeaves(job, outcome.Phase)
+                  : msg::ReadLeavesChip));
     // A stop asked for while the transfer waited (for a reply that never came, say) gives the
     // exit status, whatever the wait ended in.
-    return result == TransferResult::Cancelled || StopRequested() ? StopStatus()
-                                                                  : ExitStatus::LinkFailure;
+    return outcome.Result == TransferResult::Cancelled || StopRequested() ? StopStatus()
+                                                                          : ExitStatus::LinkFailure;
 }
 
 std::optional<ExitStatus> Session::Open(const std::string& fileName, OpenRules rules) {

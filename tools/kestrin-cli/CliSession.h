@@ -16,6 +16,7 @@
 
 #include "CliArgs.h"
 #include "CliMessages.h"
+#include "CliPortBus.h"
 #include "CliProgress.h"
 #include "RunCli.h"
 #include "bridge/BridgeLink.h"
@@ -57,8 +58,9 @@ public:
     // --range, once it was found to fit the chip.
     const std::optional<ByteRange>& Range() const { return range_; }
     DumpPages& Pages() { return pages_; }
-    // The link Connect opened.
-    BridgeLink& Link() { return *link_; }
+    // The bus Connect made ready (a bridge's or an adapter's); Close ends it.
+    I2cBus& Bus() { return *port_.Bus(); }
+    void Close() { port_.Close(); }
     // The one port of a command that takes one (and the first of write and batch), and its
     // device path.
     const std::string& Port() const { return options_.Port.front(); }
@@ -108,10 +110,12 @@ public:
         }
     }
 
-    // Connects to the bridge; false after reporting why not.
+    // Connects to the bridge, or opens the adapter, of the command's port; false after
+    // reporting why not.
     bool Connect();
-    // Connects link to the bridge on port (at path); false after reporting why not.
-    bool ConnectLink(BridgeLink& link, const std::string& port, const std::string& path);
+    // Makes bus ready on port (at path): a bridge connected and set up, or an I2C adapter
+    // opened; false after reporting why not.
+    bool ConnectPort(PortBus& bus, const std::string& port, const std::string& path);
     // Opens the file onto the active page; the exit status after reporting why not, also when
     // a stop was asked for meanwhile. For a write, a file that puts nothing into the chip is
     // refused (it would erase the chip), and so is an Intel HEX file with wrong checksums,
@@ -128,17 +132,16 @@ public:
     // summary, when given, is called after each phase that ended Done.
     JobEvents BarEvents(std::optional<ProgressBar>& bar,
                         const std::function<void(const JobOutcome&)>& summary);
-    // Runs the job on the active page with a progress bar for each phase; summary, when
-    // given, is called after each phase that ended Done (the bar of that phase finished).
+    // Runs the job on the active page (RunPageJob) with a progress bar for each phase; summary,
+    // when given, is called after each phase that ended Done (the bar of that phase finished).
     JobOutcome RunJob(ChipJob job, const std::function<void(const JobOutcome&)>& summary = {});
-    // Reports a job that did not end Done (see Stopped) and gives the exit status.
+    // Reports a job that did not end Done (what stopped where, why, and what that leaves
+    // behind), closes the port and gives the exit status.
     ExitStatus JobStopped(const ChipJob& job, const JobOutcome& outcome);
 
 private:
-    // Reports a transfer that did not end Done (what stopped where, why, and what that leaves
-    // behind), closes the link and gives the exit status.
-    ExitStatus Stopped(TransferResult result, std::string_view what, std::int32_t at,
-                       std::string_view leaves);
+    // Connects link to the bridge on port (at path); false after reporting why not.
+    bool ConnectLink(BridgeLink& link, const std::string& port, const std::string& path);
     bool ShowProgress() const { return environment_.ErrIsTerminal && !options_.Quiet; }
 
     const CliOptions& options_;
@@ -151,7 +154,7 @@ private:
     std::vector<std::string> portPaths_; // of each --port, in order
     std::optional<ByteRange> range_;
     DumpPages pages_;
-    std::unique_ptr<BridgeLink> link_;
+    PortBus port_;
 };
 
 } // namespace kestrin::cli

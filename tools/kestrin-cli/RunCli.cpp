@@ -107,7 +107,7 @@ ExitStatus ReadChip(Session& s) {
     if (const JobOutcome outcome = s.RunJob(job); outcome.Result != TransferResult::Done) {
         return s.JobStopped(job, outcome);
     }
-    s.Link().DisconnectBridge();
+    s.Close();
     // A stop asked for after the last byte still keeps the output as it was.
     if (s.StopRequested()) {
         return s.StopStatus();
@@ -176,7 +176,7 @@ ExitStatus WriteChip(Session& s) {
     if (job.ChangedOnly && outcome.Phase == JobPhase::Read) {
         changedSummary(outcome);
     }
-    s.Link().DisconnectBridge();
+    s.Close();
     // The bridge never tells whether a chip took a byte: only reading it back does.
     return outcome.Checked ? VerifyOutcome(s, outcome, fileName) : ExitStatus::Done;
 }
@@ -195,7 +195,7 @@ ExitStatus VerifyChip(Session& s) {
     if (outcome.Result != TransferResult::Done) {
         return s.JobStopped(job, outcome);
     }
-    s.Link().DisconnectBridge();
+    s.Close();
     return VerifyOutcome(s, outcome, fileName);
 }
 
@@ -214,7 +214,7 @@ ExitStatus EraseChip(Session& s) {
     if (outcome.Result != TransferResult::Done) {
         return s.JobStopped(job, outcome);
     }
-    s.Link().DisconnectBridge();
+    s.Close();
     return outcome.Checked ? BlankOutcome(s, outcome) : ExitStatus::Done;
 }
 
@@ -227,7 +227,7 @@ ExitStatus CheckBlank(Session& s) {
     if (outcome.Result != TransferResult::Done) {
         return s.JobStopped(job, outcome);
     }
-    s.Link().DisconnectBridge();
+    s.Close();
     return BlankOutcome(s, outcome);
 }
 
