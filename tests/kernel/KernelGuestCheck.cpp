@@ -6,10 +6,13 @@
 //   kernel_guest_check probe DEV ADDR           acknowledged | not-acknowledged | held DRIVER
 //   kernel_guest_check read DEV ADDR FIRST N    N bytes of the AT24C02 at ADDR, one a line (0x5a)
 //   kernel_guest_check write DEV ADDR FIRST FILE  the file's bytes into it, by pages
-//   kernel_guest_check time WHAT COMMAND...  runs COMMAND, then prints "TIME WHAT N ms" (its
-//                                              wall time) and exits with COMMAND's status
+//   kernel_guest_check time WHAT COMMAND...  runs COMMAND, its output discarded, then prints
+//                                              "TIME WHAT N ms" (its wall time) and exits with
+//                                              COMMAND's status
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -94,11 +97,18 @@ unsigned long Number(const char* text) {
     return std::stoul(text, nullptr, 0);
 }
 
-// Runs argv[0] with its arguments (on PATH) and prints how long it took, as the label says.
+// Runs argv[0] with its arguments (on PATH), its standard output and error going to /dev/null,
+// and prints how long it took, as the label says.
 int Timed(const char* label, char** argv) {
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) {
+    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
         std::fprintf(stderr, "cannot run %s\n", argv[0]);
         return 127;
     }
