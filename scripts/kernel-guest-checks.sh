@@ -252,7 +252,7 @@ timed blank
 
 # Presence: the stub again without the device at 0x57. A chip whose address has nothing behind
 # it is told so, with status 3, nothing read is saved, and a file of that name stays as it was;
-# the AT24C16A's last block answers no more: the read stops there.
+# the AT24C16A's last block answers no more: the read stops there, and no file is saved.
 rmmod i2c-stub
 insmod /modules/i2c-stub.ko chip_addr=0x50,0x51,0x52,0x53,0x54,0x55,0x56
 n=
@@ -279,9 +279,13 @@ cli read --port "$dev" --chip AT24C16A -o /tmp/absent 2>/tmp/err
 status=$?
 [ $status = 3 ] && grep -q "0x57" /tmp/err && [ ! -e /tmp/absent ] && ok cli-block-missing ||
   bad cli-block-missing "status $status $(cat /tmp/err) $(ls /tmp/absent 2>&1)"
+# A write finds that out before its first byte: the blocks that answer stay as they were (the
+# stub starts all zero).
 cli write $chip /tmp/image 2>/tmp/err
 status=$?
-[ $status = 3 ] && grep -q "0x57" /tmp/err && ok cli-block-missing-write ||
-  bad cli-block-missing-write "status $status $(cat /tmp/err)"
+cli read --port "$dev" --chip AT24C08A --quiet -o /tmp/chip 2>/dev/null
+dd if=/dev/zero of=/tmp/zero bs=1024 count=1 2>/dev/null
+[ $status = 3 ] && grep -q "no chip answers at 0x57" /tmp/err && cmp -s /tmp/zero /tmp/chip &&
+  ok cli-block-missing-write || bad cli-block-missing-write "status $status $(cat /tmp/err)"
 
 echo "KERNEL-CHECKS-DONE $failed failed"
