@@ -12,7 +12,7 @@ cli=$1 check=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "kernel test skipped: $*" >&2; exit 77; }
 
-for tool in qemu-system-x86_64 cpio gzip dpkg-deb apt-get apt-cache ldd strip; do
+for tool in qemu-system-x86_64 cpio gzip dpkg-deb apt-get apt-cache ldd strip strings file timeout; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh installs it)"
 done
 busybox=/bin/busybox
