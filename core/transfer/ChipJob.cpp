@@ -10,10 +10,11 @@ namespace kestrin {
 
 namespace {
 
-// Ranges that touch are read back as one.
-std::vector<ByteRange> Joined(const std::vector<ByteRange>& ranges) {
+// The bytes of the transactions, those that touch read back as one range.
+std::vector<ByteRange> Joined(const std::vector<BusPiece>& pieces) {
     std::vector<ByteRange> joined;
-    for (const ByteRange& r : ranges) {
+    for (const BusPiece& piece : pieces) {
+        const ByteRange r{piece.First, piece.First + piece.Count - 1};
         if (!joined.empty() && joined.back().End() == r.First) {
             joined.back().Last = r.Last;
         } else {
@@ -29,10 +30,6 @@ std::int32_t ByteCount(const std::vector<ByteRange>& ranges) {
         count += r.Count();
     }
     return count;
-}
-
-ByteRange RangeOf(const BusPiece& piece) {
-    return {piece.First, piece.First + piece.Count - 1};
 }
 
 TransferResult ResultOf(BusStatus status) {
@@ -374,11 +371,7 @@ private:
         if (WriteAll(JobPhase::Write, transactions,
                      [this](std::int32_t i) { return Expected(i); }) &&
             job_.Check) {
-            std::vector<ByteRange> written;
-            for (const BusPiece& t : transactions) {
-                written.push_back(RangeOf(t));
-            }
-            Compare(JobPhase::Verify, Joined(written),
+            Compare(JobPhase::Verify, Joined(transactions),
                     [this](std::int32_t i) { return Expected(i); });
         }
     }

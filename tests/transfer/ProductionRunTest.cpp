@@ -23,6 +23,8 @@
 #include <thread>
 #include <vector>
 
+#include "DataSheets.h"
+#include "FakeI2cAdapter.h"
 #include "FakeSerialPort.h"
 #include "InMemoryBridge.h"
 #include "PageImages.h"
@@ -32,6 +34,7 @@
 #include "bridge/BridgeBus.h"
 #include "bridge/PosixSerialPort.h"
 #include "files/FileIo.h"
+#include "i2c/LinuxI2cBus.h"
 
 namespace kestrin {
 namespace {
@@ -746,6 +749,44 @@ TEST(ProductionRun, NoStampsAndNoVerify) {
     EXPECT_EQ(run->ChipsOk(), 1);
 }
 
+// Stations on Linux I2C adapters beside each other: the one with its chip is written and
+// verified, the one without is NO CHIP, logged so, with nothing written; its number is spent.
+TEST(ProductionRun, AdaptersBesideEachOtherAndASocketLeftEmpty) {
+    TempFolder folder;
+    const std::string log = folder.File("run.csv");
+    // Each station runs on a thread of its own, on a clock of its own.
+    VirtualClock clockOne;
+    VirtualClock clockTwo;
+    testing::FakeI2cAdapter full(clockOne, testing::StubFuncs, "/dev/i2c-1");
+    sim::ChipModel& chip = full.AddChip(sim::DataSheetOf(Chip));
+    testing::FakeI2cAdapter empty(clockTwo, testing::PlainI2cFuncs, "/dev/i2c-2");
+    LinuxBusOpenError error;
+    const std::unique_ptr<LinuxI2cBus> one =
+        LinuxI2cBus::Open(full, "/dev/i2c-1", clockOne, {}, error);
+    const std::unique_ptr<LinuxI2cBus> two =
+        LinuxI2cBus::Open(empty, "/dev/i2c-2", clockTwo, {}, error);
+    ASSERT_TRUE(one && two);
+    const auto run = Started(FromStart(SettingsWithLog(log), 40), TheSystemClock());
+    ASSERT_TRUE(run);
+    Station stations[] = {{"i2c-1", one.get(), {}}, {"i2c-2", two.get(), {}}};
+    const RoundOutcome round = run->Round(stations);
+    ASSERT_EQ(round.Chips.size(), 2u);
+    EXPECT_EQ(round.Chips[0].Result, ChipResult::Verified);
+    EXPECT_EQ(chip.Memory(), Stamped(40));
+    EXPECT_EQ(round.Chips[1].Result, ChipResult::NoChip);
+    EXPECT_EQ(round.Chips[1].Job.Device, 0x50);
+    EXPECT_EQ(round.Chips[1].Serial, 41u);
+    for (const testing::BusCall& call : empty.Calls()) {
+        for (const testing::BusCall::Message& m : call.Messages) {
+            EXPECT_TRUE(m.Read) << "nothing is written where no chip answers";
+        }
+    }
+    const std::vector<std::string> lines = LinesOf(log);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(FieldsOf(lines[2])[4], "NO CHIP");
+    EXPECT_EQ(run->NumbersFailed(), std::vector<std::uint64_t>{41});
+}
+
 TEST(ProductionRun, LogRowsWordsAndQuoting) {
     const struct {
         ChipResult result;
@@ -754,6 +795,7 @@ TEST(ProductionRun, LogRowsWordsAndQuoting) {
         {ChipResult::Verified, "OK"},         {ChipResult::Unverified, "UNVERIFIED"},
         {ChipResult::Differs, "DIFFERS"},     {ChipResult::LinkFailure, "LINK FAILURE"},
         {ChipResult::Cancelled, "CANCELLED"}, {ChipResult::NoBridge, "NO BRIDGE"},
+        {ChipResult::NoChip, "NO CHIP"},
     };
     for (const auto& w : words) {
         EXPECT_EQ(ResultWord(w.result), w.word);

@@ -304,7 +304,7 @@ inline constexpr std::string_view LatencyTimerSlow =
     "note: the adapter's latency timer is {} ms and every reply waits for it; lower it with: {}";
 // Appended to it when reads wait for each reply.
 inline constexpr std::string_view ReadAheadHint =
-    " (or keep read commands in flight with --read-ahead 16, if the bridge can hold them)";
+    " (or let reads keep commands in flight with --read-ahead auto, the default)";
 inline constexpr std::string_view PortNotSerial = "port {} ({}) is not a serial line";
 inline constexpr std::string_view PortSettingsRefused =
     "port {} ({}) refused the line settings 115200 baud, 8 data bits, no parity, 2 stop bits";
