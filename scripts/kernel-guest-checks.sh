@@ -233,6 +233,31 @@ unbind_at24 0x50
 [ $status = 3 ] && grep -q "at24" /tmp/err && [ $same = 0 ] && ok cli-held-whole ||
   bad cli-held-whole "status $status same $same $(cat /tmp/err)"
 
+# A kind with blocks at the address its pins give: an AT24C04 at 0x56 is the devices 0x56 and
+# 0x57, as at24 sees them.
+dd if=/dev/urandom of=/tmp/small bs=512 count=1 2>/dev/null
+cli write --port "$dev" --chip AT24C04 --address 0x56 --quiet /tmp/small 2>/tmp/err
+status=$?
+bind_at24 24c04 0x56
+cat "$sysfs/$n-0056/eeprom" >/tmp/chip
+unbind_at24 0x56
+[ $status = 0 ] && cmp -s /tmp/small /tmp/chip && ok cli-write-at-address ||
+  bad cli-write-at-address "status $status $(cat /tmp/err) $(cmp /tmp/small /tmp/chip 2>&1)"
+# A production write: the chip gets the image with its serial number stamped in, and a log row.
+dd if=/tmp/small of=/tmp/part bs=256 count=1 2>/dev/null
+rm -f /tmp/log.csv
+cli write --port "$dev" --chip AT24C02 --address 0x54 --serial 0x10:4:be --serial-start 0x0a0b0c0d \
+  --log /tmp/log.csv /tmp/part 2>/tmp/err
+status=$?
+printf '\012\013\014\015' >/tmp/serial
+splice /tmp/part 16 /tmp/serial /tmp/want
+bind_at24 24c02 0x54
+cat "$sysfs/$n-0054/eeprom" >/tmp/chip
+unbind_at24 0x54
+[ $status = 0 ] && cmp -s /tmp/want /tmp/chip && grep -q ",$dev,168496141,OK," /tmp/log.csv &&
+  ok cli-production-write ||
+  bad cli-production-write "status $status $(cat /tmp/err /tmp/log.csv) $(cmp /tmp/want /tmp/chip 2>&1)"
+
 # Timing: one job of each kind on the whole chip (write and erase without their read-back,
 # which verify and blank time), printed, never judged; only that each job did its work.
 statuses=
