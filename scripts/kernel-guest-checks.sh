@@ -132,6 +132,15 @@ rm -f /tmp/back
 cli read $chip -o /tmp/back 2>/tmp/err
 status=$?
 [ $status = 0 ] && cmp -s /tmp/image /tmp/back && ok cli-read || bad cli-read "status $status $(cat /tmp/err)"
+# The adapter by its other names: i2c-N and as the port list shows it.
+read_as() {
+  rm -f /tmp/back
+  cli read --port "$2" --chip AT24C16A --quiet -o /tmp/back 2>/tmp/err
+  status=$?
+  [ $status = 0 ] && cmp -s /tmp/image /tmp/back && ok "$1" || bad "$1" "status $status $(cat /tmp/err)"
+}
+read_as cli-read-i2c-n "i2c-$n"
+read_as cli-read-as-listed "i2c-$n (SMBus stub driver)"
 # A fixed read-ahead is the bridge's; on an adapter it changes nothing.
 rm -f /tmp/back
 cli read $chip --read-ahead 3 -o /tmp/back 2>/tmp/err
