@@ -91,7 +91,7 @@ chmod +x "$root/init"
 built=$(date +%s.%N)
 
 console="$work/console.log"
-timeout 240 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none \
+timeout 240 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none -nic none \
   -kernel "$vmlinuz" -initrd "$work/initramfs.gz" \
   -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=3" </dev/null >"$console" 2>&1 || true
 done_at=$(date +%s.%N)
