@@ -437,6 +437,59 @@ inline constexpr char DetectUntold[] = QT_TRANSLATE_NOOP("Messages", "?");
 inline constexpr char DetectX24c01[] =
     QT_TRANSLATE_NOOP("Messages", "отвечают все адреса от 0x50 до 0x5F");
 
+// A Linux I2C adapter as the window's port, and how a chip job on a bus that hears the chip
+// acknowledge can end. %1 the adapter (/dev/i2c-N), %2 the chip's 7-bit address (0x51) where not
+// said otherwise. StatusAdapter: the status line's last part while connected to an adapter, %1
+// the port box's text.
+inline constexpr char StatusAdapter[] = QT_TRANSLATE_NOOP("Messages", "адаптер %1");
+// Nothing acknowledged at the address before the job began.
+inline constexpr char JobNoChip[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "На шине %1 по адресу %2 не отвечает ни одна микросхема: ничего не прочитано и не записано, "
+    "страница осталась прежней. Проверьте, что микросхема вставлена и подключена и что выбраны "
+    "её тип и адрес (Chip, Bus address); отвечающие адреса покажет Chip, Scan bus");
+// The chip stopped acknowledging during a write or an erase (%3 the first byte not written), or
+// during a read (%3 the byte).
+inline constexpr char JobWriteNotAcknowledged[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Микросхема на шине %1 по адресу %2 перестала отвечать при записи на байте %3; байты до него "
+    "записаны. Вероятно, вывод защиты от записи (WP) подключён к питанию, или в панели "
+    "микросхема другого типа. Подключите WP к земле или выберите её тип и запишите снова");
+inline constexpr char JobReadNotAcknowledged[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Микросхема на шине %1 по адресу %2 перестала отвечать при чтении на байте %3. Проверьте "
+    "контакты и выбранный тип микросхемы и повторите");
+// A kernel driver holds the address: %3 the driver, %4 its device in sysfs (7-0050). Unnamed:
+// %3 the device.
+inline constexpr char JobHeld[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Адрес %2 на шине %1 занят драйвером ядра %3: ничего не прочитано и не записано. Отвяжите "
+    "драйвер:\necho %4 | sudo tee /sys/bus/i2c/drivers/%3/unbind\nили читайте микросхему через "
+    "его файл /sys/bus/i2c/devices/%4/eeprom");
+inline constexpr char JobHeldUnnamed[] = QT_TRANSLATE_NOOP(
+    "Messages",
+    "Адрес %2 на шине %1 занят драйвером ядра (/sys/bus/i2c/devices/%3): ничего не прочитано и "
+    "не записано. Отвяжите драйвер (файл unbind в его папке /sys/bus/i2c/drivers) или читайте "
+    "микросхему через его файл eeprom");
+// The adapter cannot carry the kind's transactions: %2 the kind, %3 why (one of Refused...).
+inline constexpr char JobRefused[] = QT_TRANSLATE_NOOP(
+    "Messages", "Адаптер %1 не может работать с микросхемой %2: %3. Подключите её через адаптер с "
+                "обычными передачами I2C или через мост Tolvane");
+inline constexpr char RefusedNoPlainI2c[] = QT_TRANSLATE_NOOP(
+    "Messages", "ей нужны составные передачи I2C, а адаптер умеет только вызовы SMBus");
+inline constexpr char RefusedTwoAddressBytes[] = QT_TRANSLATE_NOOP(
+    "Messages", "у неё два байта адреса, а адаптер умеет только побайтовые вызовы SMBus");
+inline constexpr char RefusedNoWordAddress[] = QT_TRANSLATE_NOOP(
+    "Messages", "она не принимает байт адреса, а вызовы SMBus адаптера посылают его");
+inline constexpr char RefusedTooLong[] =
+    QT_TRANSLATE_NOOP("Messages", "передача длиннее, чем адаптер пропускает за раз");
+inline constexpr char RefusedCannotProbe[] =
+    QT_TRANSLATE_NOOP("Messages", "адаптер не умеет обратиться к микросхеме, не передавая данных");
+// The adapter or its driver reported an error: %3 the byte, %4 the system's reason.
+inline constexpr char JobBusFailed[] = QT_TRANSLATE_NOOP(
+    "Messages", "Адаптер %1 сообщил об ошибке на адресе %2, байт %3: %4. Адаптер отключён: "
+                "проверьте, что он на месте, и подключитесь снова");
+
 // The status line's second part, English like the labels: the caret's byte (address, value in
 // hex and in decimal, its character) or the selected range (first and last address, count).
 inline constexpr char StatusCaret[] = QT_TRANSLATE_NOOP("Messages", "%1: %2 (%3) %4");

@@ -481,7 +481,7 @@ void TForm1::Exit1Click() {
         return;
     }
     dropAsked_ = true;
-    if (Link->IsOpen()) {
+    if (Connected()) {
         DisconnectBridge();
     }
     close();
@@ -545,6 +545,8 @@ void TForm1::SetConnectedButtons() {
     for (QAction* action : {Verify1, Erase1, Blank1}) {
         action->setEnabled(true);
     }
+    // An adapter reads a transaction at once: read commands in flight are the bridge's.
+    ReadAhead1->setEnabled(!ConnectedAdapter);
 }
 
 void TForm1::SetDisconnectedButtons() {
@@ -555,6 +557,7 @@ void TForm1::SetDisconnectedButtons() {
     for (QAction* action : {Verify1, Erase1, Blank1}) {
         action->setEnabled(false);
     }
+    ReadAhead1->setEnabled(true);
 }
 
 void TForm1::CreateLBar() {
@@ -683,6 +686,12 @@ void TForm1::ShowStatus() {
     if (const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
         bus && *bus != UsualBusAddress) {
         parts << msg::Tr(msg::StatusBusAddress).arg(HexDigits(*bus, 2));
+    }
+    // The adapter connected to, unless the page's home names it already.
+    if (const QString port = ComboBox1->currentText();
+        ConnectedAdapter && (!document.FileName.empty() || !document.ReadFrom ||
+                             QString::fromStdString(document.ReadFrom->Port) != port)) {
+        parts << msg::Tr(msg::StatusAdapter).arg(port);
     }
     StaticText1->setText(parts.join(msg::Tr(msg::StatusSeparator)));
     StaticText1->setToolTip(StaticText1->text());

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,8 +49,10 @@ class QWidget;
 namespace kestrin {
 
 class DumpPageView;
+class I2cBus;
 class I2cDev;
 class LinuxI2cBus;
+struct LinuxBusOpenError;
 class ProductionDialog;
 class ProductionRun;
 struct ChipReport;
@@ -114,8 +117,12 @@ public:
     // Chip, Scan bus and Chip, Detect on the port box's Linux I2C adapter (Unit1Bus.cpp).
     void ScanBus1Click();
     void Detect1Click();
-    // Where those open an adapter: the kernel's i2c-dev, or a test's fake (it outlives the window).
-    void SetI2cDevices(I2cDev& devices) { I2cDevices = &devices; }
+    // Where those, Connect and the chip jobs open an adapter: the kernel's i2c-dev, or a test's
+    // fake (it outlives the window); sysDir is where the drivers holding addresses are looked up.
+    void SetI2cDevices(I2cDev& devices, std::filesystem::path sysDir = "/sys") {
+        I2cDevices = &devices;
+        I2cSysDir = std::move(sysDir);
+    }
     // Chip, Read selection, Write selection, Verify selection: Read Chip, Write Chip and Verify
     // of the bytes selected on the page of the selected tab alone.
     void ReadSelection1Click();
@@ -125,14 +132,17 @@ public:
     // window, with the settings it had when it was last closed.
     void ProductionRun1Click();
     // The dialog's "Write next": the page of the selected tab, stamped, into the chip on the
-    // connected bridge, with the write settings of the Chip menu; the run is built at the first
-    // press and kept (its settings fixed) until the dialog is closed.
+    // connected bridge or adapter, with the write settings of the Chip menu; the run is built at
+    // the first press and kept (its settings fixed) until the dialog is closed.
     void WriteNextChip();
     // Opens and configures the port named in ComboBox1 and sends the set-up frame; reports
-    // its failures itself.
+    // its failures itself. A Linux I2C adapter in ComboBox1 ("i2c-1 (name)", /dev/i2c-1) is
+    // opened and closed again to see that it can be used (Unit1Adapter.cpp).
     void ConnectBridge();
-    // Closes the port and switches the buttons to the disconnected state.
+    // Closes the port (forgets the adapter) and switches the buttons to the disconnected state.
     void DisconnectBridge();
+    // Connected to a bridge or to an adapter: the chip jobs can run.
+    bool Connected() const { return Link->IsOpen() || ConnectedAdapter.has_value(); }
     // The link's port went away while idle: disconnect and say so (Unit1Port.cpp).
     void CheckLinkHangUp();
 
@@ -202,6 +212,9 @@ public:
     // The link to the bridge for the whole run, on the serial port the port box names. Tests
     // may put a link on another port in its place while it is closed.
     std::unique_ptr<BridgeLink> Link = SerialLink();
+    // The Linux I2C adapter connected to in place of a bridge (its /dev/i2c-N path); none on a
+    // bridge or disconnected. Each chip job opens it for itself and closes it after.
+    std::optional<std::string> ConnectedAdapter;
 
     // The progress window of the operation under way (none between operations).
     std::unique_ptr<TLBar> LBar;
@@ -331,14 +344,16 @@ private:
     // The steps of WriteNextChip (Unit1Production.cpp). A message box over the production
     // dialog.
     void TellProduction(const QString& text);
-    // The link open, connected first when it is not; false after ConnectBridge told why not.
+    // Connected, to the bridge or the adapter, first when it is not; false after ConnectBridge
+    // told why not.
     bool OpenProductionLink();
     // The run's settings: the dialog's choices and the Chip menu's write.
     ProductionSettings ProductionSettingsOf(const ProductionChoices& choices) const;
     // The dialog's run started from its choices and the page; false after telling why not.
     bool StartProductionRun(ProductionDialog& box);
-    // One chip of the dialog's run on the connected bridge, with the progress window.
-    RoundOutcome WriteProductionRound(ProductionDialog& box);
+    // One chip of the dialog's run on the bus (the bridge, or the adapter opened for the chip),
+    // with the progress window.
+    RoundOutcome WriteProductionRound(ProductionDialog& box, I2cBus& bus);
     // A round that wrote no chip: told, and the run ended where it cannot go on.
     void TellRoundRefused(ProductionDialog& box, const RoundOutcome& round);
     // The chip written: shown in the dialog, remembered, its link closed when in doubt, a log
@@ -354,7 +369,21 @@ private:
     // (nullptr after saying why it cannot be).
     void BuildBusItems();
     std::unique_ptr<LinuxI2cBus> OpenPortAdapter(std::string& path);
+    // The adapter at path through the window's i2c-dev seam, or why not.
+    std::unique_ptr<LinuxI2cBus> OpenAdapter(const std::string& path, Clock& clock,
+                                             LinuxBusOpenError& error);
     I2cDev* I2cDevices = nullptr; // nullptr: the kernel's
+    std::filesystem::path I2cSysDir = "/sys";
+    // Unit1Adapter.cpp: Connect to the adapter at path (/dev/i2c-N): opened and closed again, the
+    // window marked connected to it; false after a box said why not.
+    bool ConnectAdapter(const std::string& path);
+    // The bus a chip job runs on: the bridge link with the read-ahead checked, or the connected
+    // adapter opened for the job (closed when the bus goes). Nothing after a box over parent
+    // said why the adapter did not open; the window is disconnected then.
+    std::unique_ptr<I2cBus> OpenJobBus(QWidget* parent);
+    // What a job that failed (not cancelled, not done) ran into, with the address where it
+    // stopped, as its box says it.
+    QString JobFailureText(const JobOutcome& outcome) const;
     // Adds a Chip Select entry for the line (a built-in kind or one of UserKinds).
     void AddChipEntry(const CatalogueLine& line, const QString& objectName);
     // One box for each chip file with refused entries.
@@ -372,14 +401,15 @@ private:
     // caption.
     void BeginTransfer(const char* phase);
     // Runs the chip job on the page of the selected tab behind the progress window that is up,
-    // with the read-ahead checked under Chip, Read-ahead; each phase shows in the caption.
-    JobOutcome RunJob(const ChipJob& job);
+    // on the bus OpenJobBus gives; each phase shows in the caption. Nothing when the adapter
+    // did not open (told, the progress window freed).
+    std::optional<JobOutcome> RunJob(const ChipJob& job);
     // The progress and cancel of a job behind the progress window that is up.
     JobEvents TransferEvents();
     // The write mode "Enable Page Write" calls for.
     WriteMode CheckedWriteMode() const;
     // The whole-chip write of Write Chip as the Chip menu sets it: the mode, "Verify after
-    // write", "Write changes only" (the read-ahead is added where the job runs).
+    // write", "Write changes only" (the read-ahead goes to the bridge's bus).
     ChipJob MenuWriteJob() const;
     // Read Chip, Write Chip and Verify of the range, or of the whole chip.
     void ReadChipJob(std::optional<ByteRange> range);
@@ -396,9 +426,9 @@ private:
     // The outcome of a blank check (or of an erase with its blank check), blankText when the
     // chip is blank.
     void ShowBlankOutcome(const JobOutcome& outcome, const char* blankText);
-    // The end of a transfer: its message box, the progress window freed, a failed link closed;
-    // a cancelled transfer says where it stopped and keeps the link, a failed one says it on a
-    // second line. A note, when given, follows on a line of its own.
+    // The end of a transfer: its message box, the progress window freed, a link in doubt
+    // closed; a cancelled transfer says where it stopped and keeps the link, a failed one says
+    // what it ran into (JobFailureText). A note, when given, follows on a line of its own.
     void FinishTransfer(const JobOutcome& outcome, const char* doneText, const QString& note = {});
     // After a whole read: a warning when the page is copies of a smaller kind of chip.
     void WarnIfSmallerChip();

@@ -1,12 +1,11 @@
 // The "Chip" menu's Scan bus and Detect: the port box's Linux I2C adapter, opened for the moment
 // of the scan and closed after it; the window's bridge link stays as it is. A bridge port cannot
 // tell whether a chip answers, so it cannot scan.
-#include <cstring>
-
 #include <QAction>
 #include <QMenu>
 #include <QStringList>
 
+#include "BusText.h"
 #include "Messages.h"
 #include "Prompts.h"
 #include "Unit1.h"
@@ -22,42 +21,16 @@ namespace kestrin {
 
 namespace {
 
-constexpr int ByteDigits = 2;
-
-QString Address(std::uint8_t a) {
-    return QStringLiteral("0x") + TForm1::HexDigits(a, ByteDigits);
-}
-
-QString Reason(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString OpenFailure(const QString& path, const LinuxBusOpenError& error) {
-    switch (error.What) {
-    case LinuxBusOpenError::Kind::NoAccess:
-        return msg::Tr(msg::BusNoAccess).arg(path, Reason(error.Errno));
-    case LinuxBusOpenError::Kind::Missing:
-        return msg::Tr(msg::BusMissing).arg(path, Reason(error.Errno));
-    case LinuxBusOpenError::Kind::InUse:
-        return msg::Tr(msg::BusInUse).arg(path);
-    case LinuxBusOpenError::Kind::NotAnI2c:
-        return msg::Tr(msg::BusNotAdapter).arg(path, Reason(error.Errno));
-    case LinuxBusOpenError::Kind::Failed:
-        break;
-    }
-    return msg::Tr(msg::BusOpenFailed).arg(path, Reason(error.Errno));
-}
-
 QString HeldText(const std::string& path, std::uint8_t a, const std::string& driver) {
     return msg::Tr(msg::BusHeld)
-        .arg(Address(a), QString::fromStdString(driver),
+        .arg(BusAddressText(a), QString::fromStdString(driver),
              QString::fromStdString(I2cClientName(path, a).value_or("")));
 }
 
 QString FailureText(const QString& path, const BusResult& r, std::uint8_t at) {
     return r.Status == BusStatus::Refused
                ? msg::Tr(msg::BusCannotProbe).arg(path)
-               : msg::Tr(msg::BusFailed).arg(path, Address(at), Reason(r.Errno));
+               : msg::Tr(msg::BusFailed).arg(path, BusAddressText(at), SystemReason(r.Errno));
 }
 
 QString SeenText(const DetectProposal& proposal) {
@@ -90,15 +63,22 @@ std::unique_ptr<LinuxI2cBus> TForm1::OpenPortAdapter(std::string& path) {
         return nullptr;
     }
     path = *found;
-    static SystemI2cDev kernel;
     LinuxBusOpenError error;
-    std::unique_ptr<LinuxI2cBus> bus = LinuxI2cBus::Open(
-        I2cDevices != nullptr ? *I2cDevices : kernel, path, TheSystemClock(), {}, error);
+    std::unique_ptr<LinuxI2cBus> bus = OpenAdapter(path, TheSystemClock(), error);
     if (bus == nullptr) {
-        Ui.Message(this, OpenFailure(QString::fromStdString(path), error),
+        Ui.Message(this, AdapterOpenFailure(QString::fromStdString(path), error),
                    msg::Tr(msg::CaptionError));
     }
     return bus;
+}
+
+std::unique_ptr<LinuxI2cBus> TForm1::OpenAdapter(const std::string& path, Clock& clock,
+                                                 LinuxBusOpenError& error) {
+    static SystemI2cDev kernel;
+    LinuxBusOptions options;
+    options.SysDir = I2cSysDir;
+    return LinuxI2cBus::Open(I2cDevices != nullptr ? *I2cDevices : kernel, path, clock, options,
+                             error);
 }
 
 void TForm1::ScanBus1Click() {
@@ -113,7 +93,7 @@ void TForm1::ScanBus1Click() {
     QStringList lines;
     lines << msg::Tr(scan.Answering.empty() ? msg::BusNoneAnswer : msg::BusAnswering).arg(adapter);
     for (const std::uint8_t a : scan.Answering) {
-        lines << Address(a);
+        lines << BusAddressText(a);
     }
     for (const auto& [a, driver] : scan.Held) {
         lines << HeldText(path, a, driver);
@@ -141,7 +121,7 @@ void TForm1::Detect1Click() {
     bus.reset();
     const QString adapter = QString::fromStdString(path);
     const QString none = msg::Tr(msg::CaptionNone);
-    const QString at = Address(detect.Seen.Examined);
+    const QString at = BusAddressText(detect.Seen.Examined);
     const DetectProposal& proposal = detect.Proposal;
     switch (detect.Status) {
     case DetectStatus::Proposed:
@@ -172,7 +152,7 @@ void TForm1::Detect1Click() {
         return;
     }
     const QString seen = proposed->Address ? SeenText(proposal) : msg::Tr(msg::DetectX24c01);
-    const QString address = proposed->Address ? Address(*proposed->Address) : at;
+    const QString address = proposed->Address ? BusAddressText(*proposed->Address) : at;
     if (!Ui.ConfirmCancelFirst(this, msg::Tr(msg::DetectFound).arg(address, names, seen), none)) {
         return;
     }

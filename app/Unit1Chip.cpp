@@ -149,7 +149,7 @@ std::int32_t TForm1::CheckedReadAhead() const {
 }
 
 void TForm1::Erase1Click() {
-    if (!Link->IsOpen()) {
+    if (!Connected()) {
         return;
     }
     if (!Ui.ConfirmCancelFirst(
@@ -160,15 +160,20 @@ void TForm1::Erase1Click() {
         return;
     }
     BeginTransfer(msg::ErasePhase);
-    ShowBlankOutcome(RunJob(JobOf(JobKind::Erase, CheckedWriteMode(), true)), msg::EraseDone);
+    if (const std::optional<JobOutcome> erased =
+            RunJob(JobOf(JobKind::Erase, CheckedWriteMode(), true))) {
+        ShowBlankOutcome(*erased, msg::EraseDone);
+    }
 }
 
 void TForm1::Blank1Click() {
-    if (!Link->IsOpen()) {
+    if (!Connected()) {
         return;
     }
     BeginTransfer(msg::BlankPhase);
-    ShowBlankOutcome(RunJob(JobOf(JobKind::BlankCheck)), msg::ChipBlank);
+    if (const std::optional<JobOutcome> checked = RunJob(JobOf(JobKind::BlankCheck))) {
+        ShowBlankOutcome(*checked, msg::ChipBlank);
+    }
 }
 
 void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) {
@@ -187,7 +192,7 @@ void TForm1::ShowBlankOutcome(const JobOutcome& outcome, const char* blankText) 
 }
 
 void TForm1::Verify1Click() {
-    if (!Link->IsOpen()) {
+    if (!Connected()) {
         return;
     }
     VerifyChipJob(std::nullopt);
@@ -197,7 +202,11 @@ void TForm1::VerifyChipJob(std::optional<ByteRange> range) {
     BeginTransfer(msg::VerifyPhase);
     ChipJob job = JobOf(JobKind::Verify);
     job.Range = range;
-    const JobOutcome compared = RunJob(job);
+    const std::optional<JobOutcome> ran = RunJob(job);
+    if (!ran) {
+        return;
+    }
+    const JobOutcome& compared = *ran;
     if (compared.Result != TransferResult::Done || compared.Differences.empty()) {
         FinishTransfer(compared, msg::VerifyEqual);
         return;
@@ -214,26 +223,26 @@ std::optional<ByteRange> TForm1::SelectedRange() {
 }
 
 void TForm1::EnableSelectionItems() {
-    const bool enabled = Link != nullptr && Link->IsOpen() && SelectedRange().has_value();
+    const bool enabled = Connected() && SelectedRange().has_value();
     for (QAction* action : {ReadSelection1, WriteSelection1, VerifySelection1}) {
         action->setEnabled(enabled);
     }
 }
 
 void TForm1::ReadSelection1Click() {
-    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Connected()) {
         ReadChipJob(range);
     }
 }
 
 void TForm1::WriteSelection1Click() {
-    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Connected()) {
         WriteChipJob(range);
     }
 }
 
 void TForm1::VerifySelection1Click() {
-    if (const std::optional<ByteRange> range = SelectedRange(); range && Link->IsOpen()) {
+    if (const std::optional<ByteRange> range = SelectedRange(); range && Connected()) {
         VerifyChipJob(range);
     }
 }

@@ -1,20 +1,23 @@
 // The bridge link and the chip transfers of the main window: Connect, Disconnect, a change of
-// the port text, Read Chip and Write Chip.
+// the port text, Read Chip and Write Chip, and how a chip job ended.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
 
+#include "BusText.h"
 #include "DumpPageView.h"
 #include "Messages.h"
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "bridge/BridgeBus.h"
+#include "bridge/PortNames.h"
 #include "bridge/PosixSerialPort.h"
 #include "chips/BusAddress.h"
 #include "chips/SmallerChip.h"
+#include "i2c/I2cPorts.h"
+#include "i2c/LinuxI2cBus.h"
 #include "transfer/DocumentTransfer.h"
 
 namespace kestrin {
@@ -41,7 +44,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::ComboBox1Change() {
-    if (Link->IsOpen()) {
+    if (Connected()) {
         DisconnectBridge();
     }
 }
@@ -49,6 +52,11 @@ void TForm1::ComboBox1Change() {
 void TForm1::ConnectBridge() {
     // Port names are file names here: UTF-8.
     const std::string portName = ComboBox1->currentText().toStdString();
+    if (const std::optional<std::string> adapter =
+            IsI2cDevice(portName) ? PortPathFor(portName) : std::nullopt) {
+        ConnectAdapter(*adapter);
+        return;
+    }
     const ConnectResult result = Link->ConnectBridge(portName, [this] { SetConnectedButtons(); });
     switch (result) {
     case ConnectResult::Connected:
@@ -73,7 +81,12 @@ void TForm1::ConnectBridge() {
 
 void TForm1::DisconnectBridge() {
     Link->DisconnectBridge();
+    const bool adapter = ConnectedAdapter.has_value();
+    ConnectedAdapter.reset();
     SetDisconnectedButtons();
+    if (adapter) {
+        ShowStatus(); // the status line named it
+    }
 }
 
 void TForm1::Button1Click() {
@@ -89,7 +102,11 @@ void TForm1::ReadChipJob(std::optional<ByteRange> range) {
     // then. Any other read that brought bytes leaves a mixture with edits at stake.
     ChipJob job = JobOf(JobKind::Read);
     job.Range = range;
-    const JobOutcome outcome = RunJob(job);
+    const std::optional<JobOutcome> ran = RunJob(job);
+    if (!ran) {
+        return;
+    }
+    const JobOutcome& outcome = *ran;
     ShowStatus();
     ActiveView()->EnsureCaretVisible();
     QString note;
@@ -98,9 +115,11 @@ void TForm1::ReadChipJob(std::optional<ByteRange> range) {
         note = msg::Tr(msg::ReadPartly).arg(AddressOf(read->First), AddressOf(read->Last));
     } else if (outcome.Result == TransferResult::Done &&
                ReadAllBlank(Pages.ActivePage(), JobRange(CurrentChip, job))) {
+        // An adapter heard the chip answer: it is blank. The bridge cannot tell it from none.
         const std::optional<std::uint8_t> bus = BusAddressOf(CurrentChip);
-        note = bus ? msg::Tr(msg::ReadAllFF).arg(HexDigits(*bus, 2))
-                   : msg::Tr(msg::ReadAllFFNoAddress);
+        note = ConnectedAdapter ? msg::Tr(msg::ChipBlank)
+               : bus            ? msg::Tr(msg::ReadAllFF).arg(HexDigits(*bus, 2))
+                                : msg::Tr(msg::ReadAllFFNoAddress);
     }
     FinishTransfer(outcome, msg::ReadDone, note);
     if (outcome.Result == TransferResult::Done && !range) {
@@ -147,7 +166,11 @@ void TForm1::WriteChipJob(std::optional<ByteRange> range) {
     // edits count as kept only when the chip read back matches it.
     ChipJob job = MenuWriteJob();
     job.Range = range;
-    const JobOutcome written = RunJob(job);
+    const std::optional<JobOutcome> ran = RunJob(job);
+    if (!ran) {
+        return;
+    }
+    const JobOutcome& written = *ran;
     ShowStatus();
     if (written.Result != TransferResult::Done) {
         FinishTransfer(written, nullptr);
@@ -217,20 +240,81 @@ JobEvents TForm1::TransferEvents() {
     return events;
 }
 
-JobOutcome TForm1::RunJob(const ChipJob& job) {
-    BridgeBus bus(*Link, CheckedReadAhead());
+std::optional<JobOutcome> TForm1::RunJob(const ChipJob& job) {
+    const std::unique_ptr<I2cBus> bus = OpenJobBus(this);
+    if (bus == nullptr) {
+        FreeLBar();
+        return std::nullopt;
+    }
     // Port names are file names here: UTF-8.
-    return RunDocumentJob(bus, CurrentChip, Pages.ActiveDocument(), job, TransferEvents(),
+    return RunDocumentJob(*bus, CurrentChip, Pages.ActiveDocument(), job, TransferEvents(),
                           ComboBox1->currentText().toStdString());
+}
+
+namespace {
+const char* RefusalReason(BusRefusal why) {
+    switch (why) {
+    case BusRefusal::NoPlainI2c:
+        return msg::RefusedNoPlainI2c;
+    case BusRefusal::TwoAddressBytes:
+        return msg::RefusedTwoAddressBytes;
+    case BusRefusal::NoWordAddress:
+        return msg::RefusedNoWordAddress;
+    case BusRefusal::TooLong:
+        return msg::RefusedTooLong;
+    case BusRefusal::None:
+    case BusRefusal::CannotProbe:
+        break;
+    }
+    return msg::RefusedCannotProbe;
+}
+} // namespace
+
+QString TForm1::JobFailureText(const JobOutcome& outcome) const {
+    const QString stopped = AddressOf(outcome.StoppedAt);
+    const QString port =
+        ConnectedAdapter ? QString::fromStdString(*ConnectedAdapter) : ComboBox1->currentText();
+    const QString device = BusAddressText(outcome.Device);
+    switch (outcome.Result) {
+    case TransferResult::Done:
+    case TransferResult::Cancelled:
+        break;
+    case TransferResult::SendFailed:
+        return msg::Tr(msg::SendFailed) + QLatin1Char('\n') +
+               msg::Tr(msg::TransferStoppedAt).arg(stopped);
+    case TransferResult::ReceiveFailed:
+    case TransferResult::TrailingReply:
+        return msg::Tr(msg::ReceiveFailed) + QLatin1Char('\n') +
+               msg::Tr(msg::TransferStoppedAt).arg(stopped);
+    case TransferResult::NoChip:
+        return msg::Tr(msg::JobNoChip).arg(port, device);
+    case TransferResult::NotAcknowledged: {
+        const bool writing = outcome.Phase == JobPhase::Write || outcome.Phase == JobPhase::Erase;
+        return msg::Tr(writing ? msg::JobWriteNotAcknowledged : msg::JobReadNotAcknowledged)
+            .arg(port, device, stopped);
+    }
+    case TransferResult::Held: {
+        const QString client = QString::fromStdString(
+            I2cClientName(ConnectedAdapter.value_or(std::string()), outcome.Device).value_or(""));
+        return outcome.Bus.Holder.empty()
+                   ? msg::Tr(msg::JobHeldUnnamed).arg(port, device, client)
+                   : msg::Tr(msg::JobHeld)
+                         .arg(port, device, QString::fromStdString(outcome.Bus.Holder), client);
+    }
+    case TransferResult::Refused:
+        return msg::Tr(msg::JobRefused)
+            .arg(port, QString::fromLatin1(CurrentChip.ChipName),
+                 msg::Tr(RefusalReason(outcome.Bus.Why)));
+    case TransferResult::BusFailed:
+        return msg::Tr(msg::JobBusFailed)
+            .arg(port, device, stopped, SystemReason(outcome.Bus.Errno));
+    }
+    return {};
 }
 
 void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, const QString& note) {
     const auto withNote = [&note](QString text) {
         return note.isEmpty() ? text : text + QLatin1Char('\n') + note;
-    };
-    const auto failed = [&](const char* text) {
-        return msg::Tr(text) + QLatin1Char('\n') +
-               msg::Tr(msg::TransferStoppedAt).arg(AddressOf(outcome.StoppedAt));
     };
     switch (outcome.Result) {
     case TransferResult::Done:
@@ -242,22 +326,16 @@ void TForm1::FinishTransfer(const JobOutcome& outcome, const char* doneText, con
         Ui.Message(this, withNote(msg::Tr(msg::Cancelled).arg(AddressOf(outcome.StoppedAt))),
                    msg::Tr(msg::CaptionOk));
         return;
-    case TransferResult::SendFailed:
-        // The progress window stays up while the box is shown.
-        Ui.Message(this, withNote(failed(msg::SendFailed)), msg::Tr(msg::CaptionError));
-        break;
-    case TransferResult::ReceiveFailed:
-    case TransferResult::TrailingReply:
-    case TransferResult::NoChip:
-    case TransferResult::NotAcknowledged:
-    case TransferResult::Held:
-    case TransferResult::Refused:
-    case TransferResult::BusFailed:
-        Ui.Message(this, withNote(failed(msg::ReceiveFailed)), msg::Tr(msg::CaptionError));
+    default:
         break;
     }
+    // The progress window stays up while the box is shown. A link in doubt is closed after it;
+    // a chip that did not answer leaves the port as usable as before.
+    Ui.Message(this, withNote(JobFailureText(outcome)), msg::Tr(msg::CaptionError));
     FreeLBar();
-    DisconnectBridge();
+    if (outcome.LinkInDoubt()) {
+        DisconnectBridge();
+    }
 }
 
 } // namespace kestrin

@@ -14,7 +14,6 @@
 #include "Prompts.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "bridge/BridgeBus.h"
 #include "dump/PageEdit.h"
 
 namespace kestrin {
@@ -132,7 +131,11 @@ void TForm1::WriteNextChip() {
     if (!OpenProductionLink() || (box.Run() == nullptr && !StartProductionRun(box))) {
         return;
     }
-    const RoundOutcome round = WriteProductionRound(box);
+    const std::unique_ptr<I2cBus> bus = OpenJobBus(&box);
+    if (bus == nullptr) {
+        return;
+    }
+    const RoundOutcome round = WriteProductionRound(box, *bus);
     if (round.Refused || round.Chips.empty()) {
         TellRoundRefused(box, round);
         return;
@@ -150,10 +153,10 @@ void TForm1::TellProduction(const QString& text) {
 bool TForm1::OpenProductionLink() {
     // A link closed after a failed chip (or never opened) is opened on the window's port as
     // Connect opens it: the operator puts in the next chip and presses Enter again.
-    if (!Link->IsOpen()) {
+    if (!Connected()) {
         ConnectBridge();
     }
-    return Link->IsOpen(); // ConnectBridge told why not
+    return Connected(); // ConnectBridge told why not
 }
 
 ProductionSettings TForm1::ProductionSettingsOf(const ProductionChoices& choices) const {
@@ -193,9 +196,8 @@ bool TForm1::StartProductionRun(ProductionDialog& box) {
     return true;
 }
 
-RoundOutcome TForm1::WriteProductionRound(ProductionDialog& box) {
+RoundOutcome TForm1::WriteProductionRound(ProductionDialog& box, I2cBus& bus) {
     BeginTransfer(msg::WritePhase);
-    BridgeBus bus(*Link, CheckedReadAhead());
     Station station{ComboBox1->currentText().toStdString(), &bus, TransferEvents()};
     // Remembered as soon as the number is taken, before the chip is written: a program ended
     // during the write still goes on after it.
@@ -220,15 +222,14 @@ void TForm1::TellRoundRefused(ProductionDialog& box, const RoundOutcome& round) 
 void TForm1::ReportProductionChip(ProductionDialog& box, const ChipReport& chip) {
     // The settings were remembered when the chip's number was taken (WriteProductionRound).
     box.ShowChip(chip);
+    // As after Write Chip: the progress window stays up while the box is shown, then a link in
+    // doubt is closed.
+    if (chip.Job.Result != TransferResult::Done && chip.Job.Result != TransferResult::Cancelled) {
+        TellProduction(JobFailureText(chip.Job));
+    }
+    FreeLBar();
     if (chip.Job.LinkInDoubt()) {
-        // As after Write Chip: the progress window stays up while the box is shown, then the
-        // link is closed.
-        TellProduction(msg::Tr(chip.Job.Result == TransferResult::SendFailed ? msg::SendFailed
-                                                                             : msg::ReceiveFailed));
-        FreeLBar();
         DisconnectBridge();
-    } else {
-        FreeLBar();
     }
     if (!chip.LogStatus.Ok()) {
         TellProduction(WithFile(msg::Tr(msg::LogRowNotWritten).arg(chip.ChipNumber),

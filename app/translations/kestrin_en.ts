@@ -702,5 +702,61 @@ Choose this kind?</translation>
         <source>отвечают все адреса от 0x50 до 0x5F</source>
         <translation>every address from 0x50 to 0x5F answers</translation>
     </message>
+    <message>
+        <source>адаптер %1</source>
+        <translation>adapter %1</translation>
+    </message>
+    <message>
+        <source>На шине %1 по адресу %2 не отвечает ни одна микросхема: ничего не прочитано и не записано, страница осталась прежней. Проверьте, что микросхема вставлена и подключена и что выбраны её тип и адрес (Chip, Bus address); отвечающие адреса покажет Chip, Scan bus</source>
+        <translation>No chip answers at %2 on %1: nothing was read or written, the page is as it was. Check that the chip is in place and connected and that its kind and address are chosen (Chip, Bus address); Chip, Scan bus shows the addresses that answer</translation>
+    </message>
+    <message>
+        <source>Микросхема на шине %1 по адресу %2 перестала отвечать при записи на байте %3; байты до него записаны. Вероятно, вывод защиты от записи (WP) подключён к питанию, или в панели микросхема другого типа. Подключите WP к земле или выберите её тип и запишите снова</source>
+        <translation>The chip at %2 on %1 stopped acknowledging during the write at byte %3; the bytes before it are written. Likely its write-protect pin (WP) is tied high, or the socket holds another kind of chip. Tie WP to ground or choose its kind, and write again</translation>
+    </message>
+    <message>
+        <source>Микросхема на шине %1 по адресу %2 перестала отвечать при чтении на байте %3. Проверьте контакты и выбранный тип микросхемы и повторите</source>
+        <translation>The chip at %2 on %1 stopped acknowledging during the read at byte %3. Check its contacts and the kind chosen, and try again</translation>
+    </message>
+    <message>
+        <source>Адрес %2 на шине %1 занят драйвером ядра %3: ничего не прочитано и не записано. Отвяжите драйвер:
+echo %4 | sudo tee /sys/bus/i2c/drivers/%3/unbind
+или читайте микросхему через его файл /sys/bus/i2c/devices/%4/eeprom</source>
+        <translation>Address %2 on %1 is held by the kernel driver %3: nothing was read or written. Unbind the driver:
+echo %4 | sudo tee /sys/bus/i2c/drivers/%3/unbind
+or read the chip through its file /sys/bus/i2c/devices/%4/eeprom</translation>
+    </message>
+    <message>
+        <source>Адрес %2 на шине %1 занят драйвером ядра (/sys/bus/i2c/devices/%3): ничего не прочитано и не записано. Отвяжите драйвер (файл unbind в его папке /sys/bus/i2c/drivers) или читайте микросхему через его файл eeprom</source>
+        <translation>Address %2 on %1 is held by a kernel driver (/sys/bus/i2c/devices/%3): nothing was read or written. Unbind the driver (the unbind file in its folder under /sys/bus/i2c/drivers) or read the chip through its eeprom file</translation>
+    </message>
+    <message>
+        <source>Адаптер %1 не может работать с микросхемой %2: %3. Подключите её через адаптер с обычными передачами I2C или через мост Tolvane</source>
+        <translation>Adapter %1 cannot work with the %2: %3. Connect it through an adapter with plain I2C transfers or through the Tolvane bridge</translation>
+    </message>
+    <message>
+        <source>ей нужны составные передачи I2C, а адаптер умеет только вызовы SMBus</source>
+        <translation>it needs combined I2C transfers, and the adapter offers only SMBus calls</translation>
+    </message>
+    <message>
+        <source>у неё два байта адреса, а адаптер умеет только побайтовые вызовы SMBus</source>
+        <translation>it takes two address bytes, and the adapter offers only SMBus byte-data calls</translation>
+    </message>
+    <message>
+        <source>она не принимает байт адреса, а вызовы SMBus адаптера посылают его</source>
+        <translation>it takes no address byte, and the adapter's SMBus calls send one</translation>
+    </message>
+    <message>
+        <source>передача длиннее, чем адаптер пропускает за раз</source>
+        <translation>the transfer is longer than the adapter carries at once</translation>
+    </message>
+    <message>
+        <source>адаптер не умеет обратиться к микросхеме, не передавая данных</source>
+        <translation>the adapter cannot address a chip without transferring data</translation>
+    </message>
+    <message>
+        <source>Адаптер %1 сообщил об ошибке на адресе %2, байт %3: %4. Адаптер отключён: проверьте, что он на месте, и подключитесь снова</source>
+        <translation>Adapter %1 reported an error at %2, byte %3: %4. The adapter is disconnected: check that it is in place, and connect again</translation>
+    </message>
 </context>
 </TS>

@@ -262,7 +262,9 @@ TEST_F(ProductionDialogTest, AFailingChipShowsRedAndKeepsItsNumber) {
         EXPECT_EQ(ReadFileBytes(counter), "43\n");
         if (c.message != nullptr) {
             ASSERT_EQ(prompts.Messages.size(), 1u);
-            EXPECT_EQ(prompts.Messages[0].Text, Text(c.message));
+            // As after Write Chip: the failure, then where it stopped (the verify's first byte).
+            EXPECT_EQ(prompts.Messages[0].Text,
+                      Text(c.message) + "\n" + Text(msg::TransferStoppedAt).arg("0000"));
         } else {
             EXPECT_TRUE(prompts.Messages.empty());
         }
