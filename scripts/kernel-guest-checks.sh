@@ -91,8 +91,9 @@ got=$(kestrin-cli detect --port "$dev" 2>/tmp/note)
   ok detect-beside-at24 || bad detect-beside-at24 "$got $(cat /tmp/note)"
 
 # The chip jobs of kestrin-cli on the adapter, an AT24C16A of the eight devices, judged by the
-# kernel's at24 driver bound to it as one 24c16 (its eeprom file the whole chip) and by i2cset
-# and i2cdump. A command that hangs is ended after 60 s (status 143).
+# kernel's at24 driver bound to it as one 24c16 (its eeprom file the whole chip), with bytes
+# changed behind kestrin-cli's back by i2cset. A command that hangs is ended after 60 s (status
+# 143), failing its check.
 sysfs=/sys/bus/i2c/devices
 echo 0x53 >"$sysfs/i2c-$n/delete_device"
 eeprom=$sysfs/$n-0050/eeprom
