@@ -12,7 +12,7 @@ cli=$1 check=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 skip() { echo "kernel test skipped: $*" >&2; exit 77; }
 
-for tool in qemu-system-x86_64 cpio gzip dpkg-deb apt-get apt-cache ldd strip; do
+for tool in qemu-system-x86_64 cpio gzip dpkg-deb apt-get apt-cache ldd strip strings file timeout; do
   command -v "$tool" >/dev/null || skip "$tool is missing (scripts/setup.sh installs it)"
 done
 busybox=/bin/busybox
@@ -91,19 +91,21 @@ chmod +x "$root/init"
 built=$(date +%s.%N)
 
 console="$work/console.log"
-timeout 240 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none \
+timeout 240 qemu-system-x86_64 -accel tcg -m 512 -nographic -no-reboot -monitor none -nic none \
   -kernel "$vmlinuz" -initrd "$work/initramfs.gz" \
   -append "console=ttyS0 panic=-1 rdinit=/init quiet loglevel=3" </dev/null >"$console" 2>&1 || true
 done_at=$(date +%s.%N)
 
-grep -a '^CHECK ' "$console" | tr -d '\r' || true
+tr -d '\r' <"$console" >"$console.txt"
+grep -a '^CHECK \|^TIME ' "$console.txt" || true
 awk -v v="$version" -v s="$start" -v b="$built" -v d="$done_at" \
   'BEGIN { printf "kernel %s; initramfs built in %.1f s, guest ran in %.1f s\n", v, b - s, d - b }'
-if ! grep -aq '^KERNEL-CHECKS-DONE' "$console"; then
+if ! grep -aq '^KERNEL-CHECKS-DONE ' "$console.txt"; then
   echo "the guest did not finish its checks; its console:" >&2
-  tail -n 40 "$console" >&2
+  tail -n 40 "$console.txt" >&2
   exit 1
 fi
-if grep -aq '^CHECK .* FAIL' "$console"; then
+# The guest counts its failures.
+if ! grep -aq '^KERNEL-CHECKS-DONE 0 failed$' "$console.txt" || grep -aq '^CHECK .* FAIL' "$console.txt"; then
   exit 1
 fi

@@ -150,8 +150,26 @@ private:
         if (!abilities_.CanProbe) {
             return true;
         }
-        const std::uint8_t device = TargetOf(chip_, range_.First).Device;
-        BusResult r = bus_.Probe(device);
+        if (!Answers(TargetOf(chip_, range_.First).Device)) {
+            return false;
+        }
+        // A write answers for every block it reaches before its first byte: one a driver holds or
+        // nobody answers on would otherwise leave the chip half written.
+        if (Writes() && BlockCount(chip_) > 1) {
+            const std::int32_t length = BlockLength(chip_);
+            for (std::int32_t block = range_.First / length + 1; block * length <= range_.Last;
+                 ++block) {
+                if (!Answers(TargetOf(chip_, block * length).Device)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Probes the device before the job's first byte: false when the job ends there.
+    bool Answers(std::uint8_t device) {
+        const BusResult r = bus_.Probe(device);
         if (r.Status == BusStatus::Refused) {
             return true; // the first transaction tells
         }

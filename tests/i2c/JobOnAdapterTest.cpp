@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "DataSheets.h"
 #include "FakeI2cAdapter.h"
@@ -118,6 +119,47 @@ TEST(JobOnAdapter, AHeldAddressAndAKindTheAdapterCannotAddressSendNothing) {
         EXPECT_EQ(o.Result, TransferResult::Refused);
         EXPECT_EQ(o.Bus.Why, BusRefusal::TwoAddressBytes);
         EXPECT_TRUE(a.adapter.Calls().empty());
+    }
+}
+
+// A write or an erase that would reach a block a driver holds or nobody answers on sends no
+// byte to any block, before it or after it: the chip is never left half written.
+TEST(JobOnAdapter, AWriteReachingAHeldOrSilentBlockWritesNothing) {
+    struct Case {
+        const char* fitted; // the chip on the bus
+        std::uint8_t held;  // 0: none
+        JobKind kind;
+        std::optional<ByteRange> range;
+        TransferResult result;
+        std::uint8_t device;
+    };
+    const Case cases[] = {
+        {"AT24C16A", 0x52, JobKind::Write, {}, TransferResult::Held, 0x52},
+        {"AT24C16A", 0x57, JobKind::Erase, {}, TransferResult::Held, 0x57},
+        {"AT24C16A", 0x53, JobKind::Write, ByteRange{0x1F0, 0x30F}, TransferResult::Held, 0x53},
+        {"AT24C08A", 0, JobKind::Write, {}, TransferResult::NoChip, 0x54},
+        {"AT24C08A", 0, JobKind::Erase, ByteRange{0x3F0, 0x40F}, TransferResult::NoChip, 0x54},
+    };
+    for (const unsigned long funcs : {PlainI2cFuncs, StubFuncs}) {
+        for (const Case& c : cases) {
+            Adapter a(funcs, {c.fitted});
+            const std::vector<std::uint8_t> contents =
+                testing::RandomImage(5, static_cast<std::size_t>(Kind(c.fitted).ChipSize));
+            a.on[0]->Load(contents);
+            if (c.held != 0) {
+                a.adapter.Hold(c.held);
+            }
+            std::vector<std::uint8_t> image = testing::RandomImage(6, 2048);
+            ChipJob job = JobOf(c.kind);
+            job.Range = c.range;
+            const JobOutcome o = RunChipJob(*a.bus, Kind("AT24C16A"), image, job, {});
+            EXPECT_EQ(o.Result, c.result) << c.fitted << " " << int(c.held);
+            EXPECT_EQ(o.Device, c.device);
+            EXPECT_FALSE(o.Began);
+            EXPECT_EQ(o.Written, 0);
+            EXPECT_EQ(a.Writes(), 0u) << c.fitted << " " << int(c.held);
+            EXPECT_TRUE(a.on[0]->Memory() == contents);
+        }
     }
 }
 

@@ -6,6 +6,16 @@
 //   kernel_guest_check probe DEV ADDR           acknowledged | not-acknowledged | held DRIVER
 //   kernel_guest_check read DEV ADDR FIRST N    N bytes of the AT24C02 at ADDR, one a line (0x5a)
 //   kernel_guest_check write DEV ADDR FIRST FILE  the file's bytes into it, by pages
+//   kernel_guest_check time WHAT COMMAND...  runs COMMAND, its output discarded, then prints
+//                                              "TIME WHAT N ms" (its wall time) and exits with
+//                                              COMMAND's status
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -87,14 +97,48 @@ unsigned long Number(const char* text) {
     return std::stoul(text, nullptr, 0);
 }
 
+// Runs argv[0] with its arguments (on PATH), its standard output and error going to /dev/null,
+// and prints how long it took, as the label says.
+int Timed(const char* label, char** argv) {
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&quiet, STDOUT_FILENO, STDERR_FILENO);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &quiet, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot run %s\n", argv[0]);
+        return 127;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return 127;
+        }
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("TIME %s %lld ms\n", label,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    std::fflush(stdout);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: kernel_guest_check plan|probe|read|write DEV ...\n");
+        std::fprintf(
+            stderr,
+            "usage: kernel_guest_check plan|probe|read|write DEV ... | time WHAT COMMAND...\n");
         return 2;
     }
     const std::string command = argv[1];
+    if (command == "time") {
+        return argc < 4 ? 2 : Timed(argv[2], argv + 3);
+    }
     SystemI2cDev kernel;
     LinuxBusOpenError error;
     const auto bus = LinuxI2cBus::Open(kernel, argv[2], TheSystemClock(), {}, error);
