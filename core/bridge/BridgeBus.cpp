@@ -424,8 +424,6 @@ BusStatus StepBack(BridgeLink& link, ReadControl* control, std::int32_t at) {
     return BusStatus::Sent;
 }
 
-// Bytes first .. first+length-1 of block b with the automatic read-ahead: one transaction, and
-// after lost commands another from the first byte not received.
 // Where byte at of a transaction that began at device and word is: further on in the word
 // address, or for a chip without one (the X24C01) in the device address that stands for it.
 struct Address {

@@ -262,8 +262,8 @@ private:
                 }
             }
         }
-        return ranges.empty() ||
-               Took(bus_.EndReads(), TargetOf(chip_, range_.First).Device, ranges.back().Last);
+        return ranges.empty() || Took(bus_.EndReads(), TargetOf(chip_, ranges.back().Last).Device,
+                                      ranges.back().Last);
     }
 
     // Writes the transactions, their bytes from source; false when the job ends with it.
