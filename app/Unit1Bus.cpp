@@ -21,10 +21,10 @@ namespace kestrin {
 
 namespace {
 
-QString HeldText(const std::string& path, std::uint8_t a, const std::string& driver) {
+QString HeldText(const std::string& path, std::uint8_t a, const DriverHold& hold) {
     return msg::Tr(msg::BusHeld)
-        .arg(BusAddressText(a), QString::fromStdString(driver),
-             QString::fromStdString(I2cClientName(path, a).value_or("")));
+        .arg(BusAddressText(a), QString::fromStdString(hold.Driver),
+             QString::fromStdString(HoldingDevice(hold, path, a)));
 }
 
 QString FailureText(const QString& path, const BusResult& r, std::uint8_t at) {
@@ -95,8 +95,8 @@ void TForm1::ScanBus1Click() {
     for (const std::uint8_t a : scan.Answering) {
         lines << BusAddressText(a);
     }
-    for (const auto& [a, driver] : scan.Held) {
-        lines << HeldText(path, a, driver);
+    for (const auto& [a, hold] : scan.Held) {
+        lines << HeldText(path, a, hold);
     }
     if (scan.Stopped) {
         lines << FailureText(adapter, *scan.Stopped, scan.StoppedAt.value_or(0));

@@ -294,12 +294,13 @@ QString TForm1::JobFailureText(const JobOutcome& outcome) const {
             .arg(port, device, stopped);
     }
     case TransferResult::Held: {
+        const DriverHold& hold = outcome.Bus.Holder;
         const QString client = QString::fromStdString(
-            I2cClientName(ConnectedAdapter.value_or(std::string()), outcome.Device).value_or(""));
-        return outcome.Bus.Holder.empty()
+            HoldingDevice(hold, ConnectedAdapter.value_or(std::string()), outcome.Device));
+        return hold.Driver.empty()
                    ? msg::Tr(msg::JobHeldUnnamed).arg(port, device, client)
                    : msg::Tr(msg::JobHeld)
-                         .arg(port, device, QString::fromStdString(outcome.Bus.Holder), client);
+                         .arg(port, device, QString::fromStdString(hold.Driver), client);
     }
     case TransferResult::Refused:
         return msg::Tr(msg::JobRefused)

@@ -239,9 +239,17 @@ cli write $chip /tmp/other 2>/tmp/err
 status=$?
 cmp -s /tmp/before "$eeprom"
 same=$?
+# The driver's further blocks are held by dummy clients: what frees them is at24's at 0x50.
+free="the kernel driver at24 holds it (unbind it with 'echo $n-0050 > /sys/bus/i2c/drivers/at24/unbind'"
+cli scan --port "$dev" >/dev/null 2>/tmp/scan
+cli read $chip --range 0x300:0x30f -o /tmp/range 2>/tmp/rangeerr
 unbind_at24 0x50
 [ $status = 3 ] && grep -q "at24" /tmp/err && [ $same = 0 ] && ok cli-held-whole ||
   bad cli-held-whole "status $status same $same $(cat /tmp/err)"
+grep -qF "0x53 not probed: $free" /tmp/scan && ok scan-names-the-owner ||
+  bad scan-names-the-owner "$(cat /tmp/scan)"
+grep -qF "0x53 cannot be used: $free" /tmp/rangeerr && [ ! -e /tmp/range ] &&
+  ok held-block-names-the-owner || bad held-block-names-the-owner "$(cat /tmp/rangeerr)"
 
 # A kind with blocks at the address its pins give: an AT24C04 at 0x56 is the devices 0x56 and
 # 0x57, as at24 sees them.

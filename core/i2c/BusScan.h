@@ -19,8 +19,8 @@ std::vector<std::uint8_t> ScanAddresses(); // of the built-in kinds
 
 struct ScanResult {
     std::vector<std::uint8_t> Answering; // ascending
-    // Addresses a kernel driver holds, not probed, with the driver's name (empty when unknown).
-    std::vector<std::pair<std::uint8_t, std::string>> Held;
+    // Addresses a kernel driver holds, not probed, with who holds each.
+    std::vector<std::pair<std::uint8_t, DriverHold>> Held;
     // Why the scan stopped early: the bus cannot probe, or the adapter failed.
     std::optional<BusResult> Stopped;
     std::optional<std::uint8_t> StoppedAt;

@@ -46,7 +46,7 @@ bool Answers(const DetectSightings& seen, std::uint8_t a) {
 }
 
 // The driver's name where a driver holds the address.
-const std::string* HolderOf(const DetectSightings& seen, std::uint8_t a) {
+const DriverHold* HolderOf(const DetectSightings& seen, std::uint8_t a) {
     const auto held =
         std::ranges::lower_bound(seen.Held, a, {}, [](const auto& h) { return h.first; });
     return held != seen.Held.end() && held->first == a ? &held->second : nullptr;
@@ -277,7 +277,7 @@ DetectResult DetectChip(I2cBus& bus, std::optional<std::uint8_t> address,
             examined = result.Seen.Held.front().first;
         }
     }
-    if (const std::string* holder = examined ? HolderOf(result.Seen, *examined) : nullptr) {
+    if (const DriverHold* holder = examined ? HolderOf(result.Seen, *examined) : nullptr) {
         result.Status = DetectStatus::Held;
         result.Failure.Status = BusStatus::Held;
         result.Failure.Holder = *holder;

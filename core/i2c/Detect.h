@@ -51,10 +51,9 @@ struct WidthReads {
 // What the probes saw.
 struct DetectSightings {
     std::vector<std::uint8_t> Answering; // of DetectAddresses(), ascending
-    // Addresses a kernel driver holds, not probed, ascending, with the driver's name (empty when
-    // unknown): taken as a chip's where its kind needs them (at24 holds every block of the chip
-    // it serves).
-    std::vector<std::pair<std::uint8_t, std::string>> Held;
+    // Addresses a kernel driver holds, not probed, ascending, with who holds each: taken as a
+    // chip's where its kind needs them (at24 holds every block of the chip it serves).
+    std::vector<std::pair<std::uint8_t, DriverHold>> Held;
     std::uint8_t Examined = 0; // the address the reads went to
     WidthReads OneByte;        // empty for an X24C01
     WidthReads TwoByte;        // empty unless OneByte ruled a one-byte chip out

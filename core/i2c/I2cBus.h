@@ -21,7 +21,7 @@ enum class BusStatus {
     Acknowledged,    // the device answered every byte
     Sent,            // done, on a bus that cannot tell whether anything answered
     NotAcknowledged, // the device did not answer (its address, or a byte after it)
-    Held,            // a kernel driver holds the address (BusResult::Holder names it)
+    Held,            // a kernel driver holds the address (BusResult::Holder says who)
     Refused,         // the adapter cannot carry this transaction (BusResult::Why)
     Failed,          // the adapter or its driver reported an error (BusResult::Errno)
     Cancelled,       // the read's watch asked it to stop; the bus transaction was ended
@@ -42,12 +42,21 @@ enum class BusRefusal {
     CannotProbe,     // the bus cannot address a device without transferring data
 };
 
+// Who holds an address: the kernel driver's name (at24, ee1004; empty when unknown) and the
+// device it is bound to in sysfs ("1-0050": the address's own, or for an address the driver took
+// beside its own, as at24 takes the other blocks of a 24c16, the device it took it for).
+struct DriverHold {
+    std::string Driver;
+    std::string Device;
+    friend bool operator==(const DriverHold&, const DriverHold&) = default;
+};
+
 struct BusResult {
     BusStatus Status = BusStatus::Sent;
     std::int32_t Done = 0; // bytes written or read before it ended
     int Errno = 0;         // Failed, and NotAcknowledged where the driver gave one
     BusRefusal Why = BusRefusal::None;
-    std::string Holder; // Held: the kernel driver's name (at24, ee1004), empty when unknown
+    DriverHold Holder; // Held: who holds the address
 };
 
 // True when the transaction did what it was asked.

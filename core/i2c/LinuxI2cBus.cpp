@@ -201,7 +201,7 @@ std::optional<BusResult> LinuxI2cBus::Claim(std::uint8_t device) {
         BusResult held;
         held.Status = BusStatus::Held;
         held.Errno = EBUSY;
-        held.Holder = DriverHolding(options_.SysDir, path_, device).value_or("");
+        held.Holder = DriverHolding(options_.SysDir, path_, device).value_or(DriverHold{});
         return held;
     }
     if (r < 0) {
@@ -451,19 +451,51 @@ std::optional<std::string> I2cClientName(const std::string& adapterPath, std::ui
     return std::string(name.data());
 }
 
-std::optional<std::string> DriverHolding(const std::filesystem::path& sysDir,
-                                         const std::string& adapterPath, std::uint8_t device) {
-    const std::optional<std::string> client = I2cClientName(adapterPath, device);
-    if (!client) {
-        return std::nullopt;
-    }
+std::string HoldingDevice(const DriverHold& hold, const std::string& adapterPath,
+                          std::uint8_t device) {
+    return hold.Device.empty() ? I2cClientName(adapterPath, device).value_or("") : hold.Device;
+}
+
+namespace {
+
+// The name of the driver bound to the client (a sysfs device name), or nothing.
+std::optional<std::string> DriverOf(const std::filesystem::path& sysDir,
+                                    const std::string& client) {
     std::error_code error;
     const std::filesystem::path driver = std::filesystem::read_symlink(
-        sysDir / "bus" / "i2c" / "devices" / *client / "driver", error);
+        sysDir / "bus" / "i2c" / "devices" / client / "driver", error);
     if (error || driver.filename().empty()) {
         return std::nullopt;
     }
     return driver.filename().string();
+}
+
+// The driver the kernel binds to the further addresses a driver takes for one device.
+constexpr std::string_view DummyDriver = "dummy";
+
+} // namespace
+
+std::optional<DriverHold> DriverHolding(const std::filesystem::path& sysDir,
+                                        const std::string& adapterPath, std::uint8_t device) {
+    const std::optional<std::string> client = I2cClientName(adapterPath, device);
+    if (!client) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> driver = DriverOf(sysDir, *client);
+    if (!driver) {
+        return std::nullopt;
+    }
+    if (*driver != DummyDriver) {
+        return DriverHold{*driver, *client};
+    }
+    for (int below = device - 1; below >= (device & 0x78); --below) {
+        const std::string owner = *I2cClientName(adapterPath, static_cast<std::uint8_t>(below));
+        if (const std::optional<std::string> real = DriverOf(sysDir, owner);
+            real && *real != DummyDriver) {
+            return DriverHold{*real, owner};
+        }
+    }
+    return DriverHold{{}, *client};
 }
 
 } // namespace kestrin

@@ -113,9 +113,17 @@ private:
 };
 
 // The kernel driver bound to the device at the address on the adapter of /dev/i2c-N, from
-// sysDir/bus/i2c/devices/N-00AA/driver; nothing when none is or the path names no adapter.
-std::optional<std::string> DriverHolding(const std::filesystem::path& sysDir,
-                                         const std::string& adapterPath, std::uint8_t device);
+// sysDir/bus/i2c/devices/N-00AA/driver, and that device. An address a driver took beside its own
+// device's (bound to "dummy") is the device's below it in its group of eight addresses that a
+// real driver is bound to; none found: the driver is not known. Nothing when no driver is bound
+// or the path names no adapter.
+std::optional<DriverHold> DriverHolding(const std::filesystem::path& sysDir,
+                                        const std::string& adapterPath, std::uint8_t device);
+
+// The sysfs device that holds the address on the adapter of /dev/i2c-N: the one hold names, else
+// the address's own ("1-0050"); empty when the path names no adapter.
+std::string HoldingDevice(const DriverHold& hold, const std::string& adapterPath,
+                          std::uint8_t device);
 
 // The sysfs name of the device at the address on that adapter ("1-0050").
 std::optional<std::string> I2cClientName(const std::string& adapterPath, std::uint8_t device);

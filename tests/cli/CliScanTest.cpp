@@ -15,15 +15,6 @@ struct ScanRun {
     std::string Err;
 };
 
-// A sysfs tree under sys where the kernel driver is bound to the client ("7-0054").
-void BindDriver(const std::filesystem::path& sys, const std::string& client,
-                const std::string& driver) {
-    const std::filesystem::path device = sys / "bus/i2c/devices" / client;
-    std::filesystem::create_directories(device);
-    std::filesystem::create_directories(sys / "bus/i2c/drivers" / driver);
-    std::filesystem::create_symlink("../../../../bus/i2c/drivers/" + driver, device / "driver");
-}
-
 ScanRun Scan(const std::string& port, I2cDev& adapter, const std::filesystem::path& sys = "/sys") {
     kestrin::testing::VirtualClock clock;
     std::ostringstream out;
@@ -38,7 +29,7 @@ ScanRun Scan(const std::string& port, I2cDev& adapter, const std::filesystem::pa
 
 TEST(CliScan, PrintsTheAnsweringAddressesAndNamesAHoldingDriver) {
     const TempFolder sys;
-    BindDriver(sys.Path(), "7-0054", "ee1004");
+    kestrin::testing::BindDriver(sys.Path(), "7-0054", "ee1004");
 
     kestrin::testing::VirtualClock clock;
     kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::StubFuncs);
@@ -142,7 +133,7 @@ TEST(CliDetect, ProposesTheKindOrTheKindsThatRemain) {
 // driver the probe met there.
 TEST(CliDetect, NamesTheDriverHoldingABlockOfTheChip) {
     const TempFolder sys;
-    BindDriver(sys.Path(), "7-0053", "at24");
+    kestrin::testing::BindDriver(sys.Path(), "7-0053", "at24");
 
     kestrin::testing::VirtualClock clock;
     kestrin::testing::FakeI2cAdapter adapter(clock, kestrin::testing::StubFuncs);

@@ -195,7 +195,7 @@ TEST(Detect, NoChipAHeldAddressAndABusThatCannotProbe) {
     sixteen.Hold(0x53);
     auto sixteenBus = LinuxI2cBus::Open(sixteen, "/dev/i2c-9", clock, {}, error);
     const DetectResult whole = DetectChip(*sixteenBus, std::nullopt);
-    EXPECT_EQ(whole.Seen.Held, (std::vector<std::pair<std::uint8_t, std::string>>{{0x53, ""}}));
+    EXPECT_EQ(whole.Seen.Held, (std::vector<std::pair<std::uint8_t, DriverHold>>{{0x53, {}}}));
     ASSERT_NE(whole.Proposal.Proposed(), nullptr);
     EXPECT_EQ(whole.Proposal.Proposed()->Kind->ChipName, "AT24C16A");
     EXPECT_EQ(DetectChip(*sixteenBus, 0x53).Status, DetectStatus::Held);

@@ -306,24 +306,27 @@ TEST(LinuxI2cBus, AChipThatStopsAcknowledgingEndsTheWriteWhereItStopped) {
 
 TEST(LinuxI2cBus, AnAddressAKernelDriverHoldsNamesTheDriver) {
     const testing::TempFolder sys;
-    const std::filesystem::path drivers = sys.Path() / "bus/i2c/drivers/at24";
-    const std::filesystem::path client = sys.Path() / "bus/i2c/devices/7-0051";
-    std::filesystem::create_directories(drivers);
-    std::filesystem::create_directories(client);
-    std::filesystem::create_symlink("../../../../bus/i2c/drivers/at24", client / "driver");
+    testing::BindDriver(sys.Path(), "7-0051", "at24");
+    // at24 serving a 24c04 at 0x56 takes 0x57 as well, as a dummy client; a dummy with nobody
+    // below it in its group of eight is held by a driver that cannot be named.
+    testing::BindDriver(sys.Path(), "7-0056", "at24");
+    testing::BindDriver(sys.Path(), "7-0057", "dummy");
+    testing::BindDriver(sys.Path(), "7-0058", "dummy");
 
     LinuxBusOptions options;
     options.SysDir = sys.Path();
     Bench b(PlainI2cFuncs, "AT24C02", options);
-    b.adapter.Hold(0x51);
-    b.adapter.Hold(0x52); // no sysfs entry: held by a driver that cannot be named
+    for (const std::uint8_t a : {0x51, 0x52, 0x57, 0x58}) {
+        b.adapter.Hold(a); // 0x52: no sysfs entry
+    }
     std::array<std::uint8_t, 1> one{};
     const BusResult held = b.bus->Read(0x51, {1, 0}, one);
     EXPECT_EQ(held.Status, BusStatus::Held);
-    EXPECT_EQ(held.Holder, "at24");
-    const BusResult unnamed = b.bus->Probe(0x52);
-    EXPECT_EQ(unnamed.Status, BusStatus::Held);
-    EXPECT_EQ(unnamed.Holder, "");
+    EXPECT_EQ(held.Holder, (DriverHold{"at24", "7-0051"}));
+    EXPECT_EQ(b.bus->Probe(0x52).Holder, DriverHold{});
+    EXPECT_EQ(b.bus->Probe(0x57).Holder, (DriverHold{"at24", "7-0056"}));
+    EXPECT_EQ(b.bus->Probe(0x58).Holder, (DriverHold{"", "7-0058"}));
+    EXPECT_EQ(HoldingDevice(DriverHold{}, "/dev/i2c-7", 0x52), "7-0052");
     EXPECT_TRUE(b.adapter.Calls().empty()) << "a held address is never used";
     EXPECT_EQ(b.bus->Probe(0x50).Status, BusStatus::Acknowledged);
 }

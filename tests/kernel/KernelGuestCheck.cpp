@@ -75,7 +75,7 @@ const char* StatusName(BusStatus status) {
 int Report(const BusResult& r) {
     std::printf("%s", StatusName(r.Status));
     if (r.Status == BusStatus::Held) {
-        std::printf(" %s", r.Holder.c_str());
+        std::printf(" %s", r.Holder.Driver.c_str());
     }
     if (r.Errno != 0 && r.Status != BusStatus::Held) {
         std::printf(" errno %d", r.Errno);

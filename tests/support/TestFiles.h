@@ -53,6 +53,15 @@ private:
     std::filesystem::path path_;
 };
 
+// A sysfs tree under sys where the kernel driver is bound to the I2C client ("7-0054").
+inline void BindDriver(const std::filesystem::path& sys, const std::string& client,
+                       const std::string& driver) {
+    const std::filesystem::path device = sys / "bus/i2c/devices" / client;
+    std::filesystem::create_directories(device);
+    std::filesystem::create_directories(sys / "bus/i2c/drivers" / driver);
+    std::filesystem::create_symlink("../../../../bus/i2c/drivers/" + driver, device / "driver");
+}
+
 inline void WriteFileBytes(const std::string& fileName, const std::string& bytes) {
     std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

@@ -476,11 +476,14 @@ inline constexpr std::string_view ScanHelp =
 inline constexpr std::string_view ScanOnBridge =
     "port {} is a Tolvane bridge, which cannot tell whether a chip answers: only a Linux I2C "
     "adapter (/dev/i2c-N) can be scanned";
-inline constexpr std::string_view ScanHeld =
-    "{} not probed: the kernel driver {} holds it (unbind it with 'echo {} > "
-    "/sys/bus/i2c/drivers/{}/unbind' as root, or use its file /sys/bus/i2c/devices/{}/eeprom)";
-inline constexpr std::string_view ScanHeldUnnamed =
-    "{} not probed: a kernel driver holds it (see /sys/bus/i2c/devices/{})";
+// An address a kernel driver holds: the driver and the device it is bound to, each twice.
+inline constexpr std::string_view HeldBy =
+    "the kernel driver {} holds it (unbind it with 'echo {} > /sys/bus/i2c/drivers/{}/unbind' as "
+    "root, or use its file /sys/bus/i2c/devices/{}/eeprom)";
+inline constexpr std::string_view HeldUnnamed =
+    "a kernel driver holds it (see /sys/bus/i2c/devices/{})";
+inline constexpr std::string_view ScanHeld = "{} not probed: {}";
+inline constexpr std::string_view CauseHeld = "{} cannot be used: {}";
 inline constexpr std::string_view ScanNoneAnswer = "no device answers on {}";
 inline constexpr std::string_view I2cNoAccess =
     "cannot open {}: {} (add yourself to the group i2c, or give the adapter to your user with a "

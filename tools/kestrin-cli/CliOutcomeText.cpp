@@ -92,7 +92,7 @@ std::string CauseText(const JobOutcome& outcome, const std::string& path) {
                         : msg::CauseStoppedReading,
                     device);
     case TransferResult::Held:
-        return HeldNote(path, outcome.Device, outcome.Bus.Holder);
+        return Fill(msg::CauseHeld, device, HeldWhy(path, outcome.Device, outcome.Bus.Holder));
     case TransferResult::Refused:
         return Fill(msg::CauseRefused, RefusalText(outcome.Bus.Why));
     case TransferResult::BusFailed:

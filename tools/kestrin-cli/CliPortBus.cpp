@@ -29,10 +29,10 @@ std::string OpenFailure(const std::string& path, const LinuxBusOpenError& error)
     return Fill(msg::I2cOpenFailed, path, reason);
 }
 
-std::string HeldNote(const std::string& path, std::uint8_t a, const std::string& driver) {
-    const std::string client = I2cClientName(path, a).value_or(AddressText(a));
-    return driver.empty() ? Fill(msg::ScanHeldUnnamed, AddressText(a), client)
-                          : Fill(msg::ScanHeld, AddressText(a), driver, client, driver, client);
+std::string HeldWhy(const std::string& path, std::uint8_t a, const DriverHold& hold) {
+    const std::string device = HoldingDevice(hold, path, a);
+    return hold.Driver.empty() ? Fill(msg::HeldUnnamed, device)
+                               : Fill(msg::HeldBy, hold.Driver, device, hold.Driver, device);
 }
 
 bool OpenAdapter(Adapter& adapter, const std::string& path, const CliEnvironment& environment,

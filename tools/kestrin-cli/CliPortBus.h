@@ -19,9 +19,9 @@ namespace kestrin::cli {
 // Why the adapter at path could not be opened, with the way out.
 std::string OpenFailure(const std::string& path, const LinuxBusOpenError& error);
 
-// An address a kernel driver holds: what it is, and how to free it or read it through the
-// driver. driver empty: not known.
-std::string HeldNote(const std::string& path, std::uint8_t a, const std::string& driver);
+// Who holds an address on the adapter at path, and how to free it or read the chip through the
+// driver.
+std::string HeldWhy(const std::string& path, std::uint8_t a, const DriverHold& hold);
 
 // "0x50".
 std::string AddressText(std::uint8_t a);

@@ -23,9 +23,9 @@ void Say(std::ostream& err, const std::string& message) {
 
 // The held addresses, one note each.
 void SayHeld(std::ostream& err, const std::string& path,
-             const std::vector<std::pair<std::uint8_t, std::string>>& held) {
-    for (const auto& [a, driver] : held) {
-        Say(err, HeldNote(path, a, driver));
+             const std::vector<std::pair<std::uint8_t, DriverHold>>& held) {
+    for (const auto& [a, hold] : held) {
+        Say(err, Fill(msg::ScanHeld, AddressText(a), HeldWhy(path, a, hold)));
     }
 }
 
@@ -114,7 +114,8 @@ ExitStatus RunDetect(const std::string& port, const std::string& path,
                          : Fill(msg::DetectNoChipAtAll, path));
         return ExitStatus::LinkFailure;
     case DetectStatus::Held:
-        Say(err, HeldNote(path, detect.At, detect.Failure.Holder));
+        Say(err, Fill(msg::ScanHeld, AddressText(detect.At),
+                      HeldWhy(path, detect.At, detect.Failure.Holder)));
         return ExitStatus::LinkFailure;
     case DetectStatus::CannotProbe:
         Say(err, Fill(msg::I2cCannotProbe, path));
