@@ -141,6 +141,9 @@ private:
         progress_(first_ + taken_);
         sink_(first_ + taken_, *v);
         ++taken_;
+        if (taken_ == sent_) {
+            link_.RepliesCaughtUp();
+        }
         return BusStatus::Sent;
     }
 
@@ -272,6 +275,7 @@ private:
         }
         unconfirmed_.clear();
         confirmed_ = taken_;
+        link_.RepliesCaughtUp();
         confirmAt_ = sent_ + SyncBytes;
     }
 

@@ -4,6 +4,7 @@
 // done; the link itself reports nothing, it returns how a step ended.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -170,6 +171,11 @@ public:
     // left the wire if the line carries bytes back to back. A write of n bytes at time t moves
     // it to max(t, WireFreeAt) + n byte times.
     Clock::Duration WireFreeAt() const { return WireFree; }
+    // Every read command written has had its reply: the bridge has taken every byte written, so
+    // the wire is free now at the latest. (A line faster than its settings, a pseudo-terminal,
+    // would otherwise leave the wire clock running ahead of the bytes, and every pause after a
+    // long read would wait for a wire that is long free.)
+    void RepliesCaughtUp() { WireFree = std::min(WireFree, LinkClock.Now()); }
     // One byte's time on the wire at the line settings applied by the last connect.
     Clock::Duration ByteTime() const { return WireByteTime; }
 

@@ -195,6 +195,21 @@ TEST(ReadFrames, AT24C512AddressPhasePausesBetweenItsWordAddressBytes) {
     EXPECT_EQ(ReadPageByte(r.pages.ActivePage(), 65535).Value, ChipPattern(65535));
 }
 
+// The bridge answers at once, as on a pseudo-terminal, so the wire clock would run ahead of the
+// bytes; but a reply shows that every byte before it has crossed. So the second block's address
+// pause waits for the stop and its address bytes alone, not for the first block's 65536 read
+// commands' wire time.
+TEST(ReadFrames, APauseAfterARepliedReadWaitsForTheBytesSinceTheReply) {
+    Recorded r("AT24CM01");
+    ASSERT_EQ(r.Read(), TransferResult::Done);
+    const Script events = r.Events();
+    const Script second = {"21", "20", W(0xA2), W(0x00)};
+    const auto at = std::search(events.begin(), events.end(), second.begin(), second.end());
+    ASSERT_NE(at, events.end());
+    EXPECT_EQ(*std::prev(at), "24");
+    EXPECT_EQ(Script(at, at + 6), (Script{"21", "20", W(0xA2), W(0x00), Wire(6), "sleep 1ms"}));
+}
+
 TEST(ReadFrames, SdaAddresses) {
     Recorded r("SDA2546");
     ASSERT_EQ(r.Read(), TransferResult::Done);
