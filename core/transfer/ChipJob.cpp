@@ -59,6 +59,8 @@ TransferResult ResultOf(BusStatus status) {
 
 // Where the bytes of a reading phase go: byte i of the chip, read as v.
 using ByteSink = std::function<void(std::int32_t i, std::uint8_t v)>;
+// The byte a write or a comparison wants at byte i of the chip.
+using ByteOf = std::function<std::uint8_t(std::int32_t i)>;
 
 // One run of a job: its phases in order, each with its own progress count.
 class JobRun {
@@ -82,7 +84,7 @@ public:
             Read();
             break;
         case JobKind::Verify:
-            Compare(JobPhase::Verify, {range_}, [this](std::int32_t i) { return Expected(i); });
+            Compare(JobPhase::Verify, {range_}, FromImage());
             break;
         case JobKind::Write:
             Write();
@@ -267,8 +269,7 @@ private:
     }
 
     // Writes the transactions, their bytes from source; false when the job ends with it.
-    bool WriteAll(JobPhase phase, const std::vector<BusPiece>& pieces,
-                  const std::function<std::uint8_t(std::int32_t)>& source) {
+    bool WriteAll(JobPhase phase, const std::vector<BusPiece>& pieces, const ByteOf& source) {
         std::int32_t bytes = 0;
         for (const BusPiece& piece : pieces) {
             bytes += piece.Count;
@@ -312,12 +313,14 @@ private:
         return i < static_cast<std::int32_t>(image_.size()) ? image_[static_cast<std::size_t>(i)]
                                                             : BlankByte;
     }
+    ByteOf FromImage() const {
+        return [this](std::int32_t i) { return Expected(i); };
+    }
 
     static std::uint8_t Blank(std::int32_t /*i*/) { return BlankByte; }
 
     // Reads the ranges and compares them with expected: the image (Verify) or FF (BlankCheck).
-    void Compare(JobPhase phase, const std::vector<ByteRange>& ranges,
-                 const std::function<std::uint8_t(std::int32_t)>& expected) {
+    void Compare(JobPhase phase, const std::vector<ByteRange>& ranges, const ByteOf& expected) {
         Begin(phase, ByteCount(ranges));
         outcome_.Differences.clear();
         outcome_.Checked = ReadAll(ranges, [&](std::int32_t i, std::uint8_t v) {
@@ -368,11 +371,8 @@ private:
             outcome_.Checked = true;
             return;
         }
-        if (WriteAll(JobPhase::Write, transactions,
-                     [this](std::int32_t i) { return Expected(i); }) &&
-            job_.Check) {
-            Compare(JobPhase::Verify, Joined(transactions),
-                    [this](std::int32_t i) { return Expected(i); });
+        if (WriteAll(JobPhase::Write, transactions, FromImage()) && job_.Check) {
+            Compare(JobPhase::Verify, Joined(transactions), FromImage());
         }
     }
 

@@ -31,11 +31,9 @@ enum class TransferResult {
 
 enum class WriteMode {
     Page, // one transaction of PageSize bytes per page, then the page's write-cycle pause
-    Byte, // one transaction per byte, then the kind's byte write cycle (ByteWriteDelay)
+    Byte, // one transaction per byte, then the kind's byte write cycle (ByteCycle)
 };
 
-// After each byte written in byte mode, unless a chip file gives its kind another pause.
-inline constexpr std::chrono::milliseconds ByteWriteDelay = StandardByteDelay;
 
 // Called with the position of the progress bar, 0 to 99, before each byte.
 using TransferProgress = std::function<void(int position)>;

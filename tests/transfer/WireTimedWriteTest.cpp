@@ -11,6 +11,7 @@
 #include "LinkJobs.h"
 #include "PageImages.h"
 #include "bridge/Frames.h"
+#include "i2c/ChipOnBus.h"
 
 namespace kestrin {
 namespace {
@@ -72,7 +73,7 @@ TEST(WireTimedWrite, EveryKindLandsWithNothingLostAndEachWriteCyclePausedOnTheWi
             << Name(c);
         EXPECT_EQ(b.bridge.Chip().IgnoredAccesses(), 0u) << Name(c);
         EXPECT_EQ(b.bridge.Chip().Memory(), image) << Name(c);
-        const Clock::Duration pause = c.mode == WriteMode::Page ? PageDelay(chip) : ByteWriteDelay;
+        const Clock::Duration pause = WriteCycleOf(chip, c.mode);
         EXPECT_GE(shortestGap, pause) << Name(c);
     }
 }

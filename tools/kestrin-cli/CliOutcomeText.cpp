@@ -138,14 +138,15 @@ std::string_view PhaseWhat(JobPhase phase) {
 }
 
 // What a job that stopped in phase leaves behind.
-std::string_view PhaseLeaves(const ChipJob& job, JobPhase phase) {
-    switch (phase) {
+std::string_view PhaseLeaves(const ChipJob& job, const JobOutcome& outcome) {
+    switch (outcome.Phase) {
     case JobPhase::Read:
         // A changed-only write reads before it writes anything.
         return job.Job == JobKind::Write ? msg::ReadLeavesChip : msg::ReadLeavesNothing;
     case JobPhase::Write:
     case JobPhase::Erase:
-        return msg::WriteLeavesBefore;
+        // Ended before its first transaction (no chip answering, an address held).
+        return outcome.Began ? msg::WriteLeavesBefore : msg::ReadLeavesChip;
     case JobPhase::Verify:
     case JobPhase::BlankCheck:
         return msg::VerifyLeavesNothing;
@@ -270,7 +271,7 @@ std::string ResultLine(const ChipReport& chip, const ChipJob& writeJob, bool col
         rest += Fill(msg::WhyStopped, PhaseWhat(job.Phase), job.StoppedAt,
                      HexNumber(static_cast<std::uint32_t>(job.StoppedAt), AddressDigits),
                      CauseText(job, std::string(WithoutAdapterName(chip.Port))),
-                     PhaseLeaves(writeJob, job.Phase));
+                     PhaseLeaves(writeJob, job));
         break;
     case ChipResult::NoBridge:
         rest += msg::WhyNoBridge;

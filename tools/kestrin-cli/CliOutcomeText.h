@@ -39,8 +39,8 @@ std::string CauseText(const JobOutcome& outcome, const std::string& path);
 std::string_view TransactionsWord(WriteMode mode, std::int32_t count);
 // How the failure message names each phase.
 std::string_view PhaseWhat(JobPhase phase);
-// What a job that stopped in phase leaves behind.
-std::string_view PhaseLeaves(const ChipJob& job, JobPhase phase);
+// What a job that stopped leaves behind.
+std::string_view PhaseLeaves(const ChipJob& job, const JobOutcome& outcome);
 
 // The range of the options that goes past the chip.
 std::string RangePastChip(const CliOptions& options, const ChipParams& chip);

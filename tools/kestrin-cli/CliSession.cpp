@@ -192,11 +192,7 @@ ExitStatus Session::JobStopped(const ChipJob& job, const JobOutcome& outcome) {
     const std::int32_t at = outcome.StoppedAt;
     Fail(Fill(msg::TransferStopped, PhaseWhat(outcome.Phase), chip_->ChipName, Port(), PortPath(),
               at, HexNumber(static_cast<std::uint32_t>(at), AddressDigits), chip_->ChipSize,
-              CauseText(outcome, PortPath()),
-              outcome.Began || job.Job == JobKind::Read || job.Job == JobKind::Verify ||
-                      job.Job == JobKind::BlankCheck
-                  ? PhaseLeaves(job, outcome.Phase)
-                  : msg::ReadLeavesChip));
+              CauseText(outcome, PortPath()), PhaseLeaves(job, outcome)));
     // A stop asked for while the transfer waited (for a reply that never came, say) gives the
     // exit status, whatever the wait ended in.
     return outcome.Result == TransferResult::Cancelled || StopRequested() ? StopStatus()
