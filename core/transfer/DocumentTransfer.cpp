@@ -9,10 +9,12 @@ namespace kestrin {
 JobOutcome RunPageJob(I2cBus& bus, const ChipParams& chip, PageText& page, const ChipJob& job,
                       const JobEvents& events) {
     const bool reads = job.Job == JobKind::Read;
-    // The page cannot change while the job runs: its bytes are taken once.
+    // Only a verify and a write compare with the page or take from it; the page cannot change
+    // while the job runs, so its bytes are taken once.
+    const bool fromPage = job.Job == JobKind::Verify || job.Job == JobKind::Write;
     std::vector<std::uint8_t> image =
-        reads ? std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize))
-              : PageBytes(std::as_const(page), chip.ChipSize);
+        fromPage ? PageBytes(std::as_const(page), chip.ChipSize)
+                 : std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize));
     JobOutcome outcome = RunChipJob(bus, chip, image, job, events);
     if (reads && outcome.Began) {
         page.ClearMarks();

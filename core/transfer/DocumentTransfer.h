@@ -15,8 +15,8 @@
 namespace kestrin {
 
 // RunChipJob on a page: a read that began clears the page's marks and writes the bytes it
-// brought into the page (nothing else of it changes); the other jobs take the page's bytes
-// once, without moving its caret.
+// brought into the page (nothing else of it changes); a verify and a write take the page's bytes
+// once, without moving its caret; an erase and a blank check leave the page alone.
 [[nodiscard]] JobOutcome RunPageJob(I2cBus& bus, const ChipParams& chip, PageText& page,
                                     const ChipJob& job, const JobEvents& events);
 
