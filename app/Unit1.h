@@ -142,7 +142,9 @@ public:
     // Closes the port (forgets the adapter) and switches the buttons to the disconnected state.
     void DisconnectBridge();
     // Connected to a bridge or to an adapter: the chip jobs can run.
-    bool Connected() const { return Link->IsOpen() || ConnectedAdapter.has_value(); }
+    bool Connected() const {
+        return (Link != nullptr && Link->IsOpen()) || ConnectedAdapter.has_value();
+    }
     // The link's port went away while idle: disconnect and say so (Unit1Port.cpp).
     void CheckLinkHangUp();
 
