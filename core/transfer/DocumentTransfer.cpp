@@ -69,13 +69,16 @@ JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip, PageDocument& doc
 
 JobOutcome RunPagesJob(I2cBus& bus, const ChipParams& chip, DumpPages& pages, const ChipJob& job,
                        const JobEvents& events, const std::string& port) {
-    const bool writes = job.Job == JobKind::Write || job.Job == JobKind::Erase;
+    if (job.Job != JobKind::Write && job.Job != JobKind::Erase) {
+        return RunDocumentJob(bus, chip, pages.ActiveDocument(), job, events, port);
+    }
+    // What the job puts into the chip: FF, or the active page's bytes.
     const std::vector<std::uint8_t> put =
         job.Job == JobKind::Erase
             ? std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize), 0xFF)
             : PageBytes(std::as_const(pages.ActivePage()), chip.ChipSize);
     JobOutcome outcome = RunDocumentJob(bus, chip, pages.ActiveDocument(), job, events, port);
-    if (!writes || !outcome.Began) {
+    if (!outcome.Began) {
         return outcome;
     }
     const ByteRange range = JobRange(chip, job);
