@@ -247,8 +247,8 @@ std::optional<JobOutcome> TForm1::RunJob(const ChipJob& job) {
         return std::nullopt;
     }
     // Port names are file names here: UTF-8.
-    return RunDocumentJob(*bus, CurrentChip, Pages.ActiveDocument(), job, TransferEvents(),
-                          ComboBox1->currentText().toStdString());
+    return RunPagesJob(*bus, CurrentChip, Pages, job, TransferEvents(),
+                       ComboBox1->currentText().toStdString());
 }
 
 namespace {

@@ -10,7 +10,8 @@
 // with a file is kept only in that file: a write into the chip, verified or not, leaves its
 // edits at stake. A read that brought chip bytes into the page without making it the chip's (a
 // cancelled or failed read, a read of some bytes) puts edits at stake, and the page remembers
-// which bytes came from the chip. Nothing that failed or was cancelled moves the saved point.
+// which bytes came from the chip. A page the chip kept whose bytes an erase or a write of another
+// page then changed in the chip is kept nowhere: its edits are at stake (MarkUnkept). Nothing that failed or was cancelled moves the saved point.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +79,8 @@ struct PageDocument {
         SetHome({}, std::move(chip));
         MarkSaved();
     }
+    // The chip that kept the page was changed: the page as it stands is kept nowhere.
+    void MarkUnkept() { Journal.MarkUnsaved(Text); }
     // A read brought bytes from the chip into the page without making it the chip's: the page is
     // a mixture that neither its home nor the chip holds.
     void MarkChipBytes(ChipBytes bytes) {

@@ -1,5 +1,6 @@
 #include "transfer/DocumentTransfer.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "dump/DumpPages.h"
@@ -64,6 +65,33 @@ JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip, PageDocument& doc
     case JobKind::Erase:
     case JobKind::BlankCheck:
         break;
+    }
+    return outcome;
+}
+
+JobOutcome RunPagesJob(I2cBus& bus, const ChipParams& chip, DumpPages& pages, const ChipJob& job,
+                       const JobEvents& events, const std::string& port) {
+    if (job.Job != JobKind::Write && job.Job != JobKind::Erase) {
+        return RunDocumentJob(bus, chip, pages.ActiveDocument(), job, events, port);
+    }
+    // What the job puts into the chip: FF, or the active page's bytes.
+    const std::vector<std::uint8_t> put =
+        job.Job == JobKind::Erase
+            ? std::vector<std::uint8_t>(static_cast<std::size_t>(chip.ChipSize), 0xFF)
+            : PageBytes(std::as_const(pages.ActivePage()), chip.ChipSize);
+    JobOutcome outcome = RunDocumentJob(bus, chip, pages.ActiveDocument(), job, events, port);
+    if (!outcome.Began) {
+        return outcome;
+    }
+    const ByteRange range = JobRange(chip, job);
+    for (PageDocument& document : pages.Documents()) {
+        if (!document.KeptByChip() || document.Modified() || document.Untouched()) {
+            continue;
+        }
+        const std::vector<std::uint8_t> bytes = PageBytes(document.Text, range.End());
+        if (!std::equal(bytes.begin() + range.First, bytes.end(), put.begin() + range.First)) {
+            document.MarkUnkept();
+        }
     }
     return outcome;
 }

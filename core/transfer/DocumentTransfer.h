@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "dump/DumpPages.h"
 #include "dump/PageDocument.h"
 #include "transfer/ChipJob.h"
 
@@ -27,6 +28,14 @@ namespace kestrin {
 [[nodiscard]] JobOutcome RunDocumentJob(I2cBus& bus, const ChipParams& chip, PageDocument& document,
                                         const ChipJob& job, const JobEvents& events,
                                         const std::string& port);
+
+// RunDocumentJob on the active page of pages. A write or an erase that began changes the chip,
+// which may have kept another page (or, erased, the active one): each page the chip kept (no
+// file, unmodified, not the untouched blank page) whose bytes in the job's range differ from
+// what the job put there is kept nowhere any more, and its bytes are at stake.
+[[nodiscard]] JobOutcome RunPagesJob(I2cBus& bus, const ChipParams& chip, DumpPages& pages,
+                                     const ChipJob& job, const JobEvents& events,
+                                     const std::string& port);
 
 // The bytes a read job that stopped, or one of some bytes, brought from the chip into the page:
 // none when it read the whole chip to its end, was refused, or stopped before its first byte.

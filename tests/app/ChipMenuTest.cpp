@@ -369,6 +369,46 @@ TEST_F(ChipMenu, EraseLeavesThePageAndBlankCheckSaysWhereTheChipIsNotBlank) {
     EXPECT_TRUE(f.Link->IsOpen());
 }
 
+// A page read whole from the chip is kept by the chip alone: once an erase or a write of another
+// page has changed the chip, the page's bytes are at stake, so leaving them asks first.
+TEST_F(ChipMenu, ChangingTheChipPutsThePageItKeptAtStake) {
+    struct Case {
+        const char* what;
+        int activeTab;
+        bool erase;
+        bool blankImage;
+        bool keptAfter;
+    };
+    const Case cases[] = {
+        {"erase from the page read", 0, true, false, false},
+        {"erase from another page", 1, true, false, false},
+        {"write of another page", 1, false, false, false},
+        {"erase of a blank chip", 1, true, true, true},
+    };
+    for (const Case& c : cases) {
+        form.reset();
+        prompts.Messages.clear();
+        prompts.Questions.clear();
+        TForm1& f = Start();
+        if (c.blankImage) {
+            bridge->Chip().Load(std::vector<std::uint8_t>(256, 0xFF));
+        }
+        prompts.ConfirmAnswers = {true};
+        f.Button1->click(); // Read Chip into page 1
+        ASSERT_FALSE(f.Pages.Document(0).Modified()) << c.what;
+        f.PageControl1->setCurrentIndex(c.activeTab);
+        prompts.ConfirmAnswers = {true};
+        if (c.erase) {
+            f.Erase1->trigger();
+        } else {
+            kestrin::testing::FillPage(f.Pages.Page(1), kestrin::testing::RandomImage(9, 256));
+            f.Button2->click();
+        }
+        EXPECT_EQ(f.Pages.Document(0).Modified(), !c.keptAfter) << c.what;
+        EXPECT_FALSE(f.Pages.Document(2).Modified()) << c.what << ": the blank page holds nothing";
+    }
+}
+
 TEST_F(ChipMenu, CtrlEStoresNothingInThePage) {
     TForm1& f = StartForm();
     PageText& page = f.Pages.Page(0);
