@@ -15,6 +15,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "dump/PageEdit.h"
+#include "transfer/DocumentTransfer.h"
 
 namespace kestrin {
 
@@ -201,10 +202,15 @@ RoundOutcome TForm1::WriteProductionRound(ProductionDialog& box, I2cBus& bus) {
     Station station{ComboBox1->currentText().toStdString(), &bus, TransferEvents()};
     // Remembered as soon as the number is taken, before the chip is written: a program ended
     // during the write still goes on after it.
-    return box.Run()->Round(std::span<Station>(&station, 1), [this, &box] {
+    RoundOutcome round = box.Run()->Round(std::span<Station>(&station, 1), [this, &box] {
         box.ShowTaken();
         Remembered.SetProduction(box.Values());
     });
+    // The chip now holds the stamped image, which no page is.
+    if (!round.Chips.empty() && round.Chips.front().Job.Began) {
+        ChipChanged(Pages, JobRange(CurrentChip, box.Run()->Settings().Job), {});
+    }
+    return round;
 }
 
 void TForm1::TellRoundRefused(ProductionDialog& box, const RoundOutcome& round) {

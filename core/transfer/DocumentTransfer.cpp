@@ -83,17 +83,21 @@ JobOutcome RunPagesJob(I2cBus& bus, const ChipParams& chip, DumpPages& pages, co
     if (!outcome.Began) {
         return outcome;
     }
-    const ByteRange range = JobRange(chip, job);
+    ChipChanged(pages, JobRange(chip, job), put);
+    return outcome;
+}
+
+void ChipChanged(DumpPages& pages, ByteRange range, std::span<const std::uint8_t> put) {
     for (PageDocument& document : pages.Documents()) {
         if (!document.KeptByChip() || document.Modified() || document.Untouched()) {
             continue;
         }
         const std::vector<std::uint8_t> bytes = PageBytes(document.Text, range.End());
-        if (!std::equal(bytes.begin() + range.First, bytes.end(), put.begin() + range.First)) {
+        if (put.empty() ||
+            !std::equal(bytes.begin() + range.First, bytes.end(), put.begin() + range.First)) {
             document.MarkUnkept();
         }
     }
-    return outcome;
 }
 
 std::optional<ChipBytes> BytesFromChip(const ChipParams& chip, const ChipJob& job,

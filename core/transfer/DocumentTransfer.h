@@ -7,6 +7,7 @@
 // cancelled, unconfirmed or partial write leaves the saved point where it was.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "dump/DumpPages.h"
@@ -36,6 +37,12 @@ namespace kestrin {
 [[nodiscard]] JobOutcome RunPagesJob(I2cBus& bus, const ChipParams& chip, DumpPages& pages,
                                      const ChipJob& job, const JobEvents& events,
                                      const std::string& port);
+
+// The chip's bytes in range were changed to put (the chip's whole image; empty when not known,
+// as for a production run's stamped chip): each page the chip kept (no file, unmodified, not the
+// untouched blank page) whose bytes there differ, or every one when put is empty, is kept nowhere
+// any more.
+void ChipChanged(DumpPages& pages, ByteRange range, std::span<const std::uint8_t> put);
 
 // The bytes a read job that stopped, or one of some bytes, brought from the chip into the page:
 // none when it read the whole chip to its end, was refused, or stopped before its first byte.

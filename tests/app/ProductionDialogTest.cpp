@@ -441,6 +441,23 @@ TEST_F(ProductionDialogTest, TheNextStartIsRememberedBeforeTheChipIsWritten) {
     EXPECT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 500"));
 }
 
+// A page read whole from the chip is kept by the chip alone: the chip written with a stamped
+// copy of another page holds it no more, so leaving the page asks first.
+TEST_F(ProductionDialogTest, AWrittenChipPutsThePageItKeptAtStake) {
+    TForm1& f = Start();
+    f.PageControl1->setCurrentIndex(1);
+    prompts.ConfirmAnswers = {true};
+    f.Button1->click(); // Read Chip into page 2
+    ASSERT_FALSE(f.Pages.Document(1).Modified());
+    f.PageControl1->setCurrentIndex(0);
+    ProductionDialog& box = Open(f);
+    SetSerial(box, "10", 2, 0, "500");
+    box.WriteNext->click();
+    ASSERT_EQ(box.LastResult->text(), QStringLiteral("OK  chip 1  serial 500"));
+    EXPECT_TRUE(f.Pages.Document(1).Modified());
+    EXPECT_FALSE(f.Pages.Document(2).Modified()) << "the blank page holds nothing";
+}
+
 // The operator puts in the next chip and presses Enter: a link closed after a failure (or by
 // Disconnect) is opened again on the window's port, and the run goes on with its count.
 TEST_F(ProductionDialogTest, WriteNextConnectsAClosedLinkAndTheRunGoesOn) {
